@@ -1,0 +1,4 @@
+// Placeholder until the sound catalogue lands.
+#include "audio/catalogue.h"
+
+void LoadSounds() {}

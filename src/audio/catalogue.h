@@ -1,0 +1,4 @@
+// The sound catalogue loaded at start-up.
+#pragma once
+
+void LoadSounds();

@@ -1,0 +1,4 @@
+// Placeholder until positional sound lands.
+#include "audio/positional.h"
+
+void UpdateSounds() {}

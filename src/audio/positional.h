@@ -1,0 +1,4 @@
+// Placing the ball's and the opponent's sounds in the stereo field.
+#pragma once
+
+void UpdateSounds();

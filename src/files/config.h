@@ -1,0 +1,5 @@
+// The enciphered, authenticated settings file.
+#pragma once
+
+void load_config();
+void save_config();

@@ -1,0 +1,4 @@
+// Placeholder until the rally lands.
+#include "game/ball.h"
+
+void HandleBall() {}

@@ -1,0 +1,4 @@
+// Ball flight and rally.
+#pragma once
+
+void HandleBall();

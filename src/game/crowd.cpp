@@ -1,0 +1,3 @@
+#include "game/crowd.h"
+
+void HandleSpecials() {}

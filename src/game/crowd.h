@@ -1,0 +1,5 @@
+// Crowd and announcer cues.
+#pragma once
+
+// A per-frame hook that does nothing.
+void HandleSpecials();

@@ -1,0 +1,3 @@
+#include "game/zentaro.h"
+
+int main(int argc, char** argv) { return program_entry(argc, argv); }

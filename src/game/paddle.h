@@ -1,0 +1,4 @@
+// Paddle movement and in-game keys.
+#pragma once
+
+void HandleInput();

@@ -1,0 +1,158 @@
+// The state of the game core, grouped by how long it lives.
+//
+//   M  (MatchState): the table and the match in progress. ClearGame wipes the table part when a match is
+//                    left; the rest is rewritten as matches start and points are played.
+//   R  (RunState):   lives for the whole run: levels, the ball presets in force, the computer's tuning,
+//                    the command line's automatic-start record, the version.
+//
+// Each subsystem keeps its own structs beside its code (settings in files/, the session in net/ ...).
+// reset_all_state() puts every one of them back to its start-up values: tests start clean with one call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+struct Ball {
+  double x = 0.0;
+  double y = 0.0;
+  double speed = 0.0;   // along the table, units per frame; `going` gives the sense
+  double speed2 = 0.0;  // across the table; `direction` gives the sense
+  int direction = 0;    // 1 left (smaller x), 2 right, 3 straight, 0 none
+  int going = 0;        // 0 waiting for a serve, 1 toward the local player, 2 away
+};
+
+struct Player {
+  double x = 0.0;
+  int score = 0;
+};
+
+inline constexpr int Config_BoardWidth = 30;
+inline constexpr int Config_BoardDepth = 20;
+
+// The ball's tuning. Those a difficulty preset replaces are marked; the rest never change.
+struct BallTuning {
+  double BallBaseSpeed = 0.05;         // preset
+  double BallBaseSpeed2 = 0.01;        // preset
+  double BallIncMin = 0.004;           // preset
+  double BallIncMax = 0.04;            // preset
+  double BallLateralIncMin = 0.0008;   // preset
+  double BallLateralIncMax = 0.002;    // preset
+  double BallIncMinFactor = 0.08;
+  double BallLateralIncMinFactor = 0.08;
+  double ServeSpeedBoostFactor = 0.2;
+  double BallLateralFactor = 0.03;     // preset
+  double BallMinLateral = 0.03;
+  double BallMaxLateral = 0.25;
+  double BallLateralDamping = 0.99;    // preset
+  double BallLateralWallAttenuation = 0.85;
+  int LateralScaleWithSpeed = 1;
+  double LateralScaleStart = 2.3;      // preset
+  double LateralScaleMax = 2.8;        // preset
+  double LateralScaleAbsThreshold = 0.115;
+  int Config_GoalSounds = 8;
+  int KeyRepeatInitialDelayTicks = 4;
+  int KeyRepeatIntervalTicks = 3;
+  uint32_t TapLatchMs = 40;
+};
+
+// One row of the difficulty presets; LateralScaleStart is derived from BallBaseSpeed.
+struct BallPreset {
+  double BallBaseSpeed, BallBaseSpeed2, BallIncMin, BallIncMax, BallLateralIncMin, BallLateralIncMax,
+      BallLateralFactor, BallLateralDamping, LateralScaleMax;
+};
+inline constexpr std::array<BallPreset, 5> kBallPresets{{
+    {0.03, 0.006, 0.0024, 0.006, 0.00048, 0.0012, 0.03, 0.99, 2.8},
+    {0.05, 0.008, 0.004, 0.01, 0.0008, 0.002, 0.03, 0.99, 2.8},
+    {0.1, 0.02, 0.008, 0.015, 0.0016, 0.003, 0.024, 0.985, 2.8},
+    {0.15, 0.03, 0.006, 0.012, 0.003, 0.005, 0.03, 0.985, 2.8},
+    {0.2, 0.04, 0.004, 0.01, 0.0035, 0.005, 0.035, 0.985, 2.8},
+}};
+
+// Sets every preset value of level 1..5 (clamped) together.
+void apply_ball_preset(int level);
+
+// The automatic-start record filled from the command line.
+struct AutoStart {
+  std::optional<std::string> mode;  // "host" or "client"
+  std::optional<std::string> port;
+  std::optional<std::string> ip;
+  int gamemode = 2;
+  std::optional<int> char_;  // `char`, read by nothing
+  std::optional<int> end_ms;
+};
+
+struct MatchState {
+  Ball ball;
+  Player Me;
+  Player Oponent;
+
+  int GameActive = 0;
+  int paused = 0;
+  int ServeActive = 0;
+  int ServeTurnUsed = 0;
+  int VsBot = 0;
+  bool ExitToMenu = false;
+  int ReadyToStart = 0;
+  uint32_t GameStartTimer = 0;
+  uint32_t EndWaitTick = 0;
+
+  // The computer opponent while it plays.
+  uint32_t BotLastReactTick = 0;
+  double BotTargetX = 10.0;
+  double _bot_step_accum = 0.0;
+  int _bot_border_latch = 0;
+  uint32_t _bot_last_step_ms = 0;
+  uint32_t _bot_last_border_ms = 0;
+  uint32_t BotServeCooldown = 0;
+  uint32_t _botServeRand = 0;
+
+  // Input carried from frame to frame.
+  int _key_repeat_dir = 0;
+  int _key_repeat_tick = 0;
+  int _s_latch = 0;
+  int MouseDelta = 0;
+  int MouseTick = 0;
+  std::map<std::string, int> MouseButtonsPressed;
+
+  // Crowd and announcer.
+  int Crowd_ChantVol = 10;
+  int crowd_going = 0;
+  std::optional<std::string> VoiceHNDL;
+};
+
+struct RunState {
+  int Config_PointsToWin = 11;
+  int GameMode = 0;
+  int BotDifficulty = 2;
+  int NetDifficulty = 2;
+
+  BallTuning T;
+
+  // The computer opponent's tuning; a level is always applied before a match against it.
+  uint32_t BotReactDelayMs = 250;
+  uint32_t BotReactMinCapMs = 230;
+  double BotMaxStep = 1.0;
+  double BotErrorChance = 0.05;
+  double BotOffsetRange = 1.0;
+  std::array<uint32_t, 2> BotServeDelay{600, 1000};
+  double BotHitThreshold = 4.0;
+  uint32_t BotStepMinIntervalMs = 50;
+  uint32_t BotBorderMinIntervalMs = 160;
+
+  AutoStart AUTO;
+  std::string Version = "1.25";
+};
+
+extern MatchState M;
+extern RunState R;
+
+void reset_match_state();
+void reset_run_state();
+// Every subsystem's state back to its start-up values.
+void reset_all_state();
+
+void _reset_game_positions(bool reset_scores = false);
+int Distance(double X1, double X2);

@@ -1,0 +1,35 @@
+// The main module: program entry, start-up, the command line and the frame loop.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Fills AUTO (and the language code) from the arguments after the program name. `languages` lists
+// the language codes that have a file; it is asked only when an argument could be one.
+void parse_command_line(std::vector<std::string> args, const std::function<std::vector<std::string>()>& languages);
+
+// The arguments after the program name, as program_entry received them.
+std::vector<std::string>& startup_args();
+
+// The start-up sequence and the menus. Returns when the program should end normally.
+void korvel_main();
+
+// The process entry: the hand-off dispatch, diagnostics, the crash guard. Returns the exit status.
+int program_entry(int argc, char** argv);
+
+// The frame loop of every match.
+void GameLoop();
+
+// The frame's steps, in order. Tests may swap entries to watch the order; the game never does.
+struct FrameSteps {
+  void (*HandleReceived)();
+  void (*HandleStrings)();
+  void (*HandleBall)();
+  void (*HandleServer)();
+  void (*HandleInput)();
+  void (*HandleSpecials)();
+  void (*UpdateSounds)();
+};
+extern FrameSteps FRAME;
+const FrameSteps& default_frame_steps();

@@ -1,0 +1,272 @@
+#include "io/input.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "audio/music.h"
+#include "audio/volume.h"
+#include "game/state.h"
+#include "net/chat.h"
+#include "net/protocol.h"
+#include "report/diag.h"
+
+InputState IN;
+
+void reset_input_state() { IN = InputState{}; }
+
+namespace {
+
+media::Media& md() { return media::get(); }
+
+// The global shortcut table: the only keys that act on every screen.
+struct VolumeKey {
+  Keycode key;
+  int step;
+};
+constexpr VolumeKey VOLUME_KEY_DELTAS[] = {{SDLK_HOME, +1}, {SDLK_END, -1}};
+
+const VolumeKey* volume_key(Keycode k) {
+  for (const auto& v : VOLUME_KEY_DELTAS)
+    if (v.key == k) return &v;
+  return nullptr;
+}
+
+bool is_alt(Keycode k) { return k == SDLK_LALT || k == SDLK_RALT; }
+
+// A failure in one step of the drain never stops the next one.
+template <typename F>
+void guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+  }
+}
+
+void drain() {
+  media::Event ev;
+  while (md().poll_event(ev)) dispatch_event(ev);
+  guarded(_keepalive_pump);
+  guarded(_process_volume_hold);
+  guarded(_maybe_commit_master_volume);
+}
+
+}  // namespace
+
+uint32_t START_COUNTDOWN_EVENT() { return md().first_user_event() + 1; }
+
+void dispatch_event(const media::Event& ev) {
+  using media::EventType;
+  guarded([&] { _handle_window_event(ev); });
+  guarded([&] { _handle_global_shortcuts(ev); });
+  if ((ev.type == EventType::KeyDown || ev.type == EventType::KeyUp) && is_alt(ev.key)) {
+    _alt_guard_update(ev.type == EventType::KeyDown);
+  }
+  if (ev.type == EventType::Quit) {
+    // The window was closed: end at once. Nothing is saved and no goodbye is sent.
+    md().shutdown();
+    exit_program(0);
+  }
+  if (ev.type == EventType::User && ev.user_type == START_COUNTDOWN_EVENT()) {
+    guarded(server_start_match);
+  }
+  if (ev.type == EventType::KeyDown) {
+    if (CHAT.ChatInputActive) {
+      _chat_keydown(ev);
+      return;
+    }
+    IN._key_tap_latch[ev.key] = md().ticks();
+  }
+}
+
+bool KeyboardPushed(Keycode k) { return md().key_down(k); }
+
+bool KeyboardPressed(Keycode k) {
+  auto latch = IN._key_tap_latch.find(k);
+  if (latch != IN._key_tap_latch.end()) {
+    uint32_t age = md().ticks() - latch->second;
+    IN._key_tap_latch.erase(latch);
+    if (age <= R.T.TapLatchMs) {
+      IN._key_down_map[k] = true;
+      return true;
+    }
+  }
+  bool down = KeyboardPushed(k);
+  auto it = IN._key_down_map.find(k);
+  bool prev = it != IN._key_down_map.end() && it->second;
+  if (down && !prev) {
+    IN._key_down_map[k] = true;
+    return true;
+  }
+  if (!down && it != IN._key_down_map.end()) it->second = false;
+  return false;
+}
+
+bool KeyboardReleased(Keycode k) {
+  auto it = IN._key_down_map.find(k);
+  if (!KeyboardPushed(k) && it != IN._key_down_map.end() && it->second) {
+    it->second = false;
+    return true;
+  }
+  return false;
+}
+
+void ExamineKeyboard() { drain(); }
+
+void WaitWindowEvent(int ms) {
+  uint32_t start = md().ticks();
+  while (static_cast<int64_t>(md().ticks() - start) < ms) {
+    drain();
+    md().delay(1);
+  }
+}
+
+void CustomSleep(int ms) {
+  uint32_t start = md().ticks();
+  do {
+    WaitWindowEvent(1);
+  } while (static_cast<int64_t>(md().ticks() - start) <= ms);
+}
+
+void ResetInputEdges() {
+  IN._key_down_map.clear();
+  IN._key_tap_latch.clear();
+  md().pump_events();
+}
+
+void ResetInputEdges(std::initializer_list<Keycode> keys) {
+  for (Keycode k : keys) {
+    IN._key_down_map.erase(k);
+    IN._key_tap_latch.erase(k);
+  }
+  md().pump_events();
+}
+
+void _wait_for_keys_release(std::initializer_list<Keycode> keys) {
+  if (keys.size() == 0) return;
+  try {
+    for (;;) {
+      if (std::none_of(keys.begin(), keys.end(), [](Keycode k) { return md().key_down(k); })) return;
+      md().delay(10);
+      md().pump_events();
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void _handle_window_event(const media::Event& ev) {
+  using media::EventType;
+  int active = IN._window_active;
+  switch (ev.type) {
+    case EventType::FocusGained:
+    case EventType::Restored:
+      active = 1;
+      break;
+    case EventType::FocusLost:
+    case EventType::Minimized:
+      active = 0;
+      break;
+    default:
+      return;
+  }
+  if (active == IN._window_active) return;
+  IN._window_active = active;
+  const double now = md().wall_seconds();
+  const std::string et = std::to_string(ev.raw_type);
+  if (active) {
+    if (now - IN._diag_last_resume_log > 0.5) {
+      IN._diag_last_resume_log = now;
+      _diag("window: focus gained (event=" + et + ") alt=" + std::to_string(IN._alt_down));
+    }
+    if (PAUSE_MUSIC_ON_FOCUS_LOSS && IN._music_paused_by_focus && !MUS.MusicFilePlaying.empty()) {
+      md().music_resume();
+      _diag("audio: unpause after focus gain");
+      if (!md().music_playing()) {
+        std::string err;
+        if (md().music_play_loop(err)) _diag("audio: play restart after focus gain");
+      }
+      IN._music_paused_by_focus = 0;
+    }
+  } else {
+    if (now - IN._diag_last_inactive_log > 0.5) {
+      IN._diag_last_inactive_log = now;
+      _diag("window: focus lost (event=" + et + ") alt=" + std::to_string(IN._alt_down));
+    }
+    if (PAUSE_MUSIC_ON_FOCUS_LOSS && !MUS.MusicFilePlaying.empty()) {
+      md().music_pause();
+      _diag("audio: pause on focus lost");
+      IN._music_paused_by_focus = 1;
+    }
+  }
+  _apply_music_volume_for_context();
+}
+
+void _handle_global_shortcuts(const media::Event& ev) {
+  using media::EventType;
+  if (ev.type != EventType::KeyDown && ev.type != EventType::KeyUp) return;
+  const VolumeKey* vk = volume_key(ev.key);
+  if (!vk) return;
+  if (ev.type == EventType::KeyDown) {
+    if (_volume_hold_running(ev.key)) return;
+    adjust_master_volume(vk->step, true, false, 600);
+    _start_volume_hold(ev.key);
+  } else {
+    _stop_volume_hold(ev.key, false);
+  }
+}
+
+void _alt_guard_update(bool down) {
+  int state = down ? 1 : 0;
+  if (state == IN._alt_down) return;
+  IN._alt_down = state;
+  _diag("alt_guard: state=" + std::to_string(IN._alt_down));
+  guarded(_apply_music_volume_for_context);
+}
+
+void _keepalive_pump() {
+  media::Media& m = md();
+  m.pump_events();
+  const uint32_t now = m.ticks();
+  if (PAUSE_MUSIC_ON_FOCUS_LOSS && !IN._window_active) {
+    if (now - IN._diag_last_keepalive_skip > 2000) {
+      IN._diag_last_keepalive_skip = now;
+      _diag("keepalive: skipped (inactive window)");
+    }
+    return;
+  }
+  if (now - IN._last_music_keepalive_ms < 500) return;
+  IN._last_music_keepalive_ms = now;
+
+  if (!mixer_is_open()) {
+    if (IN._alt_down) return;
+    try {
+      ReloadResult r = _reload_audio_backend();
+      if (!r.ok) return;
+      if (now - IN._diag_last_mixer_reinit > 2000) {
+        IN._diag_last_mixer_reinit = now;
+        _diag("keepalive: mixer re-init");
+      }
+      if (!MUS.MusicFilePlaying.empty() && !IN._music_paused_by_focus)
+        ChangeMusicTrack(MUS.MusicFilePlaying, MUS.MusicRespectVolume);
+    } catch (const std::exception&) {
+      _diag("keepalive: mixer init failed");
+    }
+    return;
+  }
+
+  if (!MUS.MusicFilePlaying.empty() && (IN._window_active || KEEP_AUDIO_ON_FOCUS_LOSS) && !IN._alt_down &&
+      !IN._music_paused_by_focus) {
+    try {
+      if (!m.music_playing()) {
+        std::string err;
+        m.music_play_loop(err);
+        _apply_music_volume_for_context();
+        if (now - IN._diag_last_keepalive_resume > 2000) {
+          IN._diag_last_keepalive_resume = now;
+          _diag("keepalive: music resumed");
+        }
+      }
+    } catch (const std::exception&) {
+    }
+  }
+}

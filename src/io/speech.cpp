@@ -1,0 +1,29 @@
+#include "io/speech.h"
+
+#include "platform/media.h"
+#include "platform/os.h"
+
+SpeechState SPK;
+
+void reset_speech_state() { SPK = SpeechState{}; }
+
+void _open_window() {
+  media::Media& m = media::get();
+  int w = 800, h = 600;
+  m.desktop_size(w, h);
+  m.create_window("Korvel", w, h);
+  m.set_title("Korvel");
+  m.present_black();
+  try {
+    os::bring_to_front(m.native_window_handle());
+  } catch (const std::exception&) {
+  }
+}
+
+void Speak(const std::string& text) {
+  if (SPK.SRMode != 1) return;
+  // A screen reader announces changes only: alternating a trailing blank makes a repeated message a change.
+  std::string title = SPK._speak_toggle == 0 ? text + " " : text;
+  SPK._speak_toggle ^= 1;
+  media::get().set_title(title);
+}

@@ -1,0 +1,5 @@
+// Hosting and joining.
+#pragma once
+
+void CreateServer();
+void ConnectToServer();

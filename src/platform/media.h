@@ -1,0 +1,117 @@
+// The media seam: everything the game asks of SDL2 and SDL2_mixer goes through this interface,
+// so the game runs on the real libraries or on the simulated media of the tests unchanged.
+#pragma once
+
+#include <SDL_keycode.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace media {
+
+using Keycode = int32_t;  // SDL2 key codes (SDLK_*)
+
+enum class EventType : uint8_t {
+  Nothing,
+  KeyDown,
+  KeyUp,
+  Quit,
+  FocusGained,
+  FocusLost,
+  Minimized,
+  Restored,
+  User,
+  MouseMotion,
+  MouseButtonDown,
+  MouseButtonUp,
+  Other,
+};
+
+// One event off the queue. Fixed size: the drain runs every millisecond and must not allocate.
+struct Event {
+  EventType type = EventType::Nothing;
+  uint32_t raw_type = 0;   // the platform's own event number, for log lines
+  Keycode key = 0;         // KeyDown / KeyUp
+  uint16_t mod = 0;        // modifier state (KMOD_*) when the key event happened
+  uint32_t user_type = 0;  // User: the user event number (first_user_event() + n)
+  int32_t dx = 0;          // MouseMotion: horizontal motion
+  uint8_t button = 0;      // MouseButton*: 1 = left
+  char text[8] = {};       // KeyDown: the UTF-8 character the key produced, if any
+};
+
+// A decoded sound held by the mixer. -1 is no chunk.
+using ChunkId = int;
+inline constexpr ChunkId kNoChunk = -1;
+
+struct MixerFormat {
+  int frequency = 0;
+  uint16_t format = 0;  // SDL audio format (AUDIO_S16SYS ...)
+  int channels = 0;
+};
+
+class Media {
+ public:
+  virtual ~Media() = default;
+
+  // --- lifetime ---
+  virtual bool init(std::string& error) = 0;  // video, audio, timers, events
+  virtual void shutdown() = 0;
+
+  // --- time ---
+  virtual uint32_t ticks() = 0;  // milliseconds since start-up
+  virtual void delay(uint32_t ms) = 0;
+  virtual double wall_seconds() = 0;  // wall clock, for rate limits of log lines
+
+  // --- events and input ---
+  virtual bool poll_event(Event& out) = 0;  // pumps, then takes one event off the queue
+  virtual void pump_events() = 0;           // refreshes the keyboard state; events stay queued
+  virtual bool key_down(Keycode key) = 0;   // keyboard state as of the last pump
+  virtual uint16_t mod_state() = 0;
+  virtual void mouse_state(int& rel_dx, bool& left_down) = 0;  // motion since the last call
+  virtual uint32_t first_user_event() = 0;
+  virtual int add_timer(uint32_t ms, uint32_t user_type) = 0;  // one-shot; posts a User event; 0 = failed
+  virtual void remove_timer(int id) = 0;
+
+  // --- window ---
+  virtual bool desktop_size(int& w, int& h) = 0;
+  virtual bool create_window(const std::string& title, int w, int h) = 0;
+  virtual void present_black() = 0;
+  virtual void set_title(const std::string& utf8) = 0;
+  virtual void* native_window_handle() = 0;  // HWND on Windows, X11 Window id elsewhere; null when none
+
+  // --- mixer ---
+  virtual bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) = 0;
+  virtual void mix_close() = 0;
+  virtual bool mix_query(MixerFormat& out) = 0;  // false while closed
+  virtual int mix_channels(int want) = 0;          // want < 0: query; returns the count in force
+  virtual ChunkId mix_load(const std::string& path, std::string& error) = 0;
+  virtual ChunkId mix_raw_chunk(std::size_t bytes) = 0;  // that many zero bytes in the output format
+  virtual void mix_free(ChunkId chunk) = 0;
+  virtual int mix_play(int channel, ChunkId chunk, int loops) = 0;  // -1 channel: any free; returns channel or -1
+  virtual void mix_halt(int channel) = 0;                            // -1: every channel
+  virtual bool mix_playing(int channel) = 0;
+  virtual int mix_free_channel() = 0;  // lowest channel not playing, -1 when none
+  virtual bool mix_panning(int channel, uint8_t left, uint8_t right) = 0;
+  virtual void mix_volume(int channel, int volume) = 0;  // 0..128
+
+  virtual bool music_load(const std::string& path, std::string& error) = 0;
+  virtual bool music_play_loop(std::string& error) = 0;
+  virtual void music_halt() = 0;
+  virtual bool music_playing() = 0;
+  virtual void music_pause() = 0;
+  virtual void music_resume() = 0;
+  virtual void music_volume(int volume) = 0;  // 0..128
+
+  virtual std::vector<std::string> audio_devices() = 0;  // playback devices by name
+};
+
+// The media the game runs on. Start-up installs the SDL media; tests install a simulated one.
+Media& get();
+void set(Media* m);
+
+// The SDL2 implementation.
+Media& sdl();
+
+}  // namespace media

@@ -1,0 +1,344 @@
+// The real media: SDL2 and SDL2_mixer.
+#include "platform/media.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_syswm.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+
+namespace media {
+namespace {
+
+// One key press produces one character: keep the first UTF-8 sequence of the text (at most 4 bytes).
+void copy_first_character(char (&dst)[8], const char* src) {
+  const auto lead = static_cast<unsigned char>(src[0]);
+  std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  std::size_t len = std::strlen(src);
+  if (n > len) n = len;
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+class SdlMedia final : public Media {
+ public:
+  bool init(std::string& error) override {
+    // The window carries speech only; a compositor must not be disabled for it.
+    SDL_SetMainReady();
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    return true;
+  }
+
+  void shutdown() override {
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr)) Mix_CloseAudio();
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
+  }
+
+  uint32_t ticks() override { return SDL_GetTicks(); }
+  void delay(uint32_t ms) override { SDL_Delay(ms); }
+  double wall_seconds() override {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+  }
+
+  bool poll_event(Event& out) override {
+    if (pending_.empty()) fill_pending();
+    if (pending_.empty()) return false;
+    out = pending_.front();
+    pending_.pop_front();
+    return true;
+  }
+
+  void pump_events() override { SDL_PumpEvents(); }
+
+  bool key_down(Keycode key) override {
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    SDL_Scancode sc = SDL_GetScancodeFromKey(key);
+    return state && sc > 0 && sc < n && state[sc];
+  }
+
+  uint16_t mod_state() override { return static_cast<uint16_t>(SDL_GetModState()); }
+
+  void mouse_state(int& rel_dx, bool& left_down) override {
+    int dx = 0;
+    Uint32 buttons = SDL_GetRelativeMouseState(&dx, nullptr);
+    rel_dx = dx;
+    left_down = (buttons & SDL_BUTTON_LMASK) != 0;
+  }
+
+  uint32_t first_user_event() override { return SDL_USEREVENT; }
+
+  int add_timer(uint32_t ms, uint32_t user_type) override {
+    auto cb = [](Uint32, void* param) -> Uint32 {
+      SDL_Event ev{};
+      ev.type = static_cast<Uint32>(reinterpret_cast<uintptr_t>(param));
+      SDL_PushEvent(&ev);
+      return 0;  // one shot
+    };
+    return SDL_AddTimer(ms, cb, reinterpret_cast<void*>(static_cast<uintptr_t>(user_type)));
+  }
+
+  void remove_timer(int id) override {
+    if (id) SDL_RemoveTimer(id);
+  }
+
+  bool desktop_size(int& w, int& h) override {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    w = mode.w;
+    h = mode.h;
+    return true;
+  }
+
+  bool create_window(const std::string& title, int w, int h) override {
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    return window_ != nullptr;
+  }
+
+  void present_black() override {
+    if (!window_) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  void set_title(const std::string& utf8) override {
+    if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
+  }
+
+  void* native_window_handle() override {
+    if (!window_) return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info)) return nullptr;
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+    if (info.subsystem == SDL_SYSWM_WINDOWS) return info.info.win.window;
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return reinterpret_cast<void*>(info.info.x11.window);
+#endif
+    return nullptr;
+  }
+
+  // --- mixer ---
+  bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) override {
+    int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
+    if (Mix_OpenAudioDevice(want.frequency, want.format, want.channels, buffer, device, allowed) != 0) {
+      error = Mix_GetError();
+      return false;
+    }
+    return true;
+  }
+
+  void mix_close() override {
+    if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    // Chunks decoded for one device format are useless on another: the registry reloads them.
+    for (auto& c : chunks_) {
+      if (c) Mix_FreeChunk(c);
+      c = nullptr;
+    }
+    if (music_) Mix_FreeMusic(music_);
+    music_ = nullptr;
+    Mix_CloseAudio();
+  }
+
+  bool mix_query(MixerFormat& out) override {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&freq, &format, &channels)) return false;
+    out = {freq, format, channels};
+    return true;
+  }
+
+  int mix_channels(int want) override { return Mix_AllocateChannels(want); }
+
+  ChunkId mix_load(const std::string& path, std::string& error) override {
+    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    if (!c) {
+      error = Mix_GetError();
+      return kNoChunk;
+    }
+    return store(c);
+  }
+
+  ChunkId mix_raw_chunk(std::size_t bytes) override {
+    auto* buf = static_cast<Uint8*>(SDL_calloc(1, bytes));
+    if (!buf) return kNoChunk;
+    Mix_Chunk* c = Mix_QuickLoad_RAW(buf, static_cast<Uint32>(bytes));
+    if (!c) {
+      SDL_free(buf);
+      return kNoChunk;
+    }
+    c->allocated = 1;  // let Mix_FreeChunk release the buffer
+    return store(c);
+  }
+
+  void mix_free(ChunkId id) override {
+    if (Mix_Chunk* c = chunk(id)) {
+      Mix_FreeChunk(c);
+      chunks_[static_cast<std::size_t>(id)] = nullptr;
+    }
+  }
+
+  int mix_play(int channel, ChunkId id, int loops) override {
+    Mix_Chunk* c = chunk(id);
+    if (!c) return -1;
+    return Mix_PlayChannel(channel, c, loops);
+  }
+
+  void mix_halt(int channel) override { Mix_HaltChannel(channel); }
+  bool mix_playing(int channel) override { return Mix_Playing(channel) != 0; }
+  int mix_free_channel() override { return Mix_GroupAvailable(-1); }
+
+  bool mix_panning(int channel, uint8_t left, uint8_t right) override {
+    return Mix_SetPanning(channel, left, right) != 0;
+  }
+
+  void mix_volume(int channel, int volume) override { Mix_Volume(channel, volume); }
+
+  bool music_load(const std::string& path, std::string& error) override {
+    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    if (!m) {
+      error = Mix_GetError();
+      return false;
+    }
+    if (music_) Mix_FreeMusic(music_);
+    music_ = m;
+    return true;
+  }
+
+  bool music_play_loop(std::string& error) override {
+    if (!music_ || Mix_PlayMusic(music_, -1) != 0) {
+      error = music_ ? Mix_GetError() : "no music loaded";
+      return false;
+    }
+    return true;
+  }
+
+  void music_halt() override { Mix_HaltMusic(); }
+  bool music_playing() override { return Mix_PlayingMusic() != 0; }
+  void music_pause() override { Mix_PauseMusic(); }
+  void music_resume() override { Mix_ResumeMusic(); }
+  void music_volume(int volume) override { Mix_VolumeMusic(volume); }
+
+  std::vector<std::string> audio_devices() override {
+    std::vector<std::string> out;
+    bool started = false;
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return out;
+      started = true;
+    }
+    int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n; ++i) {
+      const char* name = SDL_GetAudioDeviceName(i, 0);
+      if (name && *name) out.emplace_back(name);
+    }
+    if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return out;
+  }
+
+ private:
+  void fill_pending() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      Event out;
+      out.raw_type = ev.type;
+      switch (ev.type) {
+        case SDL_QUIT:
+          out.type = EventType::Quit;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          // Auto-repeated key-downs are never presses.
+          if (ev.key.repeat) continue;
+          out.type = ev.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+          out.key = ev.key.keysym.sym;
+          out.mod = ev.key.keysym.mod;
+          break;
+        case SDL_TEXTINPUT:
+          // SDL reports the character a key produced as a separate event right after the key-down;
+          // the game wants it on the key-down itself.
+          if (!pending_.empty() && pending_.back().type == EventType::KeyDown && !pending_.back().text[0]) {
+            copy_first_character(pending_.back().text, ev.text.text);
+          }
+          continue;
+        case SDL_WINDOWEVENT:
+          switch (ev.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::FocusGained; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out.type = EventType::FocusLost; break;
+            case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimized; break;
+            case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restored; break;
+            default: out.type = EventType::Other; break;
+          }
+          out.raw_type = ev.type;
+          break;
+        case SDL_MOUSEMOTION:
+          out.type = EventType::MouseMotion;
+          out.dx = ev.motion.xrel;
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          out.type = ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown : EventType::MouseButtonUp;
+          out.button = ev.button.button;
+          break;
+        default:
+          if (ev.type >= SDL_USEREVENT && ev.type < SDL_LASTEVENT) {
+            out.type = EventType::User;
+            out.user_type = ev.type;
+          } else {
+            out.type = EventType::Other;
+          }
+          break;
+      }
+      pending_.push_back(out);
+    }
+  }
+
+  ChunkId store(Mix_Chunk* c) {
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+      if (!chunks_[i]) {
+        chunks_[i] = c;
+        return static_cast<ChunkId>(i);
+      }
+    }
+    chunks_.push_back(c);
+    return static_cast<ChunkId>(chunks_.size() - 1);
+  }
+
+  Mix_Chunk* chunk(ChunkId id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= chunks_.size()) return nullptr;
+    return chunks_[static_cast<std::size_t>(id)];
+  }
+
+  SDL_Window* window_ = nullptr;
+  std::deque<Event> pending_;
+  std::vector<Mix_Chunk*> chunks_;
+  Mix_Music* music_ = nullptr;
+};
+
+Media* g_media = nullptr;
+
+}  // namespace
+
+Media& sdl() {
+  static SdlMedia instance;
+  return instance;
+}
+
+Media& get() { return g_media ? *g_media : sdl(); }
+void set(Media* m) { g_media = m; }
+
+}  // namespace media

@@ -1,0 +1,39 @@
+// The diagnostic log ("zt_diag.log") and the crash report ("zt_crash.log"), both in the working folder.
+// Nothing here may ever stop the game: every file error is swallowed.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+extern bool DIAG_ENABLED;
+
+// Writes one stamped entry when logging is on.
+void _diag(const std::string& msg);
+
+// "[2026-12-15 03:04:05.123456] " style stamp of the given local time (microseconds since the epoch).
+std::string diag_stamp(long long epoch_us);
+
+// The enabling rule: the value of KORVEL_ENABLE_LOGS (null when unset) and the kind of build.
+bool diag_enabled_from(const char* env_value, bool packaged);
+
+// Reads KORVEL_ENABLE_LOGS once, fixes DIAG_ENABLED and, when on, installs the exit and failure hooks.
+void init_diagnostics(bool packaged);
+
+// The description of a failure: its kind and its message.
+std::string describe_exception(const std::exception_ptr& ep);
+
+// Runs the program entry. A failure nothing caught becomes the crash report, the spoken notice and,
+// with logging on, the "EXC: " entry; the process then ends with a failure status.
+int run_guarded(const std::function<int()>& entry);
+
+// Orderly ends of the program (quit, closed window, missing language file, the update check) go
+// through here. Tests replace the handler so that an exit can be observed instead of ending the run.
+[[noreturn]] void exit_program(int status);
+using ExitHandler = void (*)(int status);
+void set_exit_handler(ExitHandler handler);  // null restores std::exit
+
+// Thrown by the tests' exit handler: an orderly exit, which the crash guard lets through untouched.
+struct ProgramExit {
+  int status;
+};

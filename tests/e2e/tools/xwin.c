@@ -1,0 +1,110 @@
+/* A small X11 companion for whole-process tests.
+ *   xwin find NAME TIMEOUT_MS        print the id of the first window whose _NET_WM_NAME/WM_NAME is NAME
+ *   xwin close ID                    ask the window to close, as a window manager does (WM_DELETE_WINDOW)
+ *   xwin watch ID                    print every new title of the window, one per line, until it goes away
+ * Titles are printed with a trailing "|" so that the speech toggle's trailing blank stays visible. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static char *window_title(Display *d, Window w) {
+  Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char *data = NULL;
+  if (XGetWindowProperty(d, w, net_wm_name, 0, 1 << 16, False, utf8, &type, &format, &n, &after, &data) == Success &&
+      data) {
+    return (char *)data;
+  }
+  char *name = NULL;
+  if (XFetchName(d, w, &name) && name) return name;
+  return NULL;
+}
+
+static Window search(Display *d, Window root, const char *name) {
+  Window r, p, *kids = NULL;
+  unsigned int n = 0;
+  char *t = window_title(d, root);
+  if (t) {
+    int hit = strcmp(t, name) == 0;
+    XFree(t);
+    if (hit) return root;
+  }
+  if (!XQueryTree(d, root, &r, &p, &kids, &n)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < n && !found; i++) found = search(d, kids[i], name);
+  if (kids) XFree(kids);
+  return found;
+}
+
+static int ignore_errors(Display *d, XErrorEvent *e) {
+  (void)d;
+  (void)e;
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 3) return 2;
+  Display *d = XOpenDisplay(NULL);
+  if (!d) {
+    fprintf(stderr, "xwin: no display\n");
+    return 2;
+  }
+  XSetErrorHandler(ignore_errors);
+  if (strcmp(argv[1], "find") == 0) {
+    long timeout = argc > 3 ? atol(argv[3]) : 10000;
+    for (long waited = 0; waited <= timeout; waited += 50) {
+      Window w = search(d, DefaultRootWindow(d), argv[2]);
+      if (w) {
+        printf("%lu\n", (unsigned long)w);
+        return 0;
+      }
+      usleep(50000);
+    }
+    return 1;
+  }
+  Window w = (Window)strtoul(argv[2], NULL, 0);
+  if (strcmp(argv[1], "close") == 0) {
+    XEvent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XFlush(d);
+    return 0;
+  }
+  if (strcmp(argv[1], "watch") == 0) {
+    XSelectInput(d, w, PropertyChangeMask | StructureNotifyMask);
+    Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+    char *t = window_title(d, w);
+    if (t) {
+      printf("%s|\n", t);
+      fflush(stdout);
+      XFree(t);
+    }
+    for (;;) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == DestroyNotify || ev.type == UnmapNotify) return 0;
+      if (ev.type == PropertyNotify && ev.xproperty.atom == net_wm_name && ev.xproperty.state == PropertyNewValue) {
+        t = window_title(d, w);
+        if (t) {
+          printf("%s|\n", t);
+          fflush(stdout);
+          XFree(t);
+        }
+      }
+    }
+  }
+  return 2;
+}

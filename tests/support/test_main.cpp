@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  // No display and no sound card here: SDL's dummy drivers stand in wherever real SDL is used.
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // Tests never write the developer's own diagnostic log unless they ask for it.
+  setenv("KORVEL_ENABLE_LOGS", "0", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
