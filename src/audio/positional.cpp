@@ -1,4 +1,38 @@
-// Placeholder until positional sound lands.
 #include "audio/positional.h"
 
-void UpdateSounds() {}
+#include <algorithm>
+#include <cmath>
+
+#include "audio/sound_mgr.h"
+#include "game/state.h"
+
+void generate_pan(double Listener_X, double Listener_Y, double source_X, double source_Y, double PanStep,
+                  double VolumeStep, const std::string& SoundHandle) {
+  double pan = (source_X - Listener_X) * PanStep;
+  double volume = 100 - std::fabs(source_Y - Listener_Y) * VolumeStep;
+  volume = std::max(volume, 0.0);
+  pan = std::clamp(pan, -100.0, 100.0);
+  SoundVolume(SoundHandle, volume);
+  SoundPan(SoundHandle, pan);
+}
+
+void place_at_ball(const std::string& SoundHandle) {
+  generate_pan(M.Me.x, 0, M.ball.x, M.ball.y, Config_PanStep, Config_Volumestep, SoundHandle);
+}
+
+void place_at_opponent(const std::string& SoundHandle) {
+  generate_pan(M.Me.x, 0, M.Oponent.x, Config_BoardDepth, Config_PanStep, Config_Volumestep, SoundHandle);
+}
+
+void UpdateSounds() {
+  // Names kept as static strings: this runs every frame and must not allocate.
+  static const std::string ball = "SFX_Ballsound", border = "SFX_BallBorder", op_border = "SFX_OpBorder",
+                           op_move = "SFX_OpMove";
+  try {
+    place_at_ball(ball);
+    place_at_ball(border);
+    place_at_opponent(op_border);
+    place_at_opponent(op_move);
+  } catch (const std::exception&) {
+  }
+}

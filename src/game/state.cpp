@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "audio/music.h"
+#include "audio/sound_mgr.h"
 #include "files/settings.h"
 #include "io/input.h"
 #include "io/speech.h"
+#include "net/chat.h"
 
 MatchState M;
 RunState R;
@@ -18,6 +21,9 @@ void reset_all_state() {
   reset_settings();
   reset_input_state();
   reset_speech_state();
+  reset_music_state();
+  reset_chat_state();
+  SND.clear();
 }
 
 void apply_ball_preset(int level) {

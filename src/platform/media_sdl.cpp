@@ -307,13 +307,8 @@ class SdlMedia final : public Media {
     }
   }
 
+  // Ids are never reused, so an id that outlived its mixer can never free someone else's chunk.
   ChunkId store(Mix_Chunk* c) {
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
-      if (!chunks_[i]) {
-        chunks_[i] = c;
-        return static_cast<ChunkId>(i);
-      }
-    }
     chunks_.push_back(c);
     return static_cast<ChunkId>(chunks_.size() - 1);
   }

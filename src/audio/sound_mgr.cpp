@@ -1,0 +1,209 @@
+#include "audio/sound_mgr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "files/assets.h"
+#include "files/settings.h"
+
+SoundMgr SND;
+
+namespace {
+
+media::Media& md() { return media::get(); }
+
+bool mixer_open() {
+  media::MixerFormat f;
+  return md().mix_query(f);
+}
+
+// 512 frames of 16-bit stereo silence in the standard format.
+constexpr std::size_t kPlaceholderBytes = 2048;
+
+}  // namespace
+
+double SoundMgr::_master_volume_factor() {
+  return std::clamp(CFG.Config_MasterVolume / 100.0, 0.0, 1.0);
+}
+
+media::ChunkId SoundMgr::decode_or_placeholder(const std::string& path, bool& missing) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    missing = true;
+    return md().mix_raw_chunk(kPlaceholderBytes);
+  }
+  std::string err;
+  media::ChunkId c = md().mix_load(path, err);
+  missing = c == media::kNoChunk;
+  return c;
+}
+
+std::string SoundMgr::load(const std::string& name, const std::string& relative_path) {
+  Entry& e = entries_[name];
+  std::string path = std::filesystem::path(relative_path).is_absolute() ? relative_path : pjoin(ROOT, relative_path);
+  e.path = path;
+  if (e.has_sound) md().mix_free(e.chunk);
+  e.has_sound = false;
+  e.chunk = media::kNoChunk;
+  if (!mixer_open()) {
+    e.missing = true;
+  } else {
+    bool missing = false;
+    e.chunk = decode_or_placeholder(path, missing);
+    e.missing = missing;
+    e.has_sound = e.chunk != media::kNoChunk;
+  }
+  e.volume = 1.0;
+  e.pan = 0;
+  return name;
+}
+
+std::optional<int> SoundMgr::reserve(const std::string& name) {
+  Entry& e = entries_[name];
+  if (e.reserved) return e.reserved;
+  if (!mixer_open()) return std::nullopt;
+  int n = md().mix_channels(-1);
+  md().mix_channels(n + 1);
+  e.reserved = n;
+  e.channel = n;
+  reservation_order_.push_back(name);
+  return n;
+}
+
+std::optional<int> SoundMgr::play(const std::string& name, bool loop, std::optional<double> volume) {
+  auto it = entries_.find(name);
+  if (it == entries_.end() || !it->second.has_sound || it->second.missing) return std::nullopt;
+  Entry& e = it->second;
+  if (!mixer_open()) return std::nullopt;
+  int loops = loop ? -1 : 0;
+  int channel;
+  if (e.reserved) {
+    channel = *e.reserved;
+  } else if (e.channel) {
+    channel = *e.channel;
+  } else {
+    channel = md().mix_free_channel();
+    if (channel < 0) {
+      md().mix_channels(md().mix_channels(-1) + 4);
+      channel = md().mix_free_channel();
+    }
+    if (channel < 0) return std::nullopt;
+  }
+  int used = md().mix_play(channel, e.chunk, loops);
+  if (used < 0) return std::nullopt;
+  e.channel = used;
+  if (volume) e.volume = std::clamp(*volume / 100.0, 0.0, 1.0);
+  apply_panvol(e);
+  return used;
+}
+
+void SoundMgr::stop() {
+  if (mixer_open()) md().mix_halt(-1);
+}
+
+void SoundMgr::stop(const std::string& name) {
+  auto it = entries_.find(name);
+  if (it == entries_.end() || !it->second.channel || !mixer_open()) return;
+  md().mix_halt(*it->second.channel);
+}
+
+void SoundMgr::free(const std::string& name) {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return;
+  stop(name);
+  Entry& e = it->second;
+  if (e.has_sound) md().mix_free(e.chunk);
+  // The reservation and the missing flag outlive a free: a name loaded again keeps its channel.
+  e.has_sound = false;
+  e.chunk = media::kNoChunk;
+  e.channel.reset();
+  e.volume.reset();
+  e.pan.reset();
+  e.path.reset();
+}
+
+void SoundMgr::set_volume(const std::string& name, double volume_percent) {
+  Entry& e = entries_[name];
+  e.volume = std::clamp(volume_percent / 100.0, 0.0, 1.0);
+  if (!e.missing) apply_panvol(e);
+}
+
+void SoundMgr::set_pan(const std::string& name, double pan) {
+  Entry& e = entries_[name];
+  double t = std::trunc(pan);
+  e.pan = static_cast<int>(std::clamp(t, -100.0, 100.0));
+  if (!e.missing) apply_panvol(e);
+}
+
+void SoundMgr::_apply_panvol(const std::string& name) {
+  auto it = entries_.find(name);
+  if (it != entries_.end()) apply_panvol(it->second);
+}
+
+void SoundMgr::apply_panvol(Entry& e) {
+  if (!e.channel) return;
+  const double v = e.volume.value_or(1.0);
+  const double p = e.pan.value_or(0) / 100.0;
+  const double m = _master_volume_factor();
+  double left = v, right = v;
+  if (p < 0) right = v * (1 + p);
+  else left = v * (1 - p);
+  left *= m;
+  right *= m;
+  md().mix_panning(*e.channel, static_cast<uint8_t>(std::clamp(left, 0.0, 1.0) * 255),
+                   static_cast<uint8_t>(std::clamp(right, 0.0, 1.0) * 255));
+  md().mix_volume(*e.channel, 128);
+}
+
+void SoundMgr::apply_master_volume() {
+  for (auto& [name, e] : entries_) {
+    try {
+      apply_panvol(e);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void SoundMgr::reload_all() {
+  for (auto& [name, e] : entries_) {
+    if (!e.path) continue;
+    if (e.has_sound) md().mix_free(e.chunk);  // a no-op for chunks that died with the old mixer
+    bool missing = false;
+    e.chunk = decode_or_placeholder(*e.path, missing);
+    if (e.chunk == media::kNoChunk && !missing) {
+      missing = true;
+      e.chunk = md().mix_raw_chunk(kPlaceholderBytes);
+    }
+    e.missing = missing;
+    e.has_sound = e.chunk != media::kNoChunk;
+  }
+  for (const std::string& name : reservation_order_) {
+    Entry& e = entries_[name];
+    int index = *e.reserved;
+    int count = md().mix_channels(-1);
+    if (index >= count) md().mix_channels(index + 4);
+    e.channel = index < md().mix_channels(-1) ? std::optional<int>(index) : std::nullopt;
+  }
+  apply_master_volume();
+}
+
+const SoundMgr::Entry* SoundMgr::entry(const std::string& name) const {
+  auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+void SoundMgr::clear() {
+  entries_.clear();
+  reservation_order_.clear();
+}
+
+std::optional<int> PlaySound(const std::string& handle, bool loop, std::optional<double> volume) {
+  return SND.play(handle, loop, volume);
+}
+void StopSound(const std::string& handle) { SND.stop(handle); }
+void StopSound(int handle) {
+  if (handle == -1) SND.stop();
+}
+void SoundVolume(const std::string& handle, double volume) { SND.set_volume(handle, volume); }
+void SoundPan(const std::string& handle, double pan) { SND.set_pan(handle, pan); }
