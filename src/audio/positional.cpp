@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/catalogue.h"
 #include "audio/sound_mgr.h"
 #include "game/state.h"
 
@@ -25,14 +26,11 @@ void place_at_opponent(const std::string& SoundHandle) {
 }
 
 void UpdateSounds() {
-  // Names kept as static strings: this runs every frame and must not allocate.
-  static const std::string ball = "SFX_Ballsound", border = "SFX_BallBorder", op_border = "SFX_OpBorder",
-                           op_move = "SFX_OpMove";
   try {
-    place_at_ball(ball);
-    place_at_ball(border);
-    place_at_opponent(op_border);
-    place_at_opponent(op_move);
+    place_at_ball(SFX_Ballsound);
+    place_at_ball(SFX_BallBorder);
+    place_at_opponent(SFX_OpBorder);
+    place_at_opponent(SFX_OpMove);
   } catch (const std::exception&) {
   }
 }
