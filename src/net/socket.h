@@ -1,0 +1,60 @@
+// A thin layer over the system's sockets (BSD sockets on POSIX, Winsock on Windows): the few
+// operations a network match needs, IPv4 TCP only. Every call absorbs its own failures and answers
+// with a plain result; nothing here throws, blocks without being asked to, or raises a signal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace netsock {
+
+// A socket of the system, or none. The value is the platform's own handle.
+struct Socket {
+  std::intptr_t h = -1;
+  bool valid() const { return h != -1; }
+  bool operator==(const Socket&) const = default;
+};
+
+// Prepares the socket library once per run (Winsock needs it); harmless to call again.
+bool startup();
+
+// A listening socket on all local IPv4 interfaces (or on the one dotted address given): address
+// reuse on, backlog 1, non-blocking. On failure returns no socket and a description of what went wrong.
+Socket listen_tcp(uint16_t port, std::string& error, const char* bind_ipv4 = nullptr);
+
+// Takes one waiting connection off a listener; no socket when none is waiting or on error.
+Socket accept_one(Socket listener);
+
+// A blocking IPv4 connection to a host name or dotted address. The attempt holds the caller until
+// the system decides. On failure returns no socket and a description.
+Socket connect_tcp(const std::string& host, uint16_t port, std::string& error);
+
+// 1 when the socket is readable (data, a waiting connection, or the end of the peer's stream),
+// 0 when the time ran out, -1 on error.
+int wait_readable(Socket s, int timeout_ms);
+
+bool set_blocking(Socket s, bool blocking);
+// Time limits for each receive and each send on a blocking socket; 0 removes them.
+bool set_recv_timeout(Socket s, int timeout_ms);
+bool set_send_timeout(Socket s, int timeout_ms);
+
+// Outcome of one receive.
+enum class Recv { Data, Closed, WouldBlock, Error };
+// Reads at most `cap` bytes. `got` holds the count when the result is Data.
+Recv recv_some(Socket s, char* buf, std::size_t cap, std::size_t& got);
+
+// Sends every byte, waiting as the socket's mode allows. False when the system refused part of it.
+bool send_all(Socket s, const char* data, std::size_t n);
+// One send attempt; the number of bytes the system took, or -1.
+long send_once(Socket s, const char* data, std::size_t n);
+
+// The local port a socket is bound to (tests listen on port 0 and ask), 0 on error.
+uint16_t local_port(Socket s);
+
+// Shuts both directions down; errors are ignored.
+void shutdown_both(Socket s);
+// Closes the socket and forgets it; errors are ignored. Safe on no socket.
+void close(Socket& s);
+
+}  // namespace netsock
