@@ -8,6 +8,7 @@
 #include "io/input.h"
 #include "io/speech.h"
 #include "net/chat.h"
+#include "net/session_state.h"
 
 MatchState M;
 RunState R;
@@ -23,6 +24,7 @@ void reset_all_state() {
   reset_speech_state();
   reset_music_state();
   reset_chat_state();
+  reset_session_state();
   SND.clear();
 }
 

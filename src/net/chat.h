@@ -1,12 +1,44 @@
-// Chat messages and the in-window line editor.
+// Chat messages and the in-window line editor that takes over when no dialog can be shown.
 #pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
 
 #include "platform/media.h"
 
+// The editor's state. Closed from start-up; each opening starts afresh.
 struct ChatState {
   int ChatInputActive = 0;
+  std::u32string ChatInputText;          // by characters, so the caret counts characters
+  int ChatCaret = 0;                     // 0 .. length: before the character of that index
+  std::optional<int> ChatSelAnchor;      // where a selection began
 };
 extern ChatState CHAT;
 
 void reset_chat_state();
+
+// The editor takes no more characters than this.
+inline constexpr std::size_t kChatMaxChars = 512;
+
+// F2 in a network match: asks for a message and sends it.
+void _write_chat_message();
+
+// Opens the in-window editor.
+void _open_chat_input();
+
+// The editor's key handling; the event pump hands it every key-down while the editor is open.
 void _chat_keydown(const media::Event& ev);
+
+// Sends a message written either way: trimmed, every "$" made a blank; nothing when that leaves it
+// empty. True when something was sent.
+bool _send_chat_text(const std::string& text);
+
+// The editor's text as UTF-8.
+std::string _chat_text();
+
+// Whether a character belongs to a word: a letter or digit of any script (with its marks) or "_".
+bool is_word_char(char32_t c);
+// Start of the word left of `i`, and start of the next word from `i`, in `text`.
+std::size_t word_left_start(const std::u32string& text, std::size_t i);
+std::size_t next_word_start(const std::u32string& text, std::size_t i);

@@ -1,6 +1,23 @@
-// The match protocol between host and guest.
+// The match protocol between host and guest: the parser of received lines, the per-frame start and
+// end decisions of both roles, and the host's match start.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The host's countdown from the guest's "ready" to the match start.
+inline constexpr uint32_t kStartCountdownMs = 3000;
+// How long a guest that has asked for the end waits for the host's verdict before giving it itself.
+inline constexpr uint32_t kGuestEndWaitMs = 1500;
 
 void server_start_match();
 void HandleStrings();
 void HandleServer();
+
+// The tag a payload begins with, the longer tag first where one tag begins another ("GM" before
+// "G"); empty when it begins with none.
+std::string_view protocol_tag(std::string_view payload);
+
+// Acts on one payload (the text between "_P_" and "$"). False when parsing must stop: the session
+// has been cleared.
+bool handle_payload(std::string_view payload);

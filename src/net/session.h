@@ -1,5 +1,15 @@
-// Hosting and joining.
+// Hosting and joining: from the main menu into a network match and back. Both flows return to
+// their caller, the main menu's loop, when the session ends.
 #pragma once
+
+#include <cstdint>
+#include <string>
+
+// How long the guest waits for the host's settings in an automatic run before playing on.
+inline constexpr uint32_t kAutoSettingsWaitMs = 2000;
+
+// Where the host listens: empty for every local interface (the game), a dotted address for tests.
+extern std::string HOST_BIND_ADDRESS;
 
 void CreateServer();
 void ConnectToServer();

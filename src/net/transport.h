@@ -1,7 +1,33 @@
-// Line transport between host and guest.
+// Line transport between host and guest: each line is "_P_", a tag, its field and "$", in UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+
+// Chunks are read 4096 bytes at most, one read per frame.
+inline constexpr std::size_t kReadChunk = 4096;
+// A line still without its "$" after this many bytes is no line of ours: it is thrown away up to its
+// terminator. Far above any chat message a person types.
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
 void HandleReceived();
 void SendString(const std::string& line);
+
+// The network and automation log hooks: called at every send, receive, handshake step and failure;
+// they keep nothing.
+void net_log(const std::string& line);
+void auto_log(const std::string& line);
+
+// The text of one chunk as UTF-8, with every byte that does not decode within it left out.
+std::string decode_chunk(std::string_view bytes);
+
+// Appends one decoded chunk to the receive buffer, keeping the unfinished line within its bound.
+void append_received(std::string_view text);
+
+// Cuts the next complete line off the front of the receive buffer. Lines that do not begin with
+// "_P_" are dropped on the way. True with the payload (tag and field) when a line was cut.
+bool take_line(std::string& payload);
+
+// Empties the receive buffer.
+void clear_received();

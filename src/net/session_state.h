@@ -1,0 +1,41 @@
+// The network session: which role this copy plays, its connection, what the peer has sent and not
+// yet been parsed, and the host's start countdown. Hosting and joining fill it; a match against the
+// computer leaves it empty.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "net/socket.h"
+
+// Lives from a session's set-up to its clearing. reset_session_state() (called by reset_all_state)
+// closes whatever is still open.
+struct SessionState {
+  int AmServer = 0;                                // 1 on the hosting side
+  std::optional<netsock::Socket> OPID;             // the host's connection to its guest
+  std::optional<netsock::Socket> ConnectionHND;    // the guest's connection to the host
+  std::optional<int> CountdownTimer;               // the armed start-of-match timer, if any
+  std::string NTW_String;                          // received text not yet cut into lines
+  bool NTW_Skipping = false;                       // an overlong line is thrown away up to its "$"
+  bool StartingMatch = false;                      // server_start_match runs (its pause pumps events)
+};
+extern SessionState SESS;
+
+void reset_session_state();
+
+// The connection of the current role, if held.
+std::optional<netsock::Socket> role_connection();
+
+// Ends the session and the match and makes the frame loop stop. StillGoing 1: the peer is still there
+// and gets the farewell.
+void ClearGame(int StillGoing);
+
+// Closes the session's connection, with the farewell first when asked.
+void _close_network(bool send_bye);
+
+// One non-blocking attempt to send "_P_BYE$" on the connection; never waits, never fails.
+void _best_effort_bye(std::optional<netsock::Socket> conn);
+
+// The host's one-shot start timer: arming replaces a pending one.
+void arm_start_countdown(uint32_t ms);
+void cancel_start_countdown();

@@ -1,0 +1,41 @@
+// A game on simulated media whose network session holds one end of a real loopback connection; the
+// test plays the peer on the other end.
+#pragma once
+
+#include <string>
+
+#include "game/state.h"
+#include "net/session_state.h"
+#include "net_test_util.h"
+#include "support/sim_fixture.h"
+
+class NetTest : public SimTest {
+ protected:
+  netsock::Socket peer;  // the other side: what the test sends and reads
+
+  // Connects the session as host (the peer is the guest) or as guest.
+  void connect_as(bool host) {
+    netsock::Socket ours;
+    ASSERT_TRUE(nettest::make_pair(peer, ours));
+    SESS.AmServer = host ? 1 : 0;
+    if (host) SESS.OPID = ours;
+    else SESS.ConnectionHND = ours;
+  }
+
+  void TearDown() override {
+    netsock::close(peer);
+    SimTest::TearDown();
+  }
+
+  void send_from_peer(const std::string& text) { nettest::put(peer, text); }
+  // What the game has sent to the peer so far.
+  std::string sent_to_peer(int quiet_ms = 50) { return nettest::read_all(peer, quiet_ms); }
+
+  // Waits (in real time, bounded) until the game's end of the connection has something to read, so
+  // that the next frame finds it.
+  void wait_for_arrival() {
+    auto c = role_connection();
+    ASSERT_TRUE(c.has_value());
+    ASSERT_EQ(netsock::wait_readable(*c, 2000), 1);
+  }
+};
