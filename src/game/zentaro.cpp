@@ -157,8 +157,9 @@ void korvel_main() {
     ConnectToServer();
   } else {
     ShowTitleScreen();
-    HandleMenus();
   }
+  // Hosting and joining return when their session ends; the main menu follows as after every activity.
+  HandleMenus();
 }
 
 int program_entry(int argc, char** argv) {

@@ -9,9 +9,15 @@ XVFB_PID=""
 GAME_PID=""
 WATCH_PID=""
 
+# Games started by name with start_named_game (several may run at once).
+declare -A NGAME_PID NGAME_WIN NGAME_WATCH
+
 e2e_cleanup() {
   [ -n "$WATCH_PID" ] && kill "$WATCH_PID" 2>/dev/null
   [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
+  local n
+  for n in "${!NGAME_WATCH[@]}"; do kill "${NGAME_WATCH[$n]}" 2>/dev/null; done
+  for n in "${!NGAME_PID[@]}"; do [ -n "${NGAME_PID[$n]}" ] && kill -9 "${NGAME_PID[$n]}" 2>/dev/null; done
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
@@ -59,4 +65,56 @@ wait_exit() {
     sleep 0.05
   done
   fail "the game did not end within $1 s"
+}
+
+# start_named_game NAME ARGS...: one more game, in its own folder $WORK/NAME, every title it sets logged in
+# $WORK/NAME.titles by the preloaded titlelog.so (no title is lost, however quickly the next one follows).
+# Its window is found by process id, so several games can run side by side.
+start_named_game() {
+  local name="$1"
+  shift
+  mkdir -p "$WORK/$name"
+  : >"$WORK/$name.titles"
+  (cd "$WORK/$name" && KORVEL_SPEECH="${KORVEL_SPEECH:-title}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    KORVEL_TITLE_LOG="$WORK/$name.titles" LD_PRELOAD="$(dirname "$GAME")/titlelog.so" \
+    exec "$GAME" "$@" >"$WORK/$name.out" 2>&1) &
+  NGAME_PID[$name]=$!
+  local win
+  win=$("$XWIN" findpid "${NGAME_PID[$name]}" 15000) || fail "no window of game $name appeared"
+  NGAME_WIN[$name]=$win
+}
+
+# wait_title NAME TEXT SECONDS: waits until game NAME has spoken TEXT (a whole title); fails otherwise.
+wait_title() {
+  local name="$1" text="$2"
+  for _ in $(seq 1 $(($3 * 20))); do
+    titles_of "$name" | grep -qxF -- "$text" && return 0
+    sleep 0.05
+  done
+  echo "--- titles of $name:" >&2
+  titles_of "$name" >&2
+  fail "game $name did not say \"$text\" within $3 s"
+}
+
+# titles_of NAME: everything game NAME has spoken so far, one title a line, the speech toggle's blank removed.
+titles_of() {
+  sed -e 's/|$//' -e 's/ $//' "$WORK/$1.titles" 2>/dev/null
+}
+
+# count_title NAME TEXT: how many times game NAME has spoken TEXT.
+count_title() {
+  titles_of "$1" | grep -cxF -- "$2"
+}
+
+# press NAME KEY...: gives game NAME the keyboard focus and presses the keys (xdotool key names).
+press() {
+  local name="$1"
+  shift
+  xdotool windowfocus --sync "${NGAME_WIN[$name]}" 2>/dev/null || xdotool windowfocus "${NGAME_WIN[$name]}"
+  xdotool key --delay 60 "$@"
+}
+
+# running NAME: whether game NAME is still running.
+running() {
+  kill -0 "${NGAME_PID[$1]}" 2>/dev/null
 }

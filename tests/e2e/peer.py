@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""A scripted guest that speaks the match protocol to a real host on 127.0.0.1.
+
+    peer.py handshake PORT      greet, check the settings bytes and the second level line ~2000 ms later,
+                                answer ready, check the match start ("_P_S0$"/"_P_S1$" then "_P_VG$"),
+                                knock as a second guest, then say goodbye
+    peer.py mismatch PORT       greet with a wrong version: expect "_P_BYE$" and the end of the stream
+    peer.py flood PORT          greet, then send every kind of malformed input; finally a chat line that
+                                the host must still speak ("Opponent: still here")
+    peer.py knock PORT          a second guest: the connection must be refused
+    peer.py vanish PORT         greet, start the match, then drop the connection without a word
+
+Exits 0 when every check holds; prints what went wrong otherwise. Every wait is bounded.
+"""
+import socket
+import sys
+import time
+
+HOST = "127.0.0.1"
+
+
+def fail(msg):
+    print("peer: FAIL: " + msg, flush=True)
+    sys.exit(1)
+
+
+def connect(port, attempts=100):
+    for _ in range(attempts):
+        try:
+            return socket.create_connection((HOST, port), timeout=5)
+        except OSError:
+            time.sleep(0.1)
+    fail("could not connect to port %d" % port)
+
+
+def read_until(sock, wanted, timeout):
+    """Reads until `wanted` has been seen; returns everything read and when it was seen."""
+    data = b""
+    end = time.monotonic() + timeout
+    while wanted not in data:
+        left = end - time.monotonic()
+        if left <= 0:
+            fail("waited %.1f s for %r, got %r" % (timeout, wanted, data))
+        sock.settimeout(left)
+        try:
+            chunk = sock.recv(4096)
+        except socket.timeout:
+            continue
+        if not chunk:
+            fail("stream ended while waiting for %r, got %r" % (wanted, data))
+        data += chunk
+    return data, time.monotonic()
+
+
+def greet(sock, version="1.25"):
+    sock.sendall(("_P_HI%s$" % version).encode())
+
+
+def handshake(port):
+    s = connect(port)
+    greet(s)
+    data, t0 = read_until(s, b"_P_ND2$", 10)
+    if not data.startswith(b"_P_VARIFIED2$_P_ND2$"):
+        fail("settings bytes were %r" % data)
+    rest = data[len(b"_P_VARIFIED2$_P_ND2$"):]
+    data2, t1 = read_until(s, b"_P_ND2$", 6) if b"_P_ND2$" not in rest else (rest, t0)
+    gap_ms = (t1 - t0) * 1000
+    if not 1700 <= gap_ms <= 3000:
+        fail("second level line came %.0f ms after the first" % gap_ms)
+    s.sendall(b"_P_R$")
+    start, _ = read_until(s, b"_P_VG$", 10)
+    if b"_P_S0$_P_VG$" not in start and b"_P_S1$_P_VG$" not in start:
+        fail("match start was %r" % start)
+    print("peer: handshake ok (second level line after %.0f ms)" % gap_ms, flush=True)
+    # A second guest knocking now finds the door shut.
+    knock(port)
+    s.sendall(b"_P_BYE$")
+    s.close()
+
+
+def mismatch(port):
+    s = connect(port)
+    greet(s, "0.99")
+    data = b""
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        s.settimeout(max(0.05, end - time.monotonic()))
+        try:
+            chunk = s.recv(4096)
+        except socket.timeout:
+            continue
+        except ConnectionResetError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    else:
+        fail("the host did not close the connection; got %r" % data)
+    if b"_P_BYE$" not in data:
+        fail("no farewell after a wrong version; got %r" % data)
+    print("peer: mismatch ok", flush=True)
+
+
+def flood(port):
+    s = connect(port)
+    greet(s)
+    read_until(s, b"_P_ND2$", 10)
+    junk = [
+        b"no line start at all$",
+        b"_P_$", b"_P_XYZ$", b"_P_PD12$", b"_P_Pabc$", b"_P_P$", b"_P_BDx$", b"_P_BSzz$", b"_P_BQ1.5$",
+        b"_P_S?$", b"_P_NDlots$", b"_P_GMx$", b"_P_GM$", b"_P_CHAT\xff\xfe\xc0\xaf$",
+        b"_P_CHAT\xc5",            # a character split over two sends
+        b"\xbc$",
+        b"\x00\x01\x02$",
+        b"_P_P" + b"9" * 400 + b"$",
+        b"_P_BS" + b"9" * 40 + b"$",
+    ]
+    for j in junk:
+        s.sendall(j)
+        time.sleep(0.01)
+    # A line that never ends: far more than any chat line. The host takes one chunk a frame, so
+    # this takes it a few seconds to read.
+    s.settimeout(60)
+    s.sendall(b"_P_CHAT" + b"A" * (512 * 1024))
+    s.sendall(b"$_P_CHATstill here$")
+    # The host reads one chunk per frame: give it time to chew through the megabyte.
+    time.sleep(0.5)
+    print("peer: flood sent", flush=True)
+    # Keep the connection (reading what the host sends, so that closing it later is orderly) until the
+    # test has heard the host speak and ends this program.
+    end = time.monotonic() + 60
+    while time.monotonic() < end:
+        s.settimeout(1)
+        try:
+            if not s.recv(4096):
+                break
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+    s.close()
+
+
+def knock(port):
+    try:
+        s = socket.create_connection((HOST, port), timeout=3)
+    except OSError:
+        print("peer: knock refused", flush=True)
+        return
+    # Some systems accept into a backlog that nobody serves; then nothing must ever come back.
+    s.settimeout(2)
+    try:
+        data = s.recv(64)
+    except (socket.timeout, ConnectionResetError):
+        data = b""
+    if data:
+        fail("a second guest was answered: %r" % data)
+    print("peer: knock unanswered", flush=True)
+
+
+def vanish(port):
+    s = connect(port)
+    greet(s)
+    read_until(s, b"_P_ND2$", 10)
+    s.sendall(b"_P_R$")
+    read_until(s, b"_P_VG$", 10)
+    s.sendall(b"_P_P14$_P_BD3$_P_BS200$_P_BQ0$_P_BE$")
+    time.sleep(0.3)
+    s.close()
+    print("peer: vanished", flush=True)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        sys.exit(2)
+    action, port = sys.argv[1], int(sys.argv[2])
+    {"handshake": handshake, "mismatch": mismatch, "flood": flood, "knock": knock, "vanish": vanish}[action](port)
+
+
+if __name__ == "__main__":
+    main()

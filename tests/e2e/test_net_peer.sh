@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# A scripted guest (tests/e2e/peer.py) against real hosts started with --auto-host: the handshake bytes
+# and their timing, a second guest refused, a version mismatch, a flood of malformed input, and a guest
+# that vanishes in the middle of a match. Four hosts run side by side on their own ports.
+. "$(dirname "$0")/lib.sh" "$1" "$2"
+PEER="$SRC/tests/e2e/peer.py"
+start_display
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+declare -A PORT
+for g in hs mm fl va; do
+  PORT[$g]=$(free_port)
+  start_named_game "$g" --auto-host "${PORT[$g]}"
+done
+
+python3 "$PEER" handshake "${PORT[hs]}" >"$WORK/peer-hs.log" 2>&1 &
+P_HS=$!
+python3 "$PEER" mismatch "${PORT[mm]}" >"$WORK/peer-mm.log" 2>&1 &
+P_MM=$!
+python3 "$PEER" flood "${PORT[fl]}" >"$WORK/peer-fl.log" 2>&1 &
+P_FL=$!
+python3 "$PEER" vanish "${PORT[va]}" >"$WORK/peer-va.log" 2>&1 &
+P_VA=$!
+
+check_peer() {  # check_peer PID NAME
+  wait "$1" || { cat "$WORK/peer-$2.log" >&2; fail "scripted peer $2 failed"; }
+}
+
+check_peer $P_HS hs
+wait_title hs "Client connected" 5
+wait_title hs "New match started" 5
+wait_title hs "Disconnected" 10
+
+check_peer $P_MM mm
+wait_title mm "Error: opponent's game version is incompatible. Connection closed." 10
+wait_title mm "Disconnected" 5
+
+wait_title fl "Opponent: still here" 40
+kill $P_FL 2>/dev/null
+wait $P_FL 2>/dev/null
+
+check_peer $P_VA va
+wait_title va "Disconnected" 10
+sleep 1
+[ "$(count_title va "Disconnected")" -eq 1 ] || fail "the vanished guest was reported more than once"
+[ "$(count_title hs "Disconnected")" -eq 1 ] || fail "the departed guest was reported more than once"
+
+for g in hs mm fl va; do
+  running "$g" || fail "host $g is no longer running"
+done
+echo "PASS"

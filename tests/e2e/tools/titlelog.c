@@ -1,0 +1,29 @@
+/* Preloaded into a game under test: every window title the game sets (everything it speaks) is appended
+ * to the file named by KORVEL_TITLE_LOG, one title a line, ending in "|" like xwin's watch. Unlike a
+ * watcher that reads the title after each change, it never loses a title that is replaced at once.
+ * Line breaks inside a title are written as "\n". */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+typedef struct SDL_Window SDL_Window;
+typedef void (*set_title_fn)(SDL_Window *, const char *);
+
+void SDL_SetWindowTitle(SDL_Window *window, const char *title) {
+  static set_title_fn real = NULL;
+  if (!real) real = (set_title_fn)dlsym(RTLD_NEXT, "SDL_SetWindowTitle");
+  const char *path = getenv("KORVEL_TITLE_LOG");
+  if (path && title) {
+    FILE *f = fopen(path, "a");
+    if (f) {
+      for (const char *p = title; *p; ++p) {
+        if (*p == '\n') fputs("\\n", f);
+        else fputc(*p, f);
+      }
+      fputs("|\n", f);
+      fclose(f);
+    }
+  }
+  if (real) real(window, title);
+}
