@@ -39,3 +39,49 @@ class NetTest : public SimTest {
     ASSERT_EQ(netsock::wait_readable(*c, 2000), 1);
   }
 };
+
+#include <SDL_audio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+
+#include "audio/sound_mgr.h"
+#include "files/assets.h"
+
+// Sound effects as small files under a private asset root, so a test can tell which one played.
+class SoundedNetTest : public NetTest {
+ protected:
+  std::filesystem::path root;
+
+  void SetUp() override {
+    NetTest::SetUp();
+    root = std::filesystem::temp_directory_path() / ("korvel_net_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    ROOT = root.string();
+    std::string err;
+    ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+    sim.mix_channels(32);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(root);
+    NetTest::TearDown();
+  }
+
+  void load_sounds(std::initializer_list<std::string> names) {
+    for (const auto& n : names) {
+      std::ofstream(root / (n + ".wav")) << "x";
+      SND.load(n, (root / (n + ".wav")).string());
+    }
+  }
+
+  // How many times the sound registered as `name` has been started.
+  int plays_of(const std::string& name) const {
+    int n = 0;
+    for (const auto& p : sim.plays)
+      if (p.path.size() >= name.size() + 4 && p.path.compare(p.path.size() - name.size() - 4, std::string::npos, name + ".wav") == 0 &&
+          (p.path.size() == name.size() + 4 || p.path[p.path.size() - name.size() - 5] == '/'))
+        ++n;
+    return n;
+  }
+};
