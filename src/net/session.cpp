@@ -88,7 +88,11 @@ bool wait_for_guest(netsock::Socket& listener) {
       logged = true;
     }
     if (KeyboardPressed(SDLK_ESCAPE)) return false;
-    if (netsock::wait_readable(listener, 10) != 1) continue;
+    // Up to 10 ms for a guest, with the window served meanwhile.
+    if (netsock::wait_readable(listener, 0) != 1) {
+      WaitWindowEvent(10);
+      continue;
+    }
     netsock::Socket guest = netsock::accept_one(listener);
     if (!guest.valid()) continue;  // gone before we took it: keep waiting
     netsock::set_blocking(guest, true);
@@ -167,10 +171,7 @@ void CreateServer() {
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
 }
 
-namespace {
-
-// What the guest's wait makes of one chunk of the host's. True when it held the settings.
-bool take_settings(const std::string& text) {
+bool take_host_settings(const std::string& text) {
   static constexpr std::string_view kVerified = "_P_VARIFIED";
   static constexpr std::string_view kLevel = "_P_ND";
   std::size_t at = text.find(kVerified);
@@ -187,6 +188,8 @@ bool take_settings(const std::string& text) {
   }
   return true;
 }
+
+namespace {
 
 // Gives up the guest's wait: farewell, connection closed and forgotten.
 void abandon_connection() {
@@ -249,14 +252,17 @@ void ConnectToServer() {
       auto_log("client: cancelled while waiting for the host");
       return;
     }
+    // Up to 10 ms for the host's settings, with the window served meanwhile.
     char buf[kReadChunk];
     std::size_t got = 0;
-    if (netsock::recv_some(conn, buf, sizeof buf, got) == netsock::Recv::Data &&
-        take_settings(decode_chunk(std::string_view(buf, got)))) {
+    const bool arrived = netsock::wait_readable(conn, 0) == 1 &&
+                         netsock::recv_some(conn, buf, sizeof buf, got) == netsock::Recv::Data;
+    if (arrived && take_host_settings(decode_chunk(std::string_view(buf, got)))) {
       SendString("_P_R");
       auto_log("client: settings received");
       break;
     }
+    if (!arrived) WaitWindowEvent(10);
     if (automatic() && md().ticks() - started >= kAutoSettingsWaitMs) {
       auto_log("client: no settings from the host, playing on");
       break;

@@ -12,4 +12,9 @@ inline constexpr uint32_t kAutoSettingsWaitMs = 2000;
 extern std::string HOST_BIND_ADDRESS;
 
 void CreateServer();
+
+// What the guest's wait makes of one chunk from the host: the match mode right after "_P_VARIFIED"
+// (a missing or non-digit character gives 2) and the level right after "_P_ND", applied. False when
+// the chunk holds no settings.
+bool take_host_settings(const std::string& text);
 void ConnectToServer();

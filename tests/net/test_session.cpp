@@ -1,0 +1,286 @@
+// Hosting and joining over real loopback connections. The game runs its flow on the simulated clock
+// while a thread of the test plays the other side with real sockets; every wait on either side is
+// bounded, and a scripted closing of the window ends any flow that would run on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "files/settings.h"
+#include "game/state.h"
+#include "io/input.h"
+#include "net/protocol.h"
+#include "net/session.h"
+#include "net/session_state.h"
+#include "net/transport.h"
+#include "net_fixture.h"
+
+namespace {
+
+// Reads from `s` until `wanted` has arrived (or `ms` of silence); returns all that was read.
+std::string read_until(netsock::Socket s, const std::string& wanted, int ms = 3000) {
+  std::string got;
+  char buf[4096];
+  while (got.find(wanted) == std::string::npos) {
+    if (netsock::wait_readable(s, ms) != 1) break;
+    std::size_t n = 0;
+    if (netsock::recv_some(s, buf, sizeof buf, n) != netsock::Recv::Data) break;
+    got.append(buf, n);
+  }
+  return got;
+}
+
+class Session : public NetTest {
+ protected:
+  std::thread other;
+  uint16_t port = 0;
+
+  void SetUp() override {
+    NetTest::SetUp();
+    HOST_BIND_ADDRESS = "127.0.0.1";
+    port = nettest::free_port();
+    // Whatever happens, the game's flow ends: a closed window ends the program (here: the test's flow).
+    sim.quit_at(3600 * 1000);
+  }
+  void TearDown() override {
+    if (other.joinable()) other.join();
+    HOST_BIND_ADDRESS.clear();
+    NetTest::TearDown();
+  }
+
+  // Runs a flow; an orderly exit (the safety net) ends it too.
+  template <typename F>
+  void run(F&& flow) {
+    try {
+      flow();
+    } catch (const ProgramExit&) {
+      ADD_FAILURE() << "the flow did not end by itself";
+    }
+  }
+
+  void auto_host() {
+    R.AUTO.mode = "host";
+    R.AUTO.port = std::to_string(port);
+  }
+
+  int said(const std::string& text) const {
+    auto s = spoken();
+    return static_cast<int>(std::count(s.begin(), s.end(), text));
+  }
+};
+
+TEST_F(Session, EscapeWhileTheHostWaitsSendsNothingAndShutsThePort) {
+  auto_host();
+  sim.tap_at(200, SDLK_ESCAPE);
+  run(CreateServer);
+  EXPECT_EQ(SESS.AmServer, 1);
+  EXPECT_FALSE(SESS.OPID.has_value());
+  EXPECT_EQ(said("Disconnected"), 0);
+  std::string err;
+  netsock::Socket late = netsock::connect_tcp("127.0.0.1", port, err);
+  EXPECT_FALSE(late.valid()) << "nobody listens any more";
+  netsock::close(late);
+}
+
+TEST_F(Session, TheHostHandsOverItsSettingsAndPlaysUntilTheGuestLeaves) {
+  auto_host();
+  R.AUTO.gamemode = 3;
+  R.NetDifficulty = 4;
+  std::string got, knock_error;
+  bool second_refused = false;
+  other = std::thread([&] {
+    std::string err;
+    netsock::Socket s;
+    for (int i = 0; i < 300 && !s.valid(); ++i) {
+      s = netsock::connect_tcp("127.0.0.1", port, err);
+      if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!s.valid()) return;
+    netsock::send_all(s, "_P_HI1.25$", 10);
+    got = read_until(s, "_P_VARIFIED3$_P_ND4$_P_ND4$");
+    // A second guest finds nobody listening.
+    netsock::Socket knock = netsock::connect_tcp("127.0.0.1", port, knock_error);
+    second_refused = !knock.valid();
+    netsock::close(knock);
+    netsock::send_all(s, "_P_R$", 5);
+    got += read_until(s, "_P_VG$");
+    netsock::send_all(s, "_P_CHAThej$_P_BYE$", 18);
+    got += read_until(s, "never", 300);
+    netsock::close(s);
+  });
+  run(CreateServer);
+  other.join();
+  EXPECT_EQ(got.rfind("_P_VARIFIED3$_P_ND4$_P_ND4$", 0), 0u) << got;
+  EXPECT_TRUE(got.find("_P_S0$_P_VG$") != std::string::npos || got.find("_P_S1$_P_VG$") != std::string::npos) << got;
+  EXPECT_TRUE(second_refused);
+  EXPECT_EQ(R.Config_PointsToWin, 21);
+  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.15);
+  EXPECT_EQ(said("Client connected"), 1);
+  EXPECT_EQ(said("New match started"), 1);
+  EXPECT_EQ(said("Opponent: hej"), 1);
+  EXPECT_EQ(said("Disconnected"), 1);
+  EXPECT_FALSE(SESS.OPID.has_value());
+  EXPECT_TRUE(M.ExitToMenu);
+}
+
+TEST_F(Session, AHostThatCannotListenSaysSoAndReturns) {
+  std::string err;
+  netsock::Socket taken = netsock::listen_tcp(port, err, "127.0.0.1");
+  ASSERT_TRUE(taken.valid());
+  auto_host();
+  run(CreateServer);
+  EXPECT_EQ(said("Error: cannot listen on port " + std::to_string(port)), 1);
+  EXPECT_GE(sim.now(), 1000u);
+  netsock::close(taken);
+  for (const char* bad : {"0", "70000", "-5"}) {
+    R.AUTO.port = bad;
+    run(CreateServer);
+  }
+  EXPECT_EQ(said("Error: cannot listen on port 70000"), 1);
+  EXPECT_EQ(said("Error: cannot listen on port 0"), 1);
+}
+
+TEST_F(Session, TheGuestTakesTheSettingsFromOneChunkWithoutAnnouncingTheLevel) {
+  std::string err;
+  netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
+  ASSERT_TRUE(listener.valid());
+  CFG.ip = "127.0.0.1";
+  CFG.port = port;
+  std::string got;
+  other = std::thread([&] {
+    if (netsock::wait_readable(listener, 3000) != 1) return;
+    netsock::Socket s = netsock::accept_one(listener);
+    netsock::set_blocking(s, true);
+    got = read_until(s, "_P_HI1.25$");
+    netsock::send_all(s, "_P_VARIFIED3$_P_ND5$", 20);
+    got += read_until(s, "_P_R$_P_R$");
+    netsock::send_all(s, "_P_ND3$_P_BYE$", 14);
+    got += read_until(s, "never", 300);
+    netsock::close(s);
+  });
+  run(ConnectToServer);
+  other.join();
+  netsock::close(listener);
+  EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$");
+  EXPECT_EQ(R.Config_PointsToWin, 21);
+  EXPECT_EQ(said("Connected to server"), 1);
+  EXPECT_EQ(said("Host net difficulty: Impossible"), 0) << "the level of the settings is not announced";
+  EXPECT_EQ(R.NetDifficulty, 3) << "the later level line is the parser's";
+  EXPECT_EQ(said("Disconnected"), 1);
+  EXPECT_FALSE(SESS.ConnectionHND.has_value());
+}
+
+TEST_F(Session, AnAutomaticGuestWhoseHostIsSilentPlaysOnAfter2000ms) {
+  std::string err;
+  netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
+  ASSERT_TRUE(listener.valid());
+  R.AUTO.mode = "client";
+  R.AUTO.ip = "127.0.0.1";
+  R.AUTO.port = std::to_string(port);
+  std::string got;
+  other = std::thread([&] {
+    if (netsock::wait_readable(listener, 3000) != 1) return;
+    netsock::Socket s = netsock::accept_one(listener);
+    netsock::set_blocking(s, true);
+    got = read_until(s, "_P_R$", 10000);
+    netsock::send_all(s, "_P_BYE$", 7);
+    got += read_until(s, "never", 300);
+    netsock::close(s);
+  });
+  run(ConnectToServer);
+  other.join();
+  netsock::close(listener);
+  EXPECT_EQ(got, "_P_HI1.25$_P_R$");
+  EXPECT_EQ(R.Config_PointsToWin, 11);
+  EXPECT_EQ(said("Disconnected"), 1);
+}
+
+TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
+  std::string err;
+  netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
+  ASSERT_TRUE(listener.valid());
+  CFG.ip = "127.0.0.1";
+  CFG.port = port;
+  sim.tap_at(300, SDLK_ESCAPE);
+  std::string got;
+  other = std::thread([&] {
+    if (netsock::wait_readable(listener, 3000) != 1) return;
+    netsock::Socket s = netsock::accept_one(listener);
+    netsock::set_blocking(s, true);
+    got = read_until(s, "never", 3000);  // to the end of the guest's stream
+    netsock::close(s);
+  });
+  run(ConnectToServer);
+  other.join();
+  netsock::close(listener);
+  EXPECT_EQ(got, "_P_HI1.25$_P_BYE$");
+  EXPECT_FALSE(SESS.ConnectionHND.has_value());
+  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE));
+  // A later match against the computer ends without any report of a lost connection.
+  M.VsBot = 1;
+  ClearGame(0);
+  EXPECT_EQ(said("Disconnected"), 0);
+}
+
+TEST_F(Session, AFailedConnectionIsReportedAndTheFlowReturns) {
+  CFG.ip = "127.0.0.1";
+  CFG.port = port;  // nobody listens
+  run(ConnectToServer);
+  EXPECT_EQ(said("Connection failed"), 1);
+  EXPECT_GE(sim.now(), 1000u);
+  EXPECT_FALSE(SESS.ConnectionHND.has_value());
+}
+
+struct SettingsCase {
+  const char* chunk;
+  bool taken;
+  int points;
+  int level;
+};
+
+class HostSettings : public NetTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(HostSettings, AreReadFromTheCharacterAfterEachTag) {
+  R.NetDifficulty = 2;
+  EXPECT_EQ(take_host_settings(GetParam().chunk), GetParam().taken);
+  EXPECT_EQ(R.Config_PointsToWin, GetParam().points);
+  EXPECT_EQ(R.NetDifficulty, GetParam().level);
+  EXPECT_TRUE(spoken().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostSettings,
+                         ::testing::Values(SettingsCase{"_P_VARIFIED1$_P_ND4$", true, 7, 4},
+                                           SettingsCase{"_P_VARIFIED9$", true, 21, 2},
+                                           SettingsCase{"_P_VARIFIEDx$_P_ND9$", true, 11, 5},
+                                           SettingsCase{"_P_VARIFIED", true, 11, 2},
+                                           SettingsCase{"_P_VARIFIED3$_P_NDz$", true, 21, 2},
+                                           SettingsCase{"_P_ND5$_P_VARIFIED0$", true, 7, 5},
+                                           SettingsCase{"_P_VARIF", false, 11, 2},
+                                           SettingsCase{"_P_ND5$", false, 11, 2}));
+
+TEST_F(NetTest, ClearingWithTheFarewellReachesAPeerThatIsStillThere) {
+  connect_as(true);
+  ClearGame(1);
+  EXPECT_EQ(sent_to_peer(), "_P_BYE$");
+  EXPECT_EQ(spoken(), std::vector<std::string>{"Disconnected"});
+  ClearGame(1);  // nothing left to close or report
+  EXPECT_EQ(spoken(), std::vector<std::string>{"Disconnected"});
+}
+
+TEST_F(NetTest, ClearingWithoutTheFarewellSendsNothing) {
+  connect_as(false);
+  arm_start_countdown(3000);
+  M.GameActive = 1;
+  M.paused = 1;
+  M.Me.score = 5;
+  ClearGame(0);
+  EXPECT_EQ(sent_to_peer(), "");
+  EXPECT_FALSE(SESS.CountdownTimer.has_value());
+  EXPECT_EQ(M.GameActive + M.paused + M.Me.score, 0);
+  EXPECT_TRUE(M.ExitToMenu);
+  CustomSleep(3100);
+  EXPECT_EQ(M.GameActive, 0) << "the cancelled countdown starts nothing";
+}
+
+}  // namespace
