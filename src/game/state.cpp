@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/lang.h"
 #include "files/settings.h"
 #include "io/input.h"
 #include "io/speech.h"
@@ -16,6 +17,7 @@ void reset_all_state() {
   reset_match_state();
   reset_run_state();
   reset_settings();
+  reset_lang_state();
   reset_input_state();
   reset_speech_state();
 }
