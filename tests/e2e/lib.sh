@@ -67,13 +67,15 @@ wait_exit() {
   fail "the game did not end within $1 s"
 }
 
-# start_named_game NAME ARGS...: one more game, in its own folder $WORK/NAME, every title it sets logged in
+# start_named_game NAME ARGS...: one more game, in its own folder $WORK/NAME (with the minimal game data of
+# make_game_data unless the folder already has its own), every title it sets logged in
 # $WORK/NAME.titles by the preloaded titlelog.so (no title is lost, however quickly the next one follows).
 # Its window is found by process id, so several games can run side by side.
 start_named_game() {
   local name="$1"
   shift
   mkdir -p "$WORK/$name"
+  [ -d "$WORK/$name/Sounds" ] || make_game_data "$WORK/$name"
   : >"$WORK/$name.titles"
   (cd "$WORK/$name" && KORVEL_SPEECH="${KORVEL_SPEECH:-title}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
     KORVEL_TITLE_LOG="$WORK/$name.titles" LD_PRELOAD="$(dirname "$GAME")/titlelog.so" \
@@ -117,4 +119,25 @@ press() {
 # running NAME: whether game NAME is still running.
 running() {
   kill -0 "${NGAME_PID[$1]}" 2>/dev/null
+}
+
+# make_game_data DIR: a minimal asset root in DIR (the game takes the folder it starts in as its asset
+# root when it has a "Sounds" folder): no sounds, English texts "text N" for every numbered line but
+# the score labels ("Your score", "Opponent's score"), and the menus of the main screen.
+make_game_data() {
+  local dir="$1"
+  mkdir -p "$dir/Sounds" "$dir/lang" "$dir/Menu/en"
+  : >"$dir/lang/en.lng"
+  local n
+  for n in $(seq 1 100); do
+    case $n in
+      18) echo "Your score" ;;
+      19) echo "Opponent's score" ;;
+      *) echo "text $n" ;;
+    esac >>"$dir/lang/en.lng"
+  done
+  printf 'Main menu\nHost a game\nJoin a game\nQuit\n' >"$dir/Menu/en/main.mnu"
+  printf 'Join\nAddress\nPort\nConnect\nBack\n' >"$dir/Menu/en/connect.mnu"
+  cp "$dir/Menu/en/main.mnu" "$dir/Menu/main.mnu"
+  cp "$dir/Menu/en/connect.mnu" "$dir/Menu/connect.mnu"
 }
