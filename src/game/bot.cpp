@@ -62,9 +62,8 @@ void StartVsBotGame() {
 }
 
 int _bot_react_ms() {
-  // The tiny margin keeps a quotient such as 480 / 1.2 from landing a hair under its whole number.
   const double q = R.BotReactDelayMs / std::min(speed_ratio(), 1.3);
-  return std::max(static_cast<int>(R.BotReactMinCapMs), static_cast<int>(q + 1e-9));
+  return std::max(static_cast<int>(R.BotReactMinCapMs), static_cast<int>(q));
 }
 
 double _bot_step_length() { return R.BotMaxStep * std::min(1.0 + 0.5 * (speed_ratio() - 1.0), 1.4); }

@@ -85,7 +85,7 @@ TEST_F(BallTest, TheServeTakesItsAngleFromTheKeysHeld) {
     EXPECT_EQ(names[0], SFX_Hit_Me);
     EXPECT_EQ(names[1], SFX_Ballsound);
     EXPECT_EQ(names[2], SFX_Crowd_Chant);
-    EXPECT_EQ(volume_of(SFX_Hit_Me), 100);
+    EXPECT_NEAR(volume_of(SFX_Hit_Me), 100, 1e-9);
     EXPECT_EQ(SND.entry(SFX_Hit_Me)->pan, 0);
     release_all(c.keys);
   }
@@ -274,7 +274,7 @@ TEST_F(BallTest, PointSequenceAInOrderWithItsWaits) {
   const auto p = played(plays);
   ASSERT_EQ(p.size(), 6u);
   EXPECT_EQ(p[0].what.rfind("SFX_Goal_", 0), 0u);
-  EXPECT_EQ(volume_of(p[0].what), 100);
+  EXPECT_NEAR(volume_of(p[0].what), 100, 1e-9);
   EXPECT_EQ(p[1].what.rfind("SFX_Crowd_EpicFail_", 0), 0u);
   EXPECT_EQ(p[2].what.rfind("announcer:score", 0), 0u);
   EXPECT_EQ(p[3].what, "announcer:scores");
