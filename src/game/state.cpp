@@ -6,9 +6,11 @@
 #include "audio/sound_mgr.h"
 #include "files/lang.h"
 #include "files/settings.h"
+#include "game/random.h"
 #include "io/input.h"
 #include "io/speech.h"
 #include "net/chat.h"
+#include "net/history.h"
 #include "net/session_state.h"
 
 MatchState M;
@@ -26,7 +28,9 @@ void reset_all_state() {
   reset_speech_state();
   reset_music_state();
   reset_chat_state();
+  reset_history_state();
   reset_session_state();
+  seed_game_rng(5489u);
   SND.clear();
 }
 

@@ -7,6 +7,7 @@
 #include "files/settings.h"
 #include "io/input.h"
 #include "io/speech.h"
+#include "net/history.h"
 #include "net/pending_deps.h"
 #include "net/transport.h"
 

@@ -4,7 +4,7 @@
 #include "files/settings.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "net/pending_deps.h"
+#include "net/history.h"
 #include "net/transport.h"
 #include "platform/media.h"
 
