@@ -5,6 +5,7 @@
 #include "files/settings.h"
 #include "io/input.h"
 #include "io/speech.h"
+#include "report/feedback.h"
 
 MatchState M;
 RunState R;
@@ -18,6 +19,7 @@ void reset_all_state() {
   reset_settings();
   reset_input_state();
   reset_speech_state();
+  reset_feedback_state();
 }
 
 void apply_ball_preset(int level) {
