@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kVersionBytes = 1024;
 constexpr std::size_t kDownloadPiece = 65536;
 constexpr std::size_t kSignatureMaxBytes = 4096;
-constexpr long kVersionTimeoutMsPerSecond = 1000;
+constexpr long kMsPerSecond = 1000;
 constexpr long kDownloadTimeoutMs = 30000;
 constexpr int kExitWaitMs = 500;
 
@@ -295,7 +295,7 @@ std::string _version_from_bytes(const std::string& raw) {
 }
 
 std::optional<std::string> _read_server_version(int timeout_s) {
-  https::Request r = updater_get(SERVER_VERSION_PATH, static_cast<long>(timeout_s) * kVersionTimeoutMsPerSecond);
+  https::Request r = updater_get(SERVER_VERSION_PATH, static_cast<long>(timeout_s) * kMsPerSecond);
   r.max_body = kVersionBytes;
   https::Response resp = https::perform(update_server().server, r);
   if (!resp.answered || resp.status != 200) return std::nullopt;
