@@ -67,6 +67,8 @@ case "${1:-}" in
     build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
     (cd build-test && ctest --output-on-failure -j "$(nproc)")
     fuzz 20
+    # The packaged layout: installed into a temporary prefix, the game must find its data.
+    bash tests/e2e/packaged_install.sh . build-test/xwin
     # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=ON
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
