@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "audio/mixer.h"
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
+#include "audio/volume.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "game/random.h"
@@ -12,6 +14,7 @@
 #include "net/chat.h"
 #include "net/history.h"
 #include "net/session_state.h"
+#include "report/feedback.h"
 
 MatchState M;
 RunState R;
@@ -27,11 +30,14 @@ void reset_all_state() {
   reset_input_state();
   reset_speech_state();
   reset_music_state();
+  reset_mixer_state();
+  reset_volume_state();
   reset_chat_state();
   reset_history_state();
   reset_session_state();
   seed_game_rng(5489u);
   SND.clear();
+  reset_feedback_state();
 }
 
 void apply_ball_preset(int level) {
