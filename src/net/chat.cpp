@@ -7,8 +7,9 @@
 #include "files/settings.h"
 #include "io/input.h"
 #include "io/speech.h"
-#include "net/history.h"
+#include "menus/text_entry.h"
 #include "net/pending_deps.h"
+#include "net/history.h"
 #include "net/transport.h"
 
 ChatState CHAT;
