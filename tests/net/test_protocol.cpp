@@ -11,7 +11,11 @@
 #include "io/input.h"
 #include "net/protocol.h"
 #include "net/session_state.h"
+#include "net/history.h"
 #include "net/transport.h"
+#include "files/lang.h"
+#include "game/ball.h"
+#include "game/crowd.h"
 #include "net_fixture.h"
 
 namespace {
@@ -239,6 +243,69 @@ TEST_F(Protocol, HostCommandsActLocallyWithoutAnswering) {
   receive("_P_CMDSTOP$");
   EXPECT_EQ(M.GameActive, 0);
   EXPECT_EQ(sent_to_peer(), "");
+}
+
+TEST_F(Protocol, APointReportedByThePeerIsOursWithTheWholeSequenceAndNoEvent) {
+  connect_as(true);
+  load_sounds({SFX_Ballsound});
+  L_Text[18] = "You";
+  L_Text[19] = "Them";
+  L_Text[14] = "Their serve";
+  L_Text[15] = "Your serve";
+  M.GameActive = 1;
+  M.ServeActive = 1;
+  M.ServeTurnUsed = 1;
+  M.Oponent.score = 2;
+  M.ball.going = 2;
+  const auto events = HIST.EventBuffer.size();
+  receive("_P_G$");
+  EXPECT_EQ(M.Me.score, 1);
+  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(count_spoken("You: 1 Them 2"), 1);
+  EXPECT_GE(sim.now(), 120u + 3000u + 1500u) << "the pauses and the announcer's waits";
+  EXPECT_EQ(M.ServeActive, 0) << "the serve rotation moved on";
+  EXPECT_EQ(spoken().back(), "Their serve");
+  EXPECT_EQ(HIST.EventBuffer.size(), events);
+  EXPECT_EQ(sent_to_peer(), "") << "the receiver of a point answers nothing";
+}
+
+TEST_F(Protocol, ReadyRestartsTheHostsCountdownWithAClap) {
+  connect_as(true);
+  CustomSleep(500);
+  receive("_P_R$");
+  EXPECT_EQ(M.ReadyToStart, 1);
+  EXPECT_EQ(M.GameStartTimer, sim.now());
+  EXPECT_TRUE(SESS.CountdownTimer.has_value());
+}
+
+TEST_F(Protocol, TheAnnouncerOpensTheMatchOnVG) {
+  connect_as(false);
+  receive("_P_VG$");
+  ASSERT_TRUE(SND.entry(kVoiceHandle));
+  ASSERT_TRUE(SND.entry(kVoiceHandle)->path);
+  EXPECT_NE(SND.entry(kVoiceHandle)->path->find("announcer/gamestart.wav"), std::string::npos);
+}
+
+TEST_F(Protocol, ScoreResetAndStartRequestAreTheHostsCommands) {
+  connect_as(false);
+  M.GameActive = 1;
+  M.Me.score = 3;
+  M.Oponent.score = 4;
+  receive("_P_CMDRESETSCORE$");
+  EXPECT_EQ(M.Me.score + M.Oponent.score, 0);
+  EXPECT_EQ(spoken().back(), "Scores reset");
+  EXPECT_EQ(sent_to_peer(), "");
+  // A start request reaches only a host.
+  M.GameActive = 0;
+  receive("_P_CMDSTART$");
+  EXPECT_EQ(M.GameActive, 0);
+  SESS.AmServer = 1;
+  SESS.OPID = SESS.ConnectionHND;
+  SESS.ConnectionHND.reset();
+  receive("_P_CMDSTART$");
+  EXPECT_EQ(M.GameActive, 1);
+  const std::string sent = sent_to_peer();
+  EXPECT_TRUE(sent == "_P_S0$_P_VG$" || sent == "_P_S1$_P_VG$") << sent;
 }
 
 }  // namespace

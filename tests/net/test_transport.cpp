@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/state.h"
+#include "game/ball.h"
 #include "net/protocol.h"
 #include "net/session_state.h"
 #include "net/transport.h"
@@ -191,6 +192,11 @@ TEST_F(Transport, TheHostDoesNotSendOnAGuestsConnection) {
 TEST_F(Transport, AMatchAgainstTheComputerMakesNoTrafficAndKeepsNoText) {
   connect_as(true);
   M.VsBot = 1;
+  M.GameActive = 1;
+  M.ServeActive = 1;
+  M.ball.going = 0;
+  ShootBall();  // the local serve sends its ball lines, which a match against the computer drops
+  ASSERT_EQ(M.ball.going, 2);
   SendString("_P_P15");
   SendString("_P_BD3");
   EXPECT_EQ(sent_to_peer(), "");
@@ -199,7 +205,7 @@ TEST_F(Transport, AMatchAgainstTheComputerMakesNoTrafficAndKeepsNoText) {
   wait_for_arrival();
   frame();
   EXPECT_TRUE(SESS.NTW_String.empty());
-  EXPECT_EQ(M.Me.score, 0);
+  EXPECT_EQ(M.Me.score, 0) << "nothing received is acted on";
 }
 
 TEST_F(Transport, AResetConnectionNeverStopsTheFrame) {
