@@ -7,6 +7,7 @@
 #include "files/settings.h"
 #include "io/input.h"
 #include "io/speech.h"
+#include "menus/text_entry.h"
 #include "net/chat.h"
 
 MatchState M;
@@ -23,6 +24,7 @@ void reset_all_state() {
   reset_speech_state();
   reset_music_state();
   reset_chat_state();
+  reset_dialog_state();
   SND.clear();
 }
 
