@@ -1,5 +1,6 @@
 #include "menus/game_menus.h"
 
+#include "files/lang.h"
 #include "game/state.h"
 #include "game/zentaro.h"
 #include "menus/menu_fixture.h"
@@ -17,6 +18,7 @@ class GameMenusTest : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     g_frames = 0;
+    L_Text[15] = "Your serve";
     FRAME.HandleSpecials = leave_after_one_frame;  // a match that is left at once
   }
   void TearDown() override {
@@ -54,7 +56,7 @@ TEST_F(GameMenusTest, AJumpKeyFirstInStageTwoMovesAtOnceAndTheNextArrowMoves) {
   ASSERT_NE(title, s.end());
   EXPECT_EQ(*(title - 1), "Match mode: Standard (11)");
   EXPECT_EQ(std::vector<std::string>(title + 1, s.end()),
-            (std::vector<std::string>{"Insane", "Impossible", "Insane", "Bot difficulty: Insane"}));
+            (std::vector<std::string>{"Insane", "Impossible", "Insane", "Bot difficulty: Insane", "Your serve"}));
   EXPECT_EQ(R.BotDifficulty, 4);
   EXPECT_EQ(R.Config_PointsToWin, 11);
 }
@@ -90,7 +92,7 @@ TEST_F(GameMenusTest, PolishLevelsCannotBeReachedByTheirFirstLetterWhenItIsNotLa
   ASSERT_NE(title, s.end());
   EXPECT_EQ(*(title - 1), "Tryb meczu: Krótki (7)");
   EXPECT_EQ(std::vector<std::string>(title + 1, s.end()),
-            (std::vector<std::string>{"Normalny", "Poziom bota: Normalny"}));
+            (std::vector<std::string>{"Normalny", "Poziom bota: Normalny", "Your serve"}));
 }
 
 TEST_F(GameMenusTest, GameModeMenuGivesTheModeOrNothing) {

@@ -16,11 +16,12 @@ TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersSeven) {
   menu_file("en", "main", "Main menu\nHost a game\n\n   \nJoin a game\n\t\nQuit\n");
   // Walk the whole list once, then choose the first appended entry.
   keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_UP, SDLK_UP,
-        SDLK_RETURN});
+        SDLK_UP, SDLK_RETURN});
   EXPECT_EQ(ShowMenu("main"), 4);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Main menu", "Join a game", "Quit", "Play vs Bot", "Language",
                                                 "Sound device", "Report bug or suggestion", "Host a game",
-                                                "Report bug or suggestion", "Sound device", "Language"}));
+                                                "Report bug or suggestion", "Sound device", "Language",
+                                                "Play vs Bot"}));
   EXPECT_EQ(MENU.Menu_Last_File, "main");
   EXPECT_EQ(MENU.Menu_Last_Orig, 3);
   EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
@@ -157,7 +158,6 @@ TEST_F(MenuEngineTest, HeldPageKeysStepTheMusicVolumeEveryPass) {
   CFG.Config_MusicVolume = 5.0;
   sim.key_down_at(50, SDLK_PAGEDOWN);
   sim.key_up_at(150, SDLK_PAGEDOWN);  // about five passes
-  keys({SDLK_ESCAPE}, 0);
   t_ = 300;
   keys({SDLK_ESCAPE});
   ShowMenu("connect");
@@ -205,9 +205,10 @@ TEST_F(MenuEngineTest, InlineChoiceMovesJumpsAndConfirms) {
   SND.reload_all();
   keys({SDLK_UP, SDLK_t, SDLK_DOWN, SDLK_RETURN});
   const uint32_t pressed = t_ - 100;
-  EXPECT_EQ(_inline_choice_menu("Pick", {"One", "Two", "Three"}, -4), 0);
-  EXPECT_EQ(spoken(), (std::vector<std::string>{"Pick", "One", "Three", "Two", "Three", "One"}));
-  EXPECT_EQ(plays_of("bufferitemnext.ogg"), 4);
+  // From below the first entry it starts on the first; t from "Three" wraps round to "Two".
+  EXPECT_EQ(_inline_choice_menu("Pick", {"One", "Two", "Three"}, -4), 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Pick", "One", "Three", "Two", "Three"}));
+  EXPECT_EQ(plays_of("bufferitemnext.ogg"), 3);
   EXPECT_EQ(plays_of("buffernext.ogg"), 1);
   EXPECT_GE(sim.now(), pressed + 200);
 }
