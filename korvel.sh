@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Korvel's two everyday commands, from a fresh Debian 12 machine:
 #   ./korvel.sh play   install what is missing, build, and start the game
-#   ./korvel.sh test   install what is missing, build, and run every test (also under the sanitizers)
+#   ./korvel.sh test   install what is missing, build, and run every test (also under the sanitizers,
+#                      and each fuzz target for a short while)
+# and a longer fuzzing run:
+#   ./korvel.sh fuzz [SECONDS]   each fuzz target for SECONDS (default 600)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -30,6 +33,28 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$(nproc)"
 }
 
+FUZZ_TARGETS=(fuzz_config_loader fuzz_text_reader)
+
+# fuzz SECONDS: builds the fuzz targets with clang and runs each for SECONDS from its seed corpus
+# (tests/fuzz/corpus/<target>); what a run learns is kept in build-fuzz/corpus/<target>.
+fuzz() {
+  local seconds="$1"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_FUZZ=ON \
+    -DKORVEL_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$(nproc)" --target "${FUZZ_TARGETS[@]}"
+  for t in "${FUZZ_TARGETS[@]}"; do
+    mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
+    if ! "./build-fuzz/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
+      >"build-fuzz/$t.log" 2>&1; then
+      tail -n 60 "build-fuzz/$t.log" >&2
+      echo "fuzz: $t found a failure; the input is in build-fuzz/findings/$t/" >&2
+      return 1
+    fi
+    echo "fuzz: $t: $(grep -m1 '^Done' "build-fuzz/$t.log" || echo done), no finding"
+  done
+}
+
 case "${1:-}" in
   play)
     install_missing "${BUILD_PACKAGES[@]}"
@@ -41,13 +66,18 @@ case "${1:-}" in
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
     (cd build-test && ctest --output-on-failure -j "$(nproc)")
+    fuzz 20
     # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=ON
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --output-on-failure -j "$(nproc)" -L unit)
     ;;
+  fuzz)
+    install_missing "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+    fuzz "${2:-600}"
+    ;;
   *)
-    echo "usage: $0 play|test" >&2
+    echo "usage: $0 play|test|fuzz [seconds]" >&2
     exit 2
     ;;
 esac

@@ -1,33 +1,66 @@
-// Asset root: a development build reads the source tree's assets (the full candidate search comes with
-// the files work).
 #include "files/assets.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <filesystem>
 
 #include "korvel_build.h"
+#include "platform/os.h"
+
+namespace fs = std::filesystem;
 
 std::string ROOT;
 
-std::string pjoin(const std::string& a, const std::string& b) {
-  return (std::filesystem::path(a) / std::filesystem::path(b)).string();
+std::string pjoin_parts(std::initializer_list<std::string_view> parts) {
+  fs::path p(ROOT);
+  for (std::string_view part : parts) p /= fs::path(part);
+  return p.string();
 }
 
-std::string pjoin(const std::string& a, const std::string& b, const std::string& c) { return pjoin(pjoin(a, b), c); }
+namespace {
 
-void init_asset_root() { ROOT = build::kDevAssetDir; }
+// A folder of that name inside `dir` (a file of that name does not count). Throws on a file-system
+// error other than "not there", which sends the search to its last candidate.
+bool holds(const fs::path& dir, const char* name) { return fs::is_directory(dir / name); }
+
+bool holds_data(const fs::path& dir) { return holds(dir, "Sounds") || holds(dir, "Menu") || holds(dir, "lang"); }
+
+}  // namespace
+
+std::string _detect_asset_root(bool packaged, const std::string& exe_path, const std::string& cwd,
+                               const std::string& dev_asset_dir) {
+  const fs::path exe_dir = exe_path.empty() ? fs::path() : fs::path(exe_path).parent_path();
+  try {
+    if (packaged && !exe_dir.empty()) {
+      // Packaging tools put the data in one of these beside the executable.
+      for (const fs::path& c : {exe_dir / "_internal", exe_dir / "_internal" / "internal", exe_dir / "internal"})
+        if (holds_data(c)) return c.string();
+      if (holds(exe_dir, "Sounds")) return exe_dir.string();
+    }
+    if (!cwd.empty() && holds(cwd, "Sounds")) return cwd;
+    // The packaged executable carries no data folder of its own to fall back to.
+  } catch (const std::exception&) {
+  }
+  // The folder that holds the program itself: beside the executable, or the source tree's assets.
+  if (!packaged) return dev_asset_dir;
+  return exe_dir.empty() ? cwd : exe_dir.string();
+}
+
+std::string _detect_asset_root(bool packaged, const std::string& exe_path) {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  return _detect_asset_root(packaged, exe_path, ec ? std::string() : cwd.string(), build::kDevAssetDir);
+}
+
+void init_asset_root() { ROOT = _detect_asset_root(build::kPackaged, os::executable_path()); }
 
 std::vector<std::string> available_languages() {
   std::vector<std::string> out;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(pjoin(ROOT, "lang"), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(pjoin("lang"), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lng") == 0) {
-      std::string code = name.substr(0, name.size() - 4);
-      std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::tolower(c); });
-      out.push_back(code);
-    }
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lng") == 0) out.push_back(name.substr(0, name.size() - 4));
   }
+  std::sort(out.begin(), out.end());
   return out;
 }

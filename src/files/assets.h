@@ -1,16 +1,34 @@
-// Where the game's data lives, and paths under it.
+// Where the game's data lives (the asset root), and paths under it.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// The asset root: an absolute folder, settled once at start-up.
 extern std::string ROOT;
 
-std::string pjoin(const std::string& a, const std::string& b);
-std::string pjoin(const std::string& a, const std::string& b, const std::string& c);
+// ROOT joined with the parts. A part that is itself an absolute path starts the path afresh, so
+// pjoin(ROOT, "lang") and pjoin("lang") name the same folder.
+std::string pjoin_parts(std::initializer_list<std::string_view> parts);
+template <typename... Parts>
+std::string pjoin(const Parts&... parts) {
+  static_assert(sizeof...(Parts) > 0, "pjoin needs at least one part");
+  return pjoin_parts({std::string_view(parts)...});
+}
 
-// Finds the asset root for this kind of build and stores it in ROOT.
+// Finds the asset root. `exe_path` is the running executable (empty when unknown), `cwd` the working
+// folder (empty when unknown), `dev_asset_dir` the source tree's assets folder that a development
+// build falls back to; the packaged build falls back to the executable's folder.
+std::string _detect_asset_root(bool packaged, const std::string& exe_path, const std::string& cwd,
+                               const std::string& dev_asset_dir);
+// The same for this process: its executable, its working folder and the build's own asset folder.
+std::string _detect_asset_root(bool packaged, const std::string& exe_path);
+
+// Finds the asset root for this build and stores it in ROOT.
 void init_asset_root();
 
-// The language codes for which ROOT/lang holds a ".lng" file, in lower case.
+// The language codes: every entry of ROOT/lang whose name ends in ".lng", without that ending, in
+// the case it has on disk, sorted.
 std::vector<std::string> available_languages();

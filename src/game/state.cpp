@@ -4,6 +4,7 @@
 
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
+#include "files/lang.h"
 #include "files/settings.h"
 #include "io/input.h"
 #include "io/speech.h"
@@ -20,6 +21,7 @@ void reset_all_state() {
   reset_match_state();
   reset_run_state();
   reset_settings();
+  reset_lang_state();
   reset_input_state();
   reset_speech_state();
   reset_music_state();

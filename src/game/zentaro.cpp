@@ -20,6 +20,7 @@
 #include "game/paddle.h"
 #include "game/rules.h"
 #include "game/state.h"
+#include "io/direct_speech.h"
 #include "io/input.h"
 #include "io/speech.h"
 #include "korvel_build.h"
@@ -139,6 +140,7 @@ void korvel_main() {
 
   audio_startup();
   _open_window();
+  init_direct_speech();
   parse_command_line(startup_args(), available_languages);
   _apply_startup_music_volume();
   ReadLang(CFG.config_Language);

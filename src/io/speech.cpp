@@ -1,11 +1,15 @@
 #include "io/speech.h"
 
+#include "io/direct_speech.h"
 #include "platform/media.h"
 #include "platform/os.h"
 
 SpeechState SPK;
 
-void reset_speech_state() { SPK = SpeechState{}; }
+void reset_speech_state() {
+  SPK = SpeechState{};
+  set_direct_speech(nullptr);
+}
 
 void _open_window() {
   media::Media& m = media::get();
@@ -26,4 +30,5 @@ void Speak(const std::string& text) {
   std::string title = SPK._speak_toggle == 0 ? text + " " : text;
   SPK._speak_toggle ^= 1;
   media::get().set_title(title);
+  speak_direct(text);
 }

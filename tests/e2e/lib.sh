@@ -40,7 +40,7 @@ start_display() {
 
 # start_game ARGS...: runs the game in $WORK with SDL's dummy audio, finds its window and watches its titles.
 start_game() {
-  (cd "$WORK" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$GAME" "$@" >"$WORK/game.out" 2>&1) &
+  (cd "$WORK" && KORVEL_SPEECH="${KORVEL_SPEECH:-title}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$GAME" "$@" >"$WORK/game.out" 2>&1) &
   GAME_PID=$!
   WIN=$("$XWIN" find Korvel 15000) || fail "no window titled Korvel appeared"
   "$XWIN" watch "$WIN" >"$WORK/titles" &

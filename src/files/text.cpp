@@ -1,0 +1,160 @@
+#include "files/text.h"
+
+#include <system_error>
+
+#include "files/codepages.h"
+#include "files/fileio.h"
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 when it is not one.
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i, char32_t* cp = nullptr) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) {
+    if (cp) *cp = c;
+    return 1;
+  }
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;  // no overlong forms
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;  // no overlong forms
+    if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() - i < len) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  if (cp) {
+    char32_t v = c & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len; ++k) v = (v << 6) | (b(i + k) & 0x3F);
+    *cp = v;
+  }
+  return len;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool is_blank(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t n = utf8_sequence_at(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string decode_text(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  bool cp1250 = true;
+  for (char ch : bytes)
+    if (cp1250_to_unicode(static_cast<uint8_t>(ch)) == 0 && ch != '\0') {
+      cp1250 = false;
+      break;
+    }
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    const auto byte = static_cast<uint8_t>(ch);
+    append_utf8(out, cp1250 ? cp1250_to_unicode(byte) : iso8859_2_to_unicode(byte));
+  }
+  return out;
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> decode_text_lines(std::string_view bytes) { return split_lines(decode_text(bytes)); }
+
+std::vector<std::string> _read_text_lines(const std::string& path) {
+  std::error_code ec;
+  auto bytes = read_file_bytes(path, kMaxTextFileBytes, ec);
+  if (!bytes) throw std::system_error(ec, path);
+  return decode_text_lines(*bytes);
+}
+
+void _normalize_to_utf8(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += '\n';
+    text += lines[i];
+  }
+  std::error_code ignored;
+  write_file_replacing(path, text, ignored);
+}
+
+std::string trim_blanks(std::string_view text) {
+  std::size_t begin = 0, end = 0;  // the first and one past the last byte that is not blank
+  bool seen = false;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    std::size_t n = utf8_sequence_at(text, i, &cp);
+    if (n == 0) {  // a stray byte is never blank
+      n = 1;
+      cp = 0xFFFD;
+    }
+    if (!is_blank(cp)) {
+      if (!seen) begin = i;
+      seen = true;
+      end = i + n;
+    }
+    i += n;
+  }
+  return seen ? std::string(text.substr(begin, end - begin)) : std::string();
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+    out.append(text, pos, hit - pos);
+    out.append(to);
+  }
+  out.append(text, pos);
+  return out;
+}

@@ -1,0 +1,34 @@
+// Speech that does not depend on a screen reader reading window titles. On Linux the game's window
+// exposes nothing to the accessibility bus, so the game also hands every message to speech-dispatcher,
+// through which Orca and other screen readers already speak.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class DirectSpeech {
+ public:
+  virtual ~DirectSpeech() = default;
+  virtual bool cancel() = 0;                          // stop whatever the game said before
+  virtual bool say(const std::string& utf8) = 0;
+  virtual bool set_language(const std::string& code) = 0;  // "pl" or "en"
+};
+
+enum class DirectSpeechMode { Off, On };
+
+// KORVEL_SPEECH: "title" turns direct speech off, "speechd" forces it on; otherwise it is on except on
+// Windows, where the screen reader reads the title.
+DirectSpeechMode direct_speech_mode(const char* env_value, bool windows);
+
+// A client of speech-dispatcher loaded at run time; null when the library or the daemon is missing.
+std::unique_ptr<DirectSpeech> open_speechd(const char* library = "libspeechd.so.2");
+
+// Decides the mode from the environment and, when on, connects. Failures leave the title alone.
+void init_direct_speech();
+
+// The client Speak hands messages to (null: none). Tests install their own.
+DirectSpeech* direct_speech();
+void set_direct_speech(std::unique_ptr<DirectSpeech> client);
+
+// Called by Speak: the same text, after cancelling the previous message, in the game's language.
+void speak_direct(const std::string& text);
