@@ -8,6 +8,7 @@
 #include "files/settings.h"
 #include "io/input.h"
 #include "io/speech.h"
+#include "menus/menu_engine.h"
 #include "menus/text_entry.h"
 #include "net/chat.h"
 
@@ -27,6 +28,7 @@ void reset_all_state() {
   reset_music_state();
   reset_chat_state();
   reset_dialog_state();
+  reset_menu_state();
   SND.clear();
 }
 

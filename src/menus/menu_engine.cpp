@@ -11,7 +11,7 @@
 #include "files/assets.h"
 #include "files/lang.h"
 #include "files/settings.h"
-#include "files/text_files.h"
+#include "files/text.h"
 #include "io/input.h"
 #include "io/speech.h"
 #include "report/diag.h"
