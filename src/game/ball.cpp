@@ -1,4 +1,209 @@
-// Placeholder until the rally lands.
 #include "game/ball.h"
 
-void HandleBall() {}
+#include <algorithm>
+#include <cmath>
+
+#include "audio/catalogue.h"
+#include "audio/positional.h"
+#include "audio/sound_mgr.h"
+#include "files/settings.h"
+#include "game/bot.h"
+#include "game/crowd.h"
+#include "game/random.h"
+#include "game/rules.h"
+#include "game/state.h"
+#include "io/input.h"
+#include "io/speech.h"
+#include "net/history.h"
+#include "net/transport.h"
+
+namespace {
+
+std::string thousandths(double v) { return std::to_string(static_cast<long long>(v * 1000)); }
+
+// What every return adds: a random gain of speed, then of lateral speed.
+void gain_speed() {
+  const BallTuning& t = R.T;
+  M.ball.speed += rand_real(t.BallIncMin, t.BallIncMax);
+  M.ball.speed2 += rand_real(t.BallLateralIncMin, t.BallLateralIncMax);
+}
+
+void send_all(const std::array<std::string, 4>& lines) {
+  for (const auto& l : lines) SendString(l);
+}
+
+// Shared by both point sequences; `lost` is A (the local player missed).
+void point_sequence(bool lost) {
+  M.ball.going = 0;
+  try {
+    StopSound(SFX_Ballsound);
+  } catch (const std::exception&) {
+  }
+  play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, R.T.Config_GoalSounds))]);
+  CrowdControl("reset");
+  CrowdControl(lost ? "epicfail" : "cheer");
+  VoiceControl("score" + std::to_string(rand_int(1, 4)), 0);
+  if (lost) M.Oponent.score += 1;
+  else M.Me.score += 1;
+  _speak_score();
+  CustomSleep(120);
+  if (lost) {
+    _push_event(tr("Gol dla przeciwnika", "Goal for opponent"), false);
+    SendString("_P_G");
+  } else {
+    _push_event(tr("Gol dla Ciebie", "Goal for you"), false);
+  }
+  CustomSleep(3000);
+  VoiceControl("scores", 500);
+  VoiceControl(std::to_string(M.Me.score), 500);
+  VoiceControl(std::to_string(M.Oponent.score), lost ? 300 : 500);
+  _advance_serve_rotation();
+}
+
+// The computer at the far end: returns the ball when its paddle is near enough, else loses the point.
+void computer_return_or_miss() {
+  if (std::fabs(M.Oponent.x - M.ball.x) < R.BotHitThreshold) {
+    const BallTuning& t = R.T;
+    const double delta = M.ball.x - M.Oponent.x;
+    if (std::fabs(delta) < 0.3) {
+      M.ball.direction = 3;
+      M.ball.speed2 = 0;
+    } else {
+      M.ball.direction = delta > 0 ? 2 : 1;
+      M.ball.speed2 = std::min(t.BallMaxLateral, t.BallMinLateral + std::fabs(delta) * t.BallLateralFactor);
+    }
+    play_at_opponent(SFX_Hit_Op);
+    start_rolling_sound();
+    M.ball.going = 1;
+    gain_speed();
+    CrowdControl("increase");
+  } else {
+    _point_for_me();
+  }
+}
+
+}  // namespace
+
+void play_centred(const std::string& name) {
+  try {
+    SoundPan(name, 0);
+    SoundVolume(name, 100);
+    PlaySound(name);
+  } catch (const std::exception&) {
+  }
+}
+
+void play_at_opponent(const std::string& name) {
+  try {
+    place_at_opponent(name);
+    PlaySound(name);
+    place_at_opponent(name);
+  } catch (const std::exception&) {
+  }
+}
+
+void start_rolling_sound() {
+  try {
+    PlaySound(SFX_Ballsound, true, 0);
+    place_at_ball(SFX_Ballsound);
+  } catch (const std::exception&) {
+  }
+}
+
+std::array<std::string, 4> _serve_lines(int direction, double speed, double speed2) {
+  return {"_P_BD" + std::to_string(direction), "_P_BQ" + thousandths(speed2), "_P_BS" + thousandths(speed),
+          "_P_BE"};
+}
+
+std::array<std::string, 4> _return_lines(int direction, double speed, double speed2) {
+  return {"_P_BD" + std::to_string(direction), "_P_BS" + thousandths(speed), "_P_BQ" + thousandths(speed2),
+          "_P_BE"};
+}
+
+void ShootBall() {
+  Ball& b = M.ball;
+  const BallTuning& t = R.T;
+  if (b.going == 0 && M.ServeActive == 1) {
+    play_centred(SFX_Hit_Me);
+    start_rolling_sound();
+    const bool left = KeyboardPushed(SDLK_LEFT) || KeyboardPushed(SDLK_j);
+    const bool right = KeyboardPushed(SDLK_RIGHT) || KeyboardPushed(SDLK_l);
+    b.direction = left && !right ? 1 : right && !left ? 2 : 3;
+    b.speed = t.BallBaseSpeed + t.BallBaseSpeed * t.ServeSpeedBoostFactor;
+    if (b.direction == 3) {
+      b.speed2 = 0;
+    } else {
+      const double half = Config_BoardWidth / 2.0;
+      b.speed2 = std::min(t.BallMaxLateral, t.BallMinLateral + std::fabs(M.Me.x - half) * 0.02);
+    }
+    b.x = M.Me.x;
+    b.y = 0;
+    b.going = 2;
+    send_all(_serve_lines(b.direction, b.speed, b.speed2));
+    CrowdControl("chant");
+    return;
+  }
+  if (b.going == 1 && b.y < 6 && Distance(M.Me.x, b.x) == 1) {
+    const double delta = b.x - M.Me.x;
+    if (std::fabs(delta) < 0.15) {
+      b.direction = 3;
+      b.speed2 = 0;
+    } else {
+      b.direction = delta > 0 ? 2 : 1;
+      b.speed2 = std::min(t.BallMaxLateral, t.BallMinLateral + std::fabs(delta) * t.BallLateralFactor * 1.6);
+    }
+    play_centred(SFX_Hit_Me);
+    start_rolling_sound();
+    b.going = 2;
+    gain_speed();
+    send_all(_return_lines(b.direction, b.speed, b.speed2));
+    CrowdControl("increase");
+  }
+}
+
+void _point_for_opponent() { point_sequence(true); }
+void _point_for_me() { point_sequence(false); }
+
+void HandleBall() {
+  if (M.paused) return;
+  Ball& b = M.ball;
+  const BallTuning& t = R.T;
+  if (b.going > 0) {
+    if (b.going == 1 && b.y < 1) _point_for_opponent();
+    if (M.VsBot && b.going == 2 && b.y >= Config_BoardDepth) computer_return_or_miss();
+
+    // The flight goes on in the frame that ended a rally too.
+    if (b.going == 1) b.y -= b.speed;
+    else if (b.y < Config_BoardDepth) b.y += b.speed;  // a ball going away waits at the far end
+
+    double lat = b.speed2;
+    if (t.LateralScaleWithSpeed) {
+      const double ratio = b.speed / t.BallBaseSpeed;
+      if (ratio > t.LateralScaleStart) {
+        lat = std::min(lat * std::min(ratio, t.LateralScaleMax), t.BallMaxLateral * t.LateralScaleMax);
+      } else {
+        lat = std::min(lat, t.BallMaxLateral);
+      }
+    } else {
+      lat = std::min(lat, t.BallMaxLateral);
+    }
+
+    if (b.direction == 1) b.x -= lat;
+    else if (b.direction == 2) b.x += lat;
+
+    const bool bounce = (b.x < 1 && b.direction == 1) || (b.x > Config_BoardWidth - 1 && b.direction == 2);
+    if (bounce) {
+      b.direction = b.direction == 1 ? 2 : 1;
+      b.speed2 = std::min(b.speed2 * t.BallLateralWallAttenuation, t.BallMaxLateral);
+      try {
+        place_at_ball(SFX_BallBorder);
+        PlaySound(SFX_BallBorder);
+      } catch (const std::exception&) {
+      }
+    }
+
+    if ((b.direction == 1 || b.direction == 2) && b.speed2 > 0)
+      b.speed2 = std::min(b.speed2 * t.BallLateralDamping, t.BallMaxLateral);
+  }
+  if (b.going == 0 && M.VsBot && M.GameActive && !M.ServeActive) _bot_serve();
+}

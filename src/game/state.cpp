@@ -6,11 +6,14 @@
 #include "audio/sound_mgr.h"
 #include "files/lang.h"
 #include "files/settings.h"
+#include "game/random.h"
 #include "io/input.h"
 #include "io/speech.h"
 #include "menus/menu_engine.h"
 #include "menus/text_entry.h"
 #include "net/chat.h"
+#include "net/history.h"
+#include "net/session_state.h"
 
 MatchState M;
 RunState R;
@@ -29,6 +32,9 @@ void reset_all_state() {
   reset_chat_state();
   reset_dialog_state();
   reset_menu_state();
+  reset_history_state();
+  reset_session_state();
+  seed_game_rng(5489u);
   SND.clear();
 }
 

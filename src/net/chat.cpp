@@ -5,3 +5,4 @@ ChatState CHAT;
 
 void reset_chat_state() { CHAT = ChatState{}; }
 void _chat_keydown(const media::Event&) {}
+void _write_chat_message() {}

@@ -10,3 +10,6 @@ extern ChatState CHAT;
 
 void reset_chat_state();
 void _chat_keydown(const media::Event& ev);
+
+// F2 in a network match: asks for a message and sends it.
+void _write_chat_message();

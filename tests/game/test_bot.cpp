@@ -1,0 +1,222 @@
+#include "game/bot.h"
+
+#include "game/ball.h"
+#include "game/crowd.h"
+#include "match_fixture.h"
+#include "net/ingame_menus.h"
+
+namespace {
+
+class BotTest : public MatchTest {
+ protected:
+  // The ball on its way to the computer at `speed`, the computer's aim made exact.
+  void approaching(double speed, double x = 15) {
+    M.ball = Ball{x, 10, speed, 0, 3, 2};
+    R.BotErrorChance = 0;
+    R.BotOffsetRange = 0;
+  }
+};
+
+TEST_F(BotTest, EachLevelSetsItsRowAndTheBallPreset) {
+  struct Row {
+    long long asked;
+    int level;
+    uint32_t react, cap;
+    double step, error, offset;
+    uint32_t serve_lo, serve_hi;
+    double threshold, base_speed;
+  };
+  const Row rows[] = {
+      {1, 1, 550, 230, 0.5, 0.35, 3.0, 900, 1400, 2.0, 0.03},   {2, 2, 480, 230, 0.6, 0.28, 2.6, 800, 1200, 4.0, 0.05},
+      {3, 3, 340, 230, 0.95, 0.2, 1.8, 750, 1150, 4.0, 0.1},    {4, 4, 330, 220, 0.95, 0.2, 1.8, 750, 1150, 4.5, 0.15},
+      {5, 5, 320, 210, 1.0, 0.15, 1.8, 750, 1150, 4.5, 0.2},    {0, 1, 550, 230, 0.5, 0.35, 3.0, 900, 1400, 2.0, 0.03},
+      {9, 5, 320, 210, 1.0, 0.15, 1.8, 750, 1150, 4.5, 0.2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.asked);
+    set_bot_difficulty(r.asked);
+    EXPECT_EQ(R.BotDifficulty, r.level);
+    EXPECT_EQ(R.BotReactDelayMs, r.react);
+    EXPECT_EQ(R.BotReactMinCapMs, r.cap);
+    EXPECT_DOUBLE_EQ(R.BotMaxStep, r.step);
+    EXPECT_DOUBLE_EQ(R.BotErrorChance, r.error);
+    EXPECT_DOUBLE_EQ(R.BotOffsetRange, r.offset);
+    EXPECT_EQ(R.BotServeDelay[0], r.serve_lo);
+    EXPECT_EQ(R.BotServeDelay[1], r.serve_hi);
+    EXPECT_DOUBLE_EQ(R.BotHitThreshold, r.threshold);
+    EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, r.base_speed);
+  }
+}
+
+TEST_F(BotTest, ChangingTheLevelMidMatchKeepsTheBallInPlayAtItsSpeed) {
+  begin(2);
+  sim.tap_at(sim.now(), SDLK_UP);
+  frames(2);
+  set_bot_difficulty(5);
+  EXPECT_NEAR(M.ball.speed, 0.06, 1e-12);
+  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.2);
+}
+
+TEST_F(BotTest, ItReAimsEvery400MsAndSteps066AtTheLevel2Serve) {
+  begin(2);
+  approaching(R.T.BallBaseSpeed * (1 + R.T.ServeSpeedBoostFactor));  // ratio 1.2
+  EXPECT_EQ(_bot_react_ms(), 400);
+  EXPECT_NEAR(_bot_step_length(), 0.66, 1e-12);
+
+  std::vector<uint32_t> aims;
+  M.Oponent.x = 15;
+  for (int ms = 0; ms < 1300; ++ms) {
+    const uint32_t last = M.BotLastReactTick;
+    _bot_move();
+    if (M.BotLastReactTick != last) aims.push_back(M.BotLastReactTick);
+    sim.delay(1);
+  }
+  ASSERT_EQ(aims.size(), 4u);
+  for (std::size_t i = 1; i < aims.size(); ++i) EXPECT_EQ(aims[i] - aims[i - 1], 400u);
+
+  M.ball.x = 29;
+  M.BotLastReactTick = 0;
+  _bot_move();
+  EXPECT_NEAR(M.Oponent.x, 15.66, 1e-12) << "one step toward its new aim";
+}
+
+TEST_F(BotTest, AFasterBallShortensTheReactionDownToItsFloor) {
+  struct Case {
+    int level;
+    double ratio;
+    int react;
+    double step;
+  };
+  const Case cases[] = {{2, 1.3, 369, 0.6 * 1.15}, {2, 2.0, 369, 0.6 * 1.4}, {2, 0.5, 480, 0.6},
+                        {5, 3.0, 246, 1.4},        {1, 1.3, 423, 0.5 * 1.15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level << " " << c.ratio);
+    set_bot_difficulty(c.level);
+    approaching(R.T.BallBaseSpeed * c.ratio);
+    EXPECT_EQ(_bot_react_ms(), c.react);
+    EXPECT_NEAR(_bot_step_length(), c.step, 1e-12);
+  }
+  set_bot_difficulty(5);
+  R.BotReactDelayMs = 200;
+  approaching(R.T.BallBaseSpeed);
+  EXPECT_EQ(_bot_react_ms(), 210) << "never below the floor";
+}
+
+TEST_F(BotTest, TheStepSoundPlaysAtMostOncePerUnitAndPer50Ms) {
+  begin(5);
+  approaching(R.T.BallBaseSpeed * 3, 29);  // step 1.4
+  M.Oponent.x = 1;
+  const std::size_t before = sim.plays.size();
+  for (int f = 0; f < 12; ++f) {
+    _bot_move();
+    sim.delay(18);
+  }
+  EXPECT_NEAR(M.Oponent.x, std::min(29.0, 1 + 12 * 1.4), 1e-9);
+  std::vector<uint32_t> times;
+  for (const auto& p : played(before))
+    if (p.what == SFX_OpMove) times.push_back(p.time);
+  ASSERT_GE(times.size(), 3u);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 50u);
+  EXPECT_LE(times.size(), static_cast<std::size_t>((M.Oponent.x - 1) / 1.0));
+}
+
+TEST_F(BotTest, ItHesitatesAtItsErrorChance) {
+  begin(2);
+  approaching(0.06, 29);
+  R.BotErrorChance = 1.0;
+  M.Oponent.x = 10;
+  for (int f = 0; f < 20; ++f) {
+    _bot_move();
+    sim.delay(18);
+  }
+  EXPECT_EQ(M.Oponent.x, 10);
+}
+
+TEST_F(BotTest, ItMovesOnlyWhileTheBallTravelsTowardIt) {
+  begin(2);
+  R.BotErrorChance = 0;
+  M.Oponent.x = 5;
+  M.ball = Ball{25, 10, 0.06, 0, 3, 1};
+  frames(30);
+  EXPECT_EQ(M.Oponent.x, 5);
+  M.ball = Ball{25, 10, 0.06, 0, 3, 2};
+  frames(30);
+  EXPECT_GT(M.Oponent.x, 5);
+}
+
+TEST_F(BotTest, TheComputerServesAfterItsDrawnDelay) {
+  begin(2);
+  M.ServeActive = 0;
+  M.Oponent.x = 12;
+  const uint32_t t0 = sim.now();
+  const std::size_t before = sim.plays.size();
+  int n = 0;
+  while (M.ball.going == 0 && n < 200) {
+    frames(1);
+    ++n;
+  }
+  ASSERT_EQ(M.ball.going, 1);
+  const uint32_t waited = sim.now() - t0;
+  EXPECT_GE(waited, R.BotServeDelay[0]);
+  EXPECT_LE(waited, R.BotServeDelay[1] + 40);
+  EXPECT_EQ(M.BotServeCooldown, 0u);
+  EXPECT_NE(M.ball.direction, 3) << "never straight";
+  EXPECT_NEAR(M.ball.speed, 0.06, 1e-12);
+  EXPECT_EQ(M.ball.x, 12);
+  const auto names = played_names(before);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[0], SFX_Hit_Op);
+  EXPECT_EQ(names[1], SFX_Ballsound);
+  EXPECT_EQ(names[2], SFX_Crowd_Chant);
+  EXPECT_NEAR(volume_of(SFX_Hit_Op), 20, 1e-9) << "heard from the far end";
+}
+
+TEST_F(BotTest, TheServeDirectionFollowsTheClock) {
+  // 200 ms slots: even slots serve to the left, odd ones to the right.
+  for (uint32_t ahead : {1u, 2u, 3u}) {
+    begin(2);
+    const uint32_t slot = sim.now() / 200 + ahead;
+    M.ServeActive = 0;
+    M.BotServeCooldown = 1;  // the wait began long ago
+    M._botServeRand = 0;
+    while (sim.now() / 200 != slot) sim.delay(1);
+    HandleBall();
+    EXPECT_EQ(M.ball.direction, slot % 2 == 0 ? 1 : 2);
+    EXPECT_NEAR(M.ball.speed2, R.T.BallBaseSpeed2, 1e-12);
+  }
+}
+
+TEST_F(BotTest, TheServeWaitsDuringAPause) {
+  begin(2);
+  M.ServeActive = 0;
+  M.paused = 1;
+  frames(150);
+  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(M.BotServeCooldown, 0u);
+}
+
+TEST_F(BotTest, AMatchStartsWithThePlayerServingAndTheAnnouncer) {
+  M.BotServeCooldown = 777;  // a wait left over from an ended match
+  M.Me.score = 4;
+  M.VsBot = 1;
+  _start_vsbot_match();
+  EXPECT_EQ(M.GameActive, 1);
+  EXPECT_EQ(M.ServeActive, 1);
+  EXPECT_EQ(M.Me.score, 0);
+  EXPECT_EQ(M.BotServeCooldown, 0u);
+  EXPECT_EQ(spoken().back(), "You serve");
+  EXPECT_EQ(played_names().back(), "announcer:gamestart");
+}
+
+TEST_F(BotTest, StartVsBotGameRunsTheMatchAndReturnsWhenItIsLeft) {
+  set_bot_difficulty(2);
+  sim.tap_at(sim.now() + 100, SDLK_ESCAPE);
+  StartVsBotGame();
+  EXPECT_EQ(M.VsBot, 0);
+  EXPECT_EQ(count_played(SFX_Crowd_Loop), 1);
+  EXPECT_EQ(count_played("announcer:gamestart"), 1);
+  EXPECT_FALSE(playing(SFX_Crowd_Loop)) << "leaving silences everything";
+  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE)) << "the menu does not see the Escape again";
+}
+
+}  // namespace
