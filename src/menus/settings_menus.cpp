@@ -145,7 +145,7 @@ void AudioSettingsMenu() {
   m.jump_skips_pump = true;
   // Rebuilt every pass: a switch changes the tags, a refresh the list.
   m.before_poll = [&](MenuLoop& self) {
-    entries = audio_menu_entries(devices, CurrentAudioDevice(), CFG.PreferredAudioDevice, pl);
+    entries = audio_menu_entries(devices, MIX.CurrentAudioDevice, CFG.PreferredAudioDevice, pl);
     self.items.clear();
     for (const AudioMenuEntry& e : entries) self.items.push_back(e.label);
     self.pos = std::clamp(self.pos, 1, static_cast<int>(self.items.size()));
@@ -158,7 +158,7 @@ void AudioSettingsMenu() {
     const AudioMenuEntry& e = entries[static_cast<std::size_t>(self.pos - 1)];
     switch (e.kind) {
       case AudioMenuEntry::Kind::Device: {
-        if (named(CurrentAudioDevice()) == e.device && named(CFG.PreferredAudioDevice) == e.device) {
+        if (named(MIX.CurrentAudioDevice) == e.device && named(CFG.PreferredAudioDevice) == e.device) {
           say(t.already);
           break;
         }
