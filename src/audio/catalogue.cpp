@@ -1,6 +1,8 @@
-// The catalogue's names. Loading them comes with the sound work; until then every name is unknown to the
-// registry and plays nothing.
 #include "audio/catalogue.h"
+
+#include "audio/sound_mgr.h"
+#include "files/lang.h"
+#include "io/speech.h"
 
 const std::string SFX_Ballsound = "SFX_Ballsound", SFX_BallBorder = "SFX_BallBorder", SFX_MeBorder = "SFX_MeBorder",
                   SFX_OpBorder = "SFX_OpBorder", SFX_MeMove = "SFX_MeMove", SFX_OpMove = "SFX_OpMove",
@@ -23,4 +25,55 @@ const std::array<std::string, 3> SFX_Crowd_EpicFail{"", "SFX_Crowd_EpicFail_1", 
 const std::array<std::string, 3> SFX_Crowd_OK{"", "SFX_Crowd_OK_1", "SFX_Crowd_OK_2"};
 const std::array<std::string, 4> SFX_Crowd_Oh{"", "SFX_Crowd_Oh_1", "SFX_Crowd_Oh_2", "SFX_Crowd_Oh_3"};
 
-void LoadSounds() {}
+namespace {
+
+// Loads one effect; a sound with its own channel reserves it right after loading. A failing
+// reservation (a closed mixer) leaves the sound without one and loading goes on.
+void load_effect(const std::string& name, const std::string& file, bool own_channel = false) {
+  try {
+    SND.load(name, "Sounds/" + file);
+  } catch (const std::exception&) {
+  }
+  if (!own_channel) return;
+  try {
+    SND.reserve(name);
+  } catch (const std::exception&) {
+  }
+}
+
+template <std::size_t N>
+void load_family(const std::array<std::string, N>& family, const std::string& stem, const std::string& ext,
+                 bool own_channel = false) {
+  for (std::size_t i = 1; i < N; ++i) load_effect(family[i], stem + std::to_string(i) + ext, own_channel);
+}
+
+}  // namespace
+
+void LoadSounds() {
+  Speak(L_Text[1]);
+  // Table order: with the 32 general channels the reserved sounds get channels 32 to 47 in this order.
+  load_effect(SFX_Ballsound, "Pong/Rolling.wav", true);
+  load_effect(SFX_BallBorder, "Pong/Ballborder.wav", true);
+  load_effect(SFX_MeBorder, "Pong/border.wav", true);
+  load_effect(SFX_OpBorder, "Pong/border.wav", true);
+  load_effect(SFX_MeMove, "Pong/move.wav", true);
+  load_effect(SFX_OpMove, "Pong/move.wav", true);
+  load_effect(SFX_Hit_Me, "Pong/Hit.wav", true);
+  load_effect(SFX_Hit_Op, "Pong/Hit.wav", true);
+  load_effect(SFX_Won, "Music/GAME_WON.wav");
+  load_effect(SFX_Lost, "Music/GAME_LOST.wav");
+  load_family(SFX_Goal, "Pong/Goal", ".wav", true);
+  load_effect(SFX_Crowd_Chant, "Crowd/chant.wav");
+  load_family(SFX_Crowd_cheer, "Crowd/cheer", ".wav");
+  load_family(SFX_Crowd_Clap, "Crowd/clap", ".wav");
+  load_family(SFX_Crowd_EpicFail, "Crowd/EpicFail", ".wav");
+  load_effect(SFX_Crowd_Lost, "Crowd/lost.wav");
+  load_effect(SFX_Crowd_Won, "Crowd/won.wav");
+  load_effect(SFX_Crowd_Loop, "Crowd/loop.wav");
+  load_family(SFX_Crowd_OK, "Crowd/ok", ".wav");
+  load_family(SFX_Crowd_Oh, "Crowd/oh", ".wav");
+  load_effect(SFX_Buffer_Next, "Misc/buffernext.ogg");
+  load_effect(SFX_Buffer_ItemNext, "Misc/bufferitemnext.ogg");
+  load_effect(SFX_Chat_Incoming, "Misc/radio.ogg");
+  load_effect(SFX_Chat_Sent, "Misc/radiosend.ogg");
+}

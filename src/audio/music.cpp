@@ -1,19 +1,102 @@
-// Placeholder until the music tracks land.
 #include "audio/music.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
+#include "audio/sound_mgr.h"
+#include "files/assets.h"
 #include "files/settings.h"
+#include "io/input.h"
 #include "platform/media.h"
+#include "report/diag.h"
 
 MusicState MUS;
 
 void reset_music_state() { MUS = MusicState{}; }
-void ChangeMusicTrack(const std::string&, int) {}
-void _apply_music_volume_for_context() {}
+
+namespace {
+
+media::Media& md() { return media::get(); }
+
+// The mixer's music volume runs from 0 to 128; fractions are cut off.
+int to_mixer_volume(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * 128); }
+
+std::string two_decimals(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%.2f", v);
+  return buf;
+}
+
+}  // namespace
+
+void ChangeMusicTrack(const std::string& file, int RespectVolume) {
+  if (file == MUS.MusicFilePlaying) {
+    MUS.MusicRespectVolume = RespectVolume;
+    _apply_music_volume_for_context();
+    return;
+  }
+  try {
+    md().music_halt();
+  } catch (const std::exception&) {
+  }
+  if (file.empty()) {
+    MUS.MusicFilePlaying.clear();
+    MUS.MusicRespectVolume = 1;
+    _diag("audio: stop music (empty request)");
+    return;
+  }
+  try {
+    const std::string path = pjoin(pjoin(ROOT, "Sounds", "Music"), file + ".wav");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+      // The previous track stays current: the keep-alive plays it again from its start.
+      _diag("audio: missing track " + path);
+      return;
+    }
+    std::string err;
+    if (!md().music_load(path, err)) {
+      _diag("audio: load failed " + path + " err=" + err);
+      return;
+    }
+    _diag("audio: loaded track " + path);
+    if (!md().music_play_loop(err)) {
+      _diag("audio: play failed " + file + " err=" + err);
+      return;
+    }
+    _diag("audio: play loop start " + file);
+  } catch (const std::exception& e) {
+    _diag(std::string("audio: change track failed ") + e.what());
+    return;
+  }
+  MUS.MusicFilePlaying = file;
+  MUS.MusicRespectVolume = RespectVolume;
+  _apply_music_volume_for_context();
+}
+
+void _apply_music_volume_for_context() {
+  try {
+    if (MUS.MusicFilePlaying.empty()) return;
+    if (IN._music_paused_by_focus) {
+      _diag("audio: skip volume apply (paused by focus)");
+      return;
+    }
+    double base = 1.0;
+    if (MUS.MusicFilePlaying == "title") base = CFG.Config_IntroVolume / 10.0;
+    else if (MUS.MusicRespectVolume == 1) base = CFG.Config_MusicVolume / 10.0;
+    base = std::clamp(base, 0.0, 1.0);
+    const double master = SoundMgr::_master_volume_factor();
+    md().music_volume(to_mixer_volume(base * master));
+    _diag("audio: volume set to " + two_decimals(base * master) + " (file=" + MUS.MusicFilePlaying +
+          ", respect=" + std::to_string(MUS.MusicRespectVolume) + ", master=" + two_decimals(master) + ")");
+  } catch (const std::exception&) {
+  }
+}
 
 void _apply_startup_music_volume() {
-  double base = std::clamp(CFG.Config_MusicVolume / 10.0, 0.0, 1.0);
-  double master = std::clamp(CFG.Config_MasterVolume / 100.0, 0.0, 1.0);
-  media::get().music_volume(static_cast<int>(base * master * 128));
+  try {
+    const double base = std::clamp(CFG.Config_MusicVolume / 10.0, 0.0, 1.0);
+    md().music_volume(to_mixer_volume(base * SoundMgr::_master_volume_factor()));
+  } catch (const std::exception&) {
+  }
 }

@@ -90,11 +90,15 @@ std::optional<int> SoundMgr::play(const std::string& name, bool loop, std::optio
     }
     if (channel < 0) return std::nullopt;
   }
-  int used = md().mix_play(channel, e.chunk, loops);
-  if (used < 0) return std::nullopt;
-  e.channel = used;
+  // The mixer drops a channel's gains when what plays there ends or is cut off, and the mixing thread may
+  // run between a start and the gains that follow it. Cutting off first and setting the gains on the idle
+  // channel makes the sound start at its place and loudness, never at full volume for a moment.
+  if (md().mix_playing(channel)) md().mix_halt(channel);
+  e.channel = channel;
   if (volume) e.volume = std::clamp(*volume / 100.0, 0.0, 1.0);
   apply_panvol(e);
+  int used = md().mix_play(channel, e.chunk, loops);
+  if (used < 0) return std::nullopt;
   return used;
 }
 
@@ -143,6 +147,8 @@ void SoundMgr::_apply_panvol(const std::string& name) {
 
 void SoundMgr::apply_panvol(Entry& e) {
   if (!e.channel) return;
+  media::MixerFormat format;
+  if (!md().mix_query(format)) return;  // closed: no channel to touch
   const double v = e.volume.value_or(1.0);
   const double p = e.pan.value_or(0) / 100.0;
   const double m = _master_volume_factor();
@@ -151,8 +157,14 @@ void SoundMgr::apply_panvol(Entry& e) {
   else left = v * (1 - p);
   left *= m;
   right *= m;
-  md().mix_panning(*e.channel, static_cast<uint8_t>(std::clamp(left, 0.0, 1.0) * 255),
-                   static_cast<uint8_t>(std::clamp(right, 0.0, 1.0) * 255));
+  left = std::clamp(left, 0.0, 1.0);
+  right = std::clamp(right, 0.0, 1.0);
+  if (format.channels == 1) {
+    // A mono device has one gain per channel: the louder side decides.
+    md().mix_volume(*e.channel, static_cast<int>(std::max(left, right) * 128));
+    return;
+  }
+  md().mix_panning(*e.channel, static_cast<uint8_t>(left * 255), static_cast<uint8_t>(right * 255));
   md().mix_volume(*e.channel, 128);
 }
 
@@ -166,6 +178,7 @@ void SoundMgr::apply_master_volume() {
 }
 
 void SoundMgr::reload_all() {
+  const bool open = mixer_open();
   for (auto& [name, e] : entries_) {
     if (!e.path) continue;
     if (e.has_sound) md().mix_free(e.chunk);  // a no-op for chunks that died with the old mixer
@@ -178,6 +191,7 @@ void SoundMgr::reload_all() {
     e.missing = missing;
     e.has_sound = e.chunk != media::kNoChunk;
   }
+  if (!open) return;  // nothing decoded and no channel to bind; the next open reloads again
   for (const std::string& name : reservation_order_) {
     Entry& e = entries_[name];
     int index = *e.reserved;

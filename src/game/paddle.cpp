@@ -4,7 +4,7 @@
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/bot.h"
-#include "game/music_volume_step.h"
+#include "audio/volume.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "io/input.h"

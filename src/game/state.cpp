@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "audio/mixer.h"
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
+#include "audio/volume.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "game/random.h"
@@ -29,6 +31,8 @@ void reset_all_state() {
   reset_input_state();
   reset_speech_state();
   reset_music_state();
+  reset_mixer_state();
+  reset_volume_state();
   reset_chat_state();
   reset_dialog_state();
   reset_menu_state();

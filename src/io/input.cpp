@@ -48,7 +48,7 @@ void drain() {
   while (md().poll_event(ev)) dispatch_event(ev);
   guarded(_keepalive_pump);
   guarded(_process_volume_hold);
-  guarded(_maybe_commit_master_volume);
+  guarded([] { _maybe_commit_master_volume(); });
 }
 
 }  // namespace

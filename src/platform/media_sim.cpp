@@ -185,6 +185,7 @@ bool SimMedia::create_window(const std::string& title, int w, int h) {
 bool SimMedia::mix_open(const MixerFormat& want, int, const char* device, std::string& error) {
   ++open_attempts;
   open_requests.push_back(device ? std::optional<std::string>(device) : std::nullopt);
+  open_formats.push_back(want);
   if (mixer_open) {
     error = "Audio device already open";
     return false;
@@ -202,6 +203,7 @@ bool SimMedia::mix_open(const MixerFormat& want, int, const char* device, std::s
   mixer_open = true;
   mixer_format = want;
   if (granted_frequency) mixer_format.frequency = *granted_frequency;
+  if (granted_channels) mixer_format.channels = *granted_channels;
   mixer_device = device ? std::optional<std::string>(device) : std::nullopt;
   channels.assign(8, Channel{});  // SDL2_mixer opens with 8 channels
   return true;
@@ -317,6 +319,7 @@ bool SimMedia::music_play_loop(std::string& error) {
   music_is_playing = true;
   music_is_paused = false;
   ++music_starts;
+  music_started.push_back(music_path);
   return true;
 }
 
@@ -330,6 +333,11 @@ void SimMedia::music_pause() {
 }
 
 void SimMedia::music_resume() { music_is_paused = false; }
+
+void SimMedia::remove_device(const std::string& name) {
+  devices.erase(std::remove(devices.begin(), devices.end(), name), devices.end());
+  if (mixer_open && mixer_device == name) mix_close();
+}
 
 const SimMedia::Channel* SimMedia::channel(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= channels.size()) return nullptr;

@@ -73,16 +73,19 @@ class SimMedia : public Media {
   bool music_is_paused = false;
   int music_vol = 128;
   uint64_t music_starts = 0;
+  std::vector<std::string> music_started;  // the loaded path at every start of the stream
 
   // Devices and failures a test can arrange.
   std::vector<std::string> devices{"Sim Speakers"};
   std::set<std::string> failing_devices;  // named devices that refuse to open
   bool default_device_fails = false;
   std::optional<int> granted_frequency;     // the device grants this instead of what was asked
+  std::optional<int> granted_channels;      // likewise for the channel count (1: a mono device)
   std::set<std::string> undecodable;        // paths that fail to decode (existing files)
   bool check_files_exist = true;            // mix_load fails for paths that do not exist on disk
   int open_attempts = 0;
   std::vector<std::optional<std::string>> open_requests;  // device asked for at each open
+  std::vector<MixerFormat> open_formats;                  // format asked for at each open
 
   // Lifetime
   bool init(std::string& error) override;
@@ -128,6 +131,9 @@ class SimMedia : public Media {
   void music_resume() override;
   void music_volume(int volume) override { music_vol = volume; }
   std::vector<std::string> audio_devices() override { return devices; }
+
+  // A device disappears from the system; a mixer open on it is lost with it.
+  void remove_device(const std::string& name);
 
   // Helpers for assertions.
   const Channel* channel(int index) const;

@@ -194,4 +194,37 @@ TEST_F(SoundMgrTest, UpdateSoundsPlacesBallAndOpponentEveryFrame) {
   EXPECT_NEAR(*SND.entry("SFX_OpBorder")->volume, 0.2, 1e-9);
 }
 
+TEST_F(SoundMgrTest, AMissingSoundKeepsItsPlacementButNoChannelChanges) {
+  SND.load("gone", "Sounds/none.wav");
+  const int ch = *SND.reserve("gone");
+  generate_pan(15, 0, 25, 10, Config_PanStep, Config_Volumestep, "gone");
+  EXPECT_EQ(SND.entry("gone")->pan, 50);
+  EXPECT_NEAR(*SND.entry("gone")->volume, 0.6, 1e-9);
+  EXPECT_EQ(gains(ch), std::make_pair(1.0, 1.0));
+}
+
+TEST_F(SoundMgrTest, AMonoDeviceGetsTheLouderSideAsTheChannelVolume) {
+  sim.mix_close();
+  sim.granted_channels = 1;
+  std::string err;
+  ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+  SND.load("a", "Sounds/a.wav");
+  const int ch = *SND.play("a", false, 80);
+  SND.set_pan("a", -100);
+  EXPECT_EQ(sim.channel(ch)->volume, 102) << "0.8 of 128";
+  EXPECT_EQ(gains(ch), std::make_pair(1.0, 1.0)) << "no stereo gains on one speaker";
+}
+
+TEST_F(SoundMgrTest, ReplayingCutsOffTheOldSoundAndStartsAtItsPlace) {
+  SND.load("a", "Sounds/a.wav");
+  SND.set_pan("a", 100);
+  const int ch = *SND.play("a", true, 50);
+  EXPECT_TRUE(sim.mix_playing(ch));
+  EXPECT_EQ(SND.play("a", false, 100), ch);
+  EXPECT_EQ(sim.channel(ch)->loops, 0);
+  EXPECT_EQ(sim.channel(ch)->left, 0);
+  EXPECT_EQ(sim.channel(ch)->right, 255);
+  EXPECT_EQ(sim.channel(ch)->volume, 128);
+}
+
 }  // namespace
