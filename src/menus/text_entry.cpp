@@ -131,9 +131,9 @@ bool drain_into(OnKey&& on_key) {
       if (on_key(ev)) return true;
     }
   }
-  guarded(_keepalive_pump);
-  guarded(_process_volume_hold);
-  guarded(_maybe_commit_master_volume);
+  guarded([] { _keepalive_pump(); });
+  guarded([] { _process_volume_hold(); });
+  guarded([] { _maybe_commit_master_volume(); });
   return false;
 }
 
