@@ -6,7 +6,7 @@ set(KORVEL_TG_BOT_TOKEN "" CACHE STRING "Messaging bot token for feedback report
 set(KORVEL_TG_CHAT_ID "" CACHE STRING "Chat that receives feedback reports")
 set(KORVEL_TG_API_HOST "" CACHE STRING "Host of the messaging bot API")
 set(KORVEL_UPDATE_HOST "" CACHE STRING "Host of the update server")
-set(KORVEL_UPDATE_PUBKEY "" CACHE STRING "Ed25519 public key (PEM, or base64 of the raw 32 bytes) that signs releases")
+set(KORVEL_UPDATE_PUBKEY "" CACHE STRING "Ed25519 public key that signs releases: base64 of its 32 raw bytes (tools/sign_release.sh prints it)")
 set(KORVEL_DEV_ASSET_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "Asset folder a development build falls back to")
 
 string(LENGTH "${KORVEL_CONFIG_SECRET_V2}" _v2len)

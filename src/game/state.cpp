@@ -16,6 +16,7 @@
 #include "net/chat.h"
 #include "net/history.h"
 #include "net/session_state.h"
+#include "report/feedback.h"
 
 MatchState M;
 RunState R;
@@ -40,6 +41,7 @@ void reset_all_state() {
   reset_session_state();
   seed_game_rng(5489u);
   SND.clear();
+  reset_feedback_state();
 }
 
 void apply_ball_preset(int level) {

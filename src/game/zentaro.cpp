@@ -128,7 +128,7 @@ void GameLoop() {
 
 void korvel_main() {
   _diag("main: entry");
-  // Step 2 (deleting the downloaded build after a hand-off) comes with the update work.
+  _delete_downloaded_build_on_start();
   try {
     load_config();
   } catch (const std::exception& e) {
@@ -139,6 +139,7 @@ void korvel_main() {
   if (!media::get().init(err)) throw std::runtime_error("media layer failed to start: " + err);
 
   audio_startup();
+  _wait_after_update_handoff();
   _open_window();
   init_direct_speech();
   parse_command_line(startup_args(), available_languages);

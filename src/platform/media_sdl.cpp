@@ -29,6 +29,9 @@ class SdlMedia final : public Media {
     // The window carries speech only; a compositor must not be disabled for it.
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A plain software surface: the window only ever shows black, and an accelerated one makes SDL
+    // replace the window the first time it is filled.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
       error = SDL_GetError();
       return false;
@@ -37,7 +40,7 @@ class SdlMedia final : public Media {
   }
 
   void shutdown() override {
-    if (Mix_QuerySpec(nullptr, nullptr, nullptr)) Mix_CloseAudio();
+    mix_close();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();

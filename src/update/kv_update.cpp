@@ -1,5 +1,438 @@
-// Placeholder until the update check lands: the game always goes on.
 #include "update/kv_update.h"
 
-bool ensure_version_or_exit(const std::string&, const std::string&) { return true; }
-int run_update_handoff(const std::vector<std::string>&) { return 0; }
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "audio/mixer.h"
+#include "files/assets.h"
+#include "platform/media.h"
+#include "report/diag.h"
+#include "update/signature.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kVersionBytes = 1024;
+constexpr std::size_t kDownloadPiece = 65536;
+constexpr std::size_t kSignatureMaxBytes = 4096;
+constexpr long kMsPerSecond = 1000;
+constexpr long kDownloadTimeoutMs = 30000;
+constexpr int kExitWaitMs = 500;
+
+// MessageBoxW: MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST, and MB_OK | MB_ICONINFORMATION | MB_TOPMOST.
+constexpr unsigned kQuestionFlags = os::kMbYesNo | os::kMbIconInformation | os::kMbTopmost;
+constexpr unsigned kInfoFlags = os::kMbIconInformation | os::kMbTopmost;
+
+const char* kWhitespace = " \t\n\r\v\f\x1c\x1d\x1e\x1f";
+
+std::string trim(const std::string& s) {
+  auto b = s.find_first_not_of(kWhitespace);
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(kWhitespace);
+  return s.substr(b, e - b + 1);
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+fs::path utf8_path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+std::string path_text(const fs::path& p) {
+  std::u8string u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+// Keeps the well-formed UTF-8 sequences and drops every byte that belongs to none.
+std::string drop_undecodable(const std::string& in) {
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t n = in.size();
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned char c = s[i];
+    std::size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c < 0x80) {
+      len = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    bool ok = len > 0 && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      unsigned char d = s[i + k];
+      ok = k == 1 ? (d >= lo && d <= hi) : (d >= 0x80 && d <= 0xBF);
+    }
+    if (ok) {
+      out.append(in, i, len);
+      i += len;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Where the first line ends: any line break, the ASCII separators and U+0085, U+2028, U+2029 included.
+std::size_t first_line_end(const std::string& s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x1c || c == 0x1d || c == 0x1e) return i;
+    if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) return i;
+    if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+      return i;
+  }
+  return s.size();
+}
+
+void say(std::ostream* stream, const std::string& line) {
+  if (!stream) return;
+  try {
+    *stream << line << '\n';
+    stream->flush();
+  } catch (const std::exception&) {
+  }
+}
+
+std::string single_quoted(const std::string& v) { return "'" + v + "'"; }
+
+// ---- notification sounds, on the music stream at full volume ----
+
+std::string music_file(const std::string& name) { return pjoin(pjoin(ROOT, "Sounds", "Music"), name); }
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(utf8_path(path), ec);
+}
+
+// Plays one notification: the music stops, the volume goes to full whatever the settings say, and the
+// file plays once or in a loop. A closed mixer or a missing file leaves the sound out.
+void play_notification(const std::string& path, bool looped) {
+  try {
+    if (!mixer_is_open() || !exists(path)) return;
+    media::Media& m = media::get();
+    std::string err;
+    m.music_halt();
+    m.music_volume(128);
+    if (looped) {
+      if (m.music_load(path, err)) m.music_play_loop(err);
+      return;
+    }
+    // The stream can only loop; a one-off goes out on a free channel at full volume while the stream is
+    // silent, which sounds the same to the player.
+    media::ChunkId chunk = m.mix_load(path, err);
+    if (chunk == media::kNoChunk) return;
+    int channel = m.mix_play(-1, chunk, 0);
+    if (channel >= 0) m.mix_volume(channel, 128);
+  } catch (const std::exception&) {
+  }
+}
+
+void stop_music_stream() {
+  try {
+    if (mixer_is_open()) media::get().music_halt();
+  } catch (const std::exception&) {
+  }
+}
+
+std::string done_sound(const std::string& exe_dir) {
+  for (const std::string& candidate :
+       {music_file("done.ogg"), music_file("Done.ogg"), pjoin(exe_dir, "done.ogg"), pjoin(exe_dir, "Done.ogg")}) {
+    if (exists(candidate)) return candidate;
+  }
+  return {};
+}
+
+// Writes the download in pieces of kDownloadPiece bytes, opening the file at the first piece.
+class PieceWriter {
+ public:
+  explicit PieceWriter(std::string path) : path_(std::move(path)) { buffer_.reserve(kDownloadPiece); }
+
+  bool take(const char* data, std::size_t size) {
+    total_ += size;
+    if (total_ > kMaxReleaseBytes) return false;
+    while (size > 0) {
+      std::size_t room = kDownloadPiece - buffer_.size();
+      std::size_t n = std::min(room, size);
+      buffer_.insert(buffer_.end(), data, data + n);
+      data += n;
+      size -= n;
+      if (buffer_.size() == kDownloadPiece && !flush()) return false;
+    }
+    return true;
+  }
+
+  bool finish() {
+    if (!flush()) return false;
+    if (!open()) return false;  // an empty body still makes a file, for the signature check to refuse
+    out_.close();
+    return !out_.fail();
+  }
+
+ private:
+  bool open() {
+    if (!out_.is_open()) out_.open(utf8_path(path_), std::ios::binary | std::ios::trunc);
+    return out_.is_open() && out_.good();
+  }
+  bool flush() {
+    if (buffer_.empty()) return true;
+    if (!open()) return false;
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+    return out_.good();
+  }
+
+  std::string path_;
+  std::vector<char> buffer_;
+  std::size_t total_ = 0;
+  std::ofstream out_;
+};
+
+https::Request updater_get(const char* path, long timeout_ms) {
+  https::Request r;
+  r.method = "GET";
+  r.path = path;
+  r.user_agent = UPDATER_USER_AGENT;
+  r.connect_timeout_ms = timeout_ms;
+  r.idle_timeout_ms = timeout_ms;
+  return r;
+}
+
+// ---- texts ----
+
+struct Texts {
+  const char* unreachable;
+  const char* question_title;
+  const char* question_line1;
+  const char* your_version;
+  const char* new_version;
+  const char* question_last;
+  const char* required_title;
+  const char* required_text;
+  const char* error_title;
+  const char* error_text;
+  const char* found1;
+  const char* you_have;
+  const char* server_has;
+  const char* starting;
+  const char* done;
+  const char* dev1;
+  const char* dev_local;
+  const char* dev_server;
+  const char* dev3;
+};
+
+constexpr Texts kPolish{
+    "Nie udało się dogadać z serwerem wersji. Gramy dalej, ale sieciówka może być trochę kapryśna.",
+    "Korvel \u2013 nowy update",
+    "Yo! Mamy świeżą wersję Korvel!",
+    "Twoja wersja: ",
+    "Nowa wersja: ",
+    "Pobrać update i zagrać na najnowszej łatce?",
+    "Aktualizacja wymagana",
+    "Aby zagrać w sieci, wymagana jest aktualizacja do najnowszej wersji. Gra zostanie teraz zamknięta.",
+    "Błąd aktualizacji",
+    "Ups! Nie udało się ściągnąć nowej wersji. Gry nie odpalimy, żeby nie mieszać wersji w sieci.",
+    "Nowy Korvel czeka na serwerze!",
+    "Masz: ",
+    "Na serwerze: ",
+    "Odpalam turbo\u2013download aktualizacji...",
+    "Pobieranie ukończone \u2013 podmieniamy egze i zaraz ruszasz na świeżej wersji!",
+    "DEV INFO: Twoja wersja kodu różni się od tej z serwera.",
+    "Lokalnie: ",
+    ", na serwerze: ",
+    "W trybie developerskim strażnik wersji śpi, więc możesz testować spokojnie.",
+};
+
+constexpr Texts kEnglish{
+    "Could not reach the version server. The game will start, but online mode might be a bit cranky.",
+    "Korvel \u2013 new update",
+    "Yo! A shiny new Korvel is ready!",
+    "Your version: ",
+    "New version: ",
+    "Download the update and jump into the newest build?",
+    "Update required",
+    "To play online, you must update to the latest version. The game will now close.",
+    "Update error",
+    "Oops! Failed to download the new version. The game will not start to avoid messy online version mixing.",
+    "New hot Korvel build spotted on the server!",
+    "You have: ",
+    "Server has: ",
+    "Kicking off a turbo download of the update...",
+    "Download done \u2013 swapping the EXE, you\u2019ll be back in the new build in a second!",
+    "DEV INFO: Your source version differs from the server version.",
+    "Local: ",
+    ", server: ",
+    "In dev mode the version guard is relaxed, so you can hack and test freely.",
+};
+
+const Texts& texts(bool polish) { return polish ? kPolish : kEnglish; }
+
+}  // namespace
+
+bool updater_speaks_polish(const std::string& language) {
+  std::string l = lower(language);
+  if (l.rfind("pl", 0) == 0) return true;
+  if (l.rfind("en", 0) == 0) return false;
+  return true;
+}
+
+std::string _version_from_bytes(const std::string& raw) {
+  std::string text = trim(drop_undecodable(raw.substr(0, kVersionBytes)));
+  return trim(text.substr(0, first_line_end(text)));
+}
+
+std::optional<std::string> _read_server_version(int timeout_s) {
+  https::Request r = updater_get(SERVER_VERSION_PATH, static_cast<long>(timeout_s) * kMsPerSecond);
+  r.max_body = kVersionBytes;
+  https::Response resp = https::perform(update_server().server, r);
+  if (!resp.answered || resp.status != 200) return std::nullopt;
+  std::string version = _version_from_bytes(resp.body);
+  if (version.empty()) return std::nullopt;
+  return version;
+}
+
+std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name) {
+  UpdateOs& sys = update_os();
+  const UpdateServer& server = update_server();
+  const std::string target = path_text(utf8_path(target_dir) / utf8_path(exe_name + ".new"));
+  auto fail = [&]() -> std::optional<std::string> {
+    try {
+      sys.remove_file(target);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+  };
+  try {
+    // Without a key nothing downloaded can be trusted, so nothing is downloaded.
+    if (!decode_release_key(server.public_key)) return fail();
+
+    https::Request get = updater_get(SERVER_EXE_PATH, kDownloadTimeoutMs);
+    PieceWriter writer(target);
+    get.on_body = [&writer](const char* data, std::size_t size) { return writer.take(data, size); };
+    https::Response resp = https::perform(server.server, get);
+    if (!resp.answered || resp.status != 200) return fail();
+    if (!writer.finish()) return fail();
+
+    https::Request sig = updater_get(SERVER_SIGNATURE_PATH, kDownloadTimeoutMs);
+    sig.max_body = kSignatureMaxBytes;
+    https::Response sig_resp = https::perform(server.server, sig);
+    if (!sig_resp.answered || sig_resp.status != 200) return fail();
+    if (!verify_release_file(server.public_key, sig_resp.body, target)) return fail();
+    return target;
+  } catch (const std::exception&) {
+    return fail();
+  }
+}
+
+void _spawn_self_updater(const std::string& exe_path, const std::string& new_exe_path) {
+  os::SpawnRequest r;
+  r.argv = {new_exe_path, "--apply-update", exe_path};
+  r.working_dir = path_text(utf8_path(exe_path).parent_path());
+  r.creation_flags = os::kCreateNoWindow | os::kCreateNewProcessGroup | os::kDetachedProcess;
+  r.null_output = true;
+  try {
+    update_os().spawn(r);
+  } catch (const std::exception&) {
+  }
+}
+
+bool _ask_user_for_update_windows(const std::string& local_version, const std::string& server_version, bool polish) {
+  const Texts& t = texts(polish);
+  const std::string text = std::string(t.question_line1) + "\n\n" + t.your_version + local_version + "\n" +
+                           t.new_version + server_version + "\n\n" + t.question_last;
+  int answer = 0;
+  try {
+    answer = update_os().message_box(t.question_title, text, kQuestionFlags);
+  } catch (const std::exception&) {
+    answer = 0;
+  }
+  // No box to ask with: the player gets the update rather than a game that cannot play online.
+  if (answer == 0) return true;
+  return answer == os::kIdYes;
+}
+
+void _show_info_windows(const std::string& title, const std::string& text) {
+  int shown = 0;
+  try {
+    shown = update_os().message_box(title, text, kInfoFlags);
+  } catch (const std::exception&) {
+    shown = 0;
+  }
+  if (shown == 0) say(update_os().err, text);
+}
+
+bool ensure_version_or_exit(const std::string& version, const std::string& language) {
+  UpdateOs& sys = update_os();
+  const bool polish = updater_speaks_polish(language);
+  const Texts& t = texts(polish);
+  const std::string local = trim(version);
+
+  std::optional<std::string> server = _read_server_version();
+  if (!server) {
+    say(sys.out, t.unreachable);
+    return true;
+  }
+  if (*server == local) return true;
+
+  if (!sys.packaged) {
+    say(sys.err, t.dev1);
+    say(sys.err, std::string(t.dev_local) + single_quoted(local) + t.dev_server + single_quoted(*server));
+    say(sys.err, t.dev3);
+    return true;
+  }
+
+  const std::string exe = sys.executable_path();
+  if (exe.empty()) {
+    say(sys.err, "Wersja gry jest niezgodna z wersją serwera, a ścieżka EXE nie została wykryta.");
+    say(sys.err, "Zaktualizuj grę ręcznie.");
+    exit_program(1);
+  }
+  if (!sys.windows) {
+    say(sys.err, "Wersja gry jest niezgodna z wersją serwera.");
+    say(sys.err, "Automatyczna aktualizacja jest obecnie wspierana tylko na Windows.");
+    say(sys.err, "Pobierz nową wersję gry ręcznie z serwera.");
+    exit_program(1);
+  }
+
+  const fs::path exe_path = utf8_path(exe);
+  const std::string exe_dir = path_text(exe_path.parent_path());
+  play_notification(music_file("updatefound.ogg"), false);
+  if (!_ask_user_for_update_windows(local, *server, polish)) {
+    _show_info_windows(t.required_title, t.required_text);
+    exit_program(1);
+  }
+  say(sys.out, t.found1);
+  say(sys.out, std::string(t.you_have) + single_quoted(local));
+  say(sys.out, std::string(t.server_has) + single_quoted(*server));
+  say(sys.out, t.starting);
+
+  play_notification(music_file("orange-current-music-orginal-high-quality.wav"), true);
+  std::optional<std::string> downloaded = _download_new_exe(exe_dir, path_text(exe_path.filename()));
+  stop_music_stream();
+  if (!downloaded) {
+    _show_info_windows(t.error_title, t.error_text);
+    exit_program(1);
+  }
+  say(sys.out, t.done);
+  play_notification(done_sound(exe_dir), false);
+  try {
+    sys.allow_set_foreground();
+  } catch (const std::exception&) {
+  }
+  _spawn_self_updater(exe, *downloaded);
+  sys.sleep_ms(kExitWaitMs);
+  exit_program(0);
+}

@@ -1,11 +1,87 @@
-// The update check at start-up and the hand-off to a new build.
+// kv_update: the update check at start-up, the download of a new build, and the hand-off that puts
+// the downloaded build in place of the running one.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-// False when the game must not go on.
+#include "platform/os.h"
+#include "report/https.h"
+
+// ---- what the updater talks to ----
+
+// The update server and the key that signs its builds. The game takes its build-time settings; tests
+// point it at a local server.
+struct UpdateServer {
+  https::Server server;    // publishes /kv_version.txt, /korvel.exe and /korvel.exe.sig
+  std::string public_key;  // base64 of the 32 bytes of the release key; empty: no download is trusted
+};
+UpdateServer& update_server();
+
+// The pieces of the operating system the updater uses, behind one seam so that every branch of the
+// check (Windows or not, packaged or not, the player's answers) can be exercised on any machine.
+struct UpdateOs {
+  bool windows = false;
+  bool packaged = false;
+  std::function<std::string()> executable_path;
+  std::function<int(const std::string& title, const std::string& text, unsigned flags)> message_box;
+  std::function<void()> allow_set_foreground;
+  std::function<bool(const os::SpawnRequest&)> spawn;
+  std::function<bool(const std::string& from, const std::string& to)> copy_file;
+  std::function<bool(const std::string&)> file_exists;
+  std::function<bool(const std::string&)> remove_file;
+  std::function<void(int ms)> sleep_ms;
+  std::ostream* out = nullptr;  // the console lines
+  std::ostream* err = nullptr;  // the error stream
+};
+UpdateOs& update_os();
+
+// Both back to what the game uses: build-time settings and the real system.
+void reset_update_seams();
+
+// ---- the check (start-up) ----
+
+inline constexpr const char* SERVER_VERSION_PATH = "/kv_version.txt";
+inline constexpr const char* SERVER_EXE_PATH = "/korvel.exe";
+inline constexpr const char* SERVER_SIGNATURE_PATH = "/korvel.exe.sig";
+inline constexpr const char* UPDATER_USER_AGENT = "Korvel-Updater/1.0";
+
+// True when the game may start. Otherwise it does not return: the process ends with status 1 when the
+// game may not start, or 0 after handing off to the downloaded build.
 bool ensure_version_or_exit(const std::string& version, const std::string& language);
 
-// The hand-off run: replaces the game by the downloaded build. Returns the exit status.
+// The server's version text (the first line of the version file), or absent when there is no usable answer.
+std::optional<std::string> _read_server_version(int timeout_s = 5);
+
+// The version file's first 1024 bytes reduced to its first line: undecodable bytes dropped, blanks trimmed.
+std::string _version_from_bytes(const std::string& raw);
+
+// Downloads the server's build, checks its signature and returns the path of the file; absent on any
+// failure, and then no file of that name is left behind.
+std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name);
+
+// Starts the downloaded build in hand-off mode.
+void _spawn_self_updater(const std::string& exe_path, const std::string& new_exe_path);
+
+// The question box: true for yes (also when no box can be shown).
+bool _ask_user_for_update_windows(const std::string& local_version, const std::string& server_version, bool polish);
+// An information box; when none can be shown its text goes to the error stream.
+void _show_info_windows(const std::string& title, const std::string& text);
+
+// The updater's language: Polish unless the hint begins with "en" (in any case).
+bool updater_speaks_polish(const std::string& language);
+
+// ---- the hand-off ----
+
+// The hand-off run (`--apply-update TARGET` anywhere in `args`): copies this program over the target and
+// starts it. Returns the exit status, always 0.
 int run_update_handoff(const std::vector<std::string>& args);
+
+// Start-up, first thing after the entry line: the game the hand-off started removes the downloaded build.
+// Runs only on Windows, where the hand-off is used.
+void _delete_downloaded_build_on_start();
+// Start-up, after the mixer opened: a game started by the hand-off gives the old one time to end first.
+void _wait_after_update_handoff();

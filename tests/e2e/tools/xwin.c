@@ -1,5 +1,6 @@
 /* A small X11 companion for whole-process tests.
  *   xwin find NAME TIMEOUT_MS        print the id of the first window whose _NET_WM_NAME/WM_NAME is NAME
+ *   xwin findpid PID TIMEOUT_MS      print the id of the first mapped window whose _NET_WM_PID is PID
  *   xwin close ID                    ask the window to close, as a window manager does (WM_DELETE_WINDOW)
  *   xwin watch ID                    print every new title of the window, one per line, until it goes away
  * Titles are printed with a trailing "|" so that the speech toggle's trailing blank stays visible. */
@@ -43,6 +44,33 @@ static Window search(Display *d, Window root, const char *name) {
   return found;
 }
 
+static long window_pid(Display *d, Window w) {
+  Atom net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char *data = NULL;
+  long pid = -1;
+  if (XGetWindowProperty(d, w, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+      data) {
+    if (n == 1 && format == 32) pid = (long)*(unsigned long *)data;
+    XFree(data);
+  }
+  return pid;
+}
+
+static Window search_pid(Display *d, Window root, long pid) {
+  Window r, p, *kids = NULL;
+  unsigned int n = 0;
+  XWindowAttributes attrs;
+  if (window_pid(d, root) == pid && XGetWindowAttributes(d, root, &attrs) && attrs.map_state == IsViewable) return root;
+  if (!XQueryTree(d, root, &r, &p, &kids, &n)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < n && !found; i++) found = search_pid(d, kids[i], pid);
+  if (kids) XFree(kids);
+  return found;
+}
+
 static int ignore_errors(Display *d, XErrorEvent *e) {
   (void)d;
   (void)e;
@@ -64,6 +92,25 @@ int main(int argc, char **argv) {
       if (w) {
         printf("%lu\n", (unsigned long)w);
         return 0;
+      }
+      usleep(50000);
+    }
+    return 1;
+  }
+  if (strcmp(argv[1], "findpid") == 0) {
+    long timeout = argc > 3 ? atol(argv[3]) : 10000;
+    long pid = atol(argv[2]);
+    for (long waited = 0; waited <= timeout; waited += 50) {
+      Window w = search_pid(d, DefaultRootWindow(d), pid);
+      if (w) {
+        /* SDL may replace its first window when the surface is first used: wait until it has settled. */
+        usleep(200000);
+        Window again = search_pid(d, DefaultRootWindow(d), pid);
+        if (again == w) {
+          printf("%lu\n", (unsigned long)w);
+          return 0;
+        }
+        continue;
       }
       usleep(50000);
     }

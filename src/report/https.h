@@ -1,0 +1,48 @@
+// The one HTTPS client of the game (feedback reports and the update check), on libcurl.
+// Certificate and host-name checks are always on and only HTTPS is spoken, redirects included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace https {
+
+// Where requests go. The game uses its build-time hosts and the system's trust store; tests point it at
+// a local server with a CA file of their own.
+struct Server {
+  std::string host;     // name or address; the server's certificate must be issued for it
+  int port = 0;         // 0: 443
+  std::string ca_file;  // empty: the roots the system trusts
+};
+
+struct Request {
+  std::string method = "GET";  // "GET" or "POST"
+  std::string path = "/";
+  std::string user_agent;
+  std::vector<std::string> headers;  // "Name: value"
+  std::string body;                  // POST only
+  long connect_timeout_ms = 0;       // connection and secure handshake; 0: none
+  long idle_timeout_ms = 0;          // longest wait for the next byte either way; 0: none
+  long total_timeout_ms = 0;         // the whole exchange; 0: none
+  // Reading stops quietly after this many bytes of the body (the answer still counts as complete).
+  std::size_t max_body = SIZE_MAX;
+  // Takes the body of a 200 answer as it arrives; returning false abandons the transfer as failed.
+  // Without it the body is kept in Response::body.
+  std::function<bool(const char* data, std::size_t size)> on_body;
+};
+
+struct Response {
+  bool answered = false;  // an answer arrived in full (or up to max_body); its status is in `status`
+  long status = 0;        // the final HTTP status, after redirects
+  std::string body;       // the body of a 200 answer, when no on_body was given
+  // Why the exchange failed. Built from the library's error only: it never carries the request's path.
+  std::string error;
+};
+
+// Performs one request. Never throws; the body of an answer other than 200 is not read.
+Response perform(const Server& server, const Request& request);
+
+}  // namespace https

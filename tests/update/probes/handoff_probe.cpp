@@ -1,0 +1,39 @@
+// Stands in for a downloaded build in the hand-off tests. With --apply-update it runs the real hand-off
+// (its waits shortened, so that forty tries take a moment); started without it, as the new game, it
+// writes what it was given to "started.txt" in its working folder and runs the start-up step that
+// deletes the downloaded build, as the game does on Windows.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+#include "update/kv_update.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::find(args.begin(), args.end(), "--apply-update") != args.end()) {
+    update_os().sleep_ms = [](int ms) { os::sleep_ms(ms / 25); };
+    return run_update_handoff(args);
+  }
+
+  std::string record;
+  record += "args=" + std::to_string(args.size()) + "\n";
+  record += "cwd=" + std::filesystem::current_path().string() + "\n";
+  record += "from_updater=" + os::get_env("KORVEL_FROM_UPDATER").value_or("<unset>") + "\n";
+  record += "delete_on_start=" + os::get_env("KORVEL_DELETE_ON_START").value_or("<unset>") + "\n";
+  record += std::string("own_session=") + (::getsid(0) == ::getpid() ? "1" : "0") + "\n";
+  update_os().windows = true;
+  _delete_downloaded_build_on_start();
+  record += "delete_on_start_after=" + os::get_env("KORVEL_DELETE_ON_START").value_or("<unset>") + "\n";
+
+  {
+    std::ofstream f("started.txt.tmp", std::ios::binary | std::ios::trunc);
+    f << record;
+  }
+  std::filesystem::rename("started.txt.tmp", "started.txt");
+  return 0;
+}
