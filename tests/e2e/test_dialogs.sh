@@ -47,6 +47,45 @@ if [ -e "$(dirname "$GAME")/libkorvel_wx.so" ]; then
   wait_line "^RESULT2:" "$WORK/native.out"
   grep -qx "RESULT2:back" "$WORK/native.out" || fail "after the dialog the game got: $(cat "$WORK/native.out")"
   wait_exit 10 || fail "the probe failed"
+
+  # run_native NAME ARGS...: the probe with the module, its window awaited and focused by the dialog itself.
+  run_native() {
+    local name="$1"
+    shift
+    (cd "$WORK" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$PROBE" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err") &
+    GAME_PID=$!
+    DLG=$(wait_title "$2")
+    for _ in $(seq 1 100); do
+      [ "$(xdotool getwindowfocus 2>/dev/null)" = "$DLG" ] && return 0
+      sleep 0.05
+    done
+    fail "the dialog \"$2\" did not get the keyboard"
+  }
+
+  # Escape cancels: the default comes back.
+  run_native cancel line "Port" "Enter port" "3214"
+  xdotool type --delay 40 "99"
+  xdotool key Escape
+  wait_line "^RESULT:" "$WORK/cancel.out"
+  grep -qx "RESULT:3214" "$WORK/cancel.out" || fail "cancelling gave: $(cat "$WORK/cancel.out")"
+  wait_exit 10 || fail "the probe failed"
+
+  # OK with the field emptied gives the empty text, not the default.
+  run_native empty line "Host" "Enter host address" "127.0.0.1"
+  xdotool key ctrl+a BackSpace Return
+  wait_line "^RESULT:" "$WORK/empty.out"
+  grep -qx "RESULT:" "$WORK/empty.out" || fail "an emptied field gave: $(cat "$WORK/empty.out")"
+  wait_exit 10 || fail "the probe failed"
+
+  # The report dialog: Enter starts a new line, Tab goes on to "Send report".
+  run_native report report "Report a bug" "Describe the problem"
+  xdotool type --delay 40 "line one"
+  xdotool key Return
+  xdotool type --delay 40 "two"
+  xdotool key Tab Return
+  wait_line "^NATIVE:" "$WORK/report.out"
+  [ "$(sed -n 1,2p "$WORK/report.out")" = "$(printf 'RESULT:line one\ntwo')" ] || fail "the report gave: $(cat "$WORK/report.out")"
+  wait_exit 10 || fail "the probe failed"
 else
   echo "SKIP native part: the dialog module was not built (wxWidgets missing)"
 fi
