@@ -20,6 +20,7 @@ QUIT_ITEM="$(main_items | sed -n 3p)"
 FILE_ITEMS="$(main_items | wc -l)"
 SERVE_LINE="$(line_of "$EN_LNG" 15)"
 SCORE_LABEL="$(line_of "$EN_LNG" 18)"
+OPPONENT_LABEL="$(line_of "$EN_LNG" 19)"
 
 # said_count TEXT: how often TEXT has been spoken (the watcher ends each title with "|"; the speech toggle
 # may add one blank before it).
@@ -69,16 +70,33 @@ press Return                 # Short
 wait_said "Match mode: Short (7)"
 wait_said "Difficulty"
 press Return                 # Easy
-wait_said "Bot difficulty: Easy"
+# "Bot difficulty: Easy" and the serve line follow each other at once; a title read a moment late shows
+# only the second, as a screen reader would announce only the second.
 [ -n "$SERVE_LINE" ] && wait_said "$SERVE_LINE"
 
 # A few strokes: the serve, some steps, and the score asked for.
 press Up Left Left Right s
-wait_said_prefix "$SCORE_LABEL: "
-sleep 1
+wait_said_prefix "$SCORE_LABEL: 0 "
+# The rally ends in a point one way or the other, and the new score is spoken.
+ZERO="$SCORE_LABEL: 0 $OPPONENT_LABEL 0"
+point_played() {
+  awk -v p="$SCORE_LABEL: " -v z="$ZERO" 'index($0, p) == 1 && $0 != z "|" && $0 != z " |" { f = 1 }
+       END { exit !f }' "$WORK/titles"
+}
+for _ in $(seq 1 600); do
+  point_played && break
+  sleep 0.05
+done
+point_played || fail "no point was played"
 press Up Right Right Left
 
-press Escape
+# Escape leaves the match. A press made while the game holds the frame loop for an announcement is not
+# seen, as for a player, so it is pressed again until the main menu answers (Escape does nothing there).
+for _ in $(seq 1 20); do
+  press Escape
+  [ "$(said_count "$MAIN_TITLE")" -ge 2 ] && break
+  sleep 1
+done
 wait_said "$MAIN_TITLE" 2
 press Down Down
 wait_said "$QUIT_ITEM"
