@@ -105,6 +105,7 @@ struct PortCase {
   int port;          // in force after the answer
   int next_start;    // after the next start
 };
+void PrintTo(const PortCase& c, std::ostream* os) { *os << "\"" << c.typed << "\""; }
 
 class PortAnswer : public MainMenuTest, public ::testing::WithParamInterface<PortCase> {};
 

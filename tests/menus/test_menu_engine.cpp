@@ -171,6 +171,9 @@ struct JumpCase {
   std::string ch;
   int expected;
 };
+void PrintTo(const JumpCase& c, std::ostream* os) {
+  *os << "from " << c.current << " '" << c.ch << "' -> " << c.expected;
+}
 
 class JumpToLetter : public ::testing::TestWithParam<JumpCase> {};
 

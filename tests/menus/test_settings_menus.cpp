@@ -16,6 +16,7 @@ struct EntriesCase {
   bool polish;
   std::vector<std::string> labels;
 };
+void PrintTo(const EntriesCase& c, std::ostream* os) { *os << c.name; }
 
 class AudioEntries : public ::testing::TestWithParam<EntriesCase> {};
 

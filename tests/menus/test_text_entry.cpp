@@ -65,6 +65,7 @@ struct EditCase {
   std::vector<Stroke> strokes;  // ended by Return
   std::string expected;
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class OverlayEditing : public TextEntryTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -151,6 +152,9 @@ struct SwitchCase {
   const char* value;  // null: the variable is not set
   bool on;
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << (c.value ? "\"" + std::string(c.value) + "\"" : std::string("unset")) << " -> " << (c.on ? "on" : "off");
+}
 
 class DialogSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
@@ -207,6 +211,7 @@ struct ConsoleCase {
   const char* typed;
   const char* expected;
 };
+void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.typed)); }
 
 class ConsoleFallback : public TextEntryTest, public ::testing::WithParamInterface<ConsoleCase> {};
 
