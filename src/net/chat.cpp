@@ -8,7 +8,6 @@
 #include "io/input.h"
 #include "io/speech.h"
 #include "menus/text_entry.h"
-#include "net/pending_deps.h"
 #include "net/history.h"
 #include "net/transport.h"
 

@@ -12,7 +12,7 @@
 #include "io/input.h"
 #include "io/speech.h"
 #include "korvel_build.h"
-#include "net/pending_deps.h"
+#include "menus/game_menus.h"
 #include "menus/text_entry.h"
 #include "net/netdiff.h"
 #include "game/crowd.h"

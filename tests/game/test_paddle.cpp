@@ -152,10 +152,13 @@ TEST_F(PaddleTest, F1OnTheComputersServeIsRefused) {
     M.ball = Ball{15, 5, 0.06, 0, 3, c.serve_active ? 2 : 1};  // in the rally that followed the serve
     const std::size_t titles = sim.titles.size();
     sim.tap_at(sim.now(), SDLK_F1);
+    if (!c.refused) sim.tap_at(sim.now() + 200, SDLK_ESCAPE);  // closes the menu that opens
     frames(1);
     const auto said = spoken_since(titles);
     const bool refused = std::find(said.begin(), said.end(), "Menu available only on your serve") != said.end();
     EXPECT_EQ(refused, c.refused) << c.game_active << c.serve_active;
+    const bool opened = std::find(said.begin(), said.end(), "Match control") != said.end();
+    EXPECT_EQ(opened, !c.refused) << c.game_active << c.serve_active;
   }
 }
 
