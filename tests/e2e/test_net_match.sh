@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two real games over loopback, one started with --auto-host and one with --auto-client: both speak the
 # match start, a scripted sequence of serves plays points that both sides count alike, and Escape on the
-# guest brings "Disconnected" to the host, whose game goes on in its main menu.
+# guest brings "Disconnected" and the main menu to the host.
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 start_display
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
@@ -44,6 +44,9 @@ read -r g_me g_op <<<"$G"
 press guest Escape
 wait_title host "Disconnected" 10
 wait_title guest "Disconnected" 10
+# Both are back in their main menus (the title of the menu file of make_game_data).
+wait_title host "Main menu" 10
+wait_title guest "Main menu" 10
 sleep 1
 running host || fail "the host's game ended"
 running guest || fail "the guest's game ended"

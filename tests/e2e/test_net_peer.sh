@@ -35,6 +35,7 @@ wait_title hs "Disconnected" 10
 check_peer $P_MM mm
 wait_title mm "Error: opponent's game version is incompatible. Connection closed." 10
 wait_title mm "Disconnected" 5
+wait_title mm "Main menu" 5
 
 wait_title fl "Opponent: still here" 40
 kill $P_FL 2>/dev/null
