@@ -82,7 +82,8 @@ void speak_selection() {
   auto [from, to] = selection();
   const std::size_t count = to - from;
   if (count <= 20) {
-    say(std::string(tr("Zaznaczone: ", "Selected: ")) + utf8(std::u32string_view(CHAT.ChatInputText).substr(from, count)));
+    const std::u32string_view text(CHAT.ChatInputText);
+    say(std::string(tr("Zaznaczone: ", "Selected: ")) + utf8(text.substr(from, count)));
   } else {
     say(std::string(tr("Zaznaczono ", "Selected ")) + std::to_string(count) + tr(" znaków", " characters"));
   }

@@ -7,22 +7,21 @@
 #include "audio/music.h"
 #include "files/lang.h"
 #include "files/settings.h"
+#include "game/crowd.h"
 #include "game/numbers.h"
+#include "game/rules.h"
 #include "game/state.h"
+#include "game/zentaro.h"
 #include "io/input.h"
 #include "io/speech.h"
-#include "korvel_build.h"
 #include "menus/game_menus.h"
 #include "menus/text_entry.h"
-#include "net/netdiff.h"
-#include "game/crowd.h"
-#include "game/rules.h"
 #include "net/history.h"
+#include "net/netdiff.h"
 #include "net/protocol.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "net/transport.h"
-#include "game/zentaro.h"
 #include "platform/media.h"
 #include "report/diag.h"
 
@@ -63,8 +62,8 @@ void ask_port() {
       CFG.port = static_cast<int>(*n);
     return;
   }
-  std::string answer = InputRequester("Port", tr("Podaj numer portu do hostowania gry", "Enter port number to host the game on"),
-                                      std::to_string(CFG.port));
+  std::string answer = InputRequester(
+      "Port", tr("Podaj numer portu do hostowania gry", "Enter port number to host the game on"), std::to_string(CFG.port));
   if (auto n = parse_whole_number(answer); n && *n >= INT32_MIN && *n <= INT32_MAX) CFG.port = static_cast<int>(*n);
 }
 
@@ -134,7 +133,8 @@ void CreateServer() {
 
   std::optional<uint16_t> port = usable_port(CFG.port);
   std::string error = "port out of range";
-  netsock::Socket listener = port ? netsock::listen_tcp(*port, error, HOST_BIND_ADDRESS.empty() ? nullptr : HOST_BIND_ADDRESS.c_str()) : netsock::Socket{};
+  const char* bind_to = HOST_BIND_ADDRESS.empty() ? nullptr : HOST_BIND_ADDRESS.c_str();
+  netsock::Socket listener = port ? netsock::listen_tcp(*port, error, bind_to) : netsock::Socket{};
   if (!listener.valid()) {
     report_listen_failure(error);
     return;

@@ -16,7 +16,9 @@ namespace {
 SOCKET sock_of(Socket s) { return static_cast<SOCKET>(s.h); }
 Socket wrap(SOCKET fd) { return Socket{fd == INVALID_SOCKET ? -1 : static_cast<std::intptr_t>(fd)}; }
 
-std::string last_error(const char* what) { return std::string(what) + ": WSA error " + std::to_string(WSAGetLastError()); }
+std::string last_error(const char* what) {
+  return std::string(what) + ": WSA error " + std::to_string(WSAGetLastError());
+}
 
 bool set_timeout(Socket s, int option, int timeout_ms) {
   if (!s.valid()) return false;

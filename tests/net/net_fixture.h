@@ -78,10 +78,9 @@ class SoundedNetTest : public NetTest {
   // How many times the sound registered as `name` has been started.
   int plays_of(const std::string& name) const {
     int n = 0;
+    const std::string file = "/" + name + ".wav";
     for (const auto& p : sim.plays)
-      if (p.path.size() >= name.size() + 4 && p.path.compare(p.path.size() - name.size() - 4, std::string::npos, name + ".wav") == 0 &&
-          (p.path.size() == name.size() + 4 || p.path[p.path.size() - name.size() - 5] == '/'))
-        ++n;
+      if (p.path.size() >= file.size() && p.path.compare(p.path.size() - file.size(), file.size(), file) == 0) ++n;
     return n;
   }
 };

@@ -224,7 +224,8 @@ TEST_F(Transport, AResetConnectionNeverStopsTheFrame) {
 TEST_F(Transport, AFloodOfMalformedInputLeavesTheGameRunning) {
   connect_as(true);
   std::string junk;
-  for (int i = 0; i < 200; ++i) junk += "_P_S" + std::string(1 + i % 7, 'z') + "$_P_BDx$_P_BS$_P_Pq$\xFF\xFE$_P_NDk$_P_GMz$XYZ$";
+  for (int i = 0; i < 200; ++i)
+    junk += "_P_S" + std::string(1 + i % 7, 'z') + "$_P_BDx$_P_BS$_P_Pq$\xFF\xFE$_P_NDk$_P_GMz$XYZ$";
   send_from_peer(junk.substr(0, 60000));
   for (int i = 0; i < 40 && netsock::wait_readable(*SESS.OPID, 50) == 1; ++i) frame();
   EXPECT_EQ(M.GameActive, 0);
