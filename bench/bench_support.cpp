@@ -66,8 +66,7 @@ void bring_up_game() {
     ROOT = assets_dir();
   } else {
     std::fprintf(stderr,
-                 "bench: no game data in %s (run bench/make_assets.sh there); every sound is a silent "
-                 "placeholder\n",
+                 "bench: no game data in %s; every sound is a silent placeholder\n",
                  assets_dir().c_str());
     ROOT = fs::temp_directory_path().string();
   }

@@ -12,7 +12,7 @@ namespace bench {
 
 // The start-up sequence of the game on the real SDL media (dummy video and audio drivers unless the
 // environment names others): mixer, window, language file and every sound, from the benchmark data
-// folder (KORVEL_BENCH_ASSETS, made by bench/make_assets.sh). Once per process; later calls only put the
+// folder (KORVEL_BENCH_ASSETS, else the source tree's assets). Once per process; later calls only put the
 // match state back to its start-up values.
 void bring_up_game();
 

@@ -59,7 +59,7 @@ wait_said "$(line_of "$WORK/lang/en.lng" 20)" 60
 press Return
 wait_said "$(head -n 1 "$MAIN_MNU" | tr -d '\r')"
 sleep 3
-echo "process: cpu in the main menu: $(cpu_over "$SECONDS_EACH") % of one core over $SECONDS_EACH s"
+echo "process: cpu in the main menu: $(cpu_over "$SECONDS_EACH") % of one core (over $SECONDS_EACH s)"
 echo "process: resident in the main menu: $(( $(status_kb VmRSS) / 1024 )) MB"
 
 # A match against the computer: the item after the file's own, the shortest match, the easiest level.
@@ -84,10 +84,11 @@ wait_said "$(line_of "$WORK/lang/en.lng" 15)" 20
 ) &
 PLAYER_PID=$!
 sleep 2
-echo "process: cpu in a match: $(cpu_over "$SECONDS_EACH") % of one core over $SECONDS_EACH s"
+echo "process: cpu in a match: $(cpu_over "$SECONDS_EACH") % of one core (over $SECONDS_EACH s)"
 kill "$PLAYER_PID" 2>/dev/null
 wait "$PLAYER_PID" 2>/dev/null
-echo "process: peak resident memory: $(( $(status_kb VmHWM) / 1024 )) MB (VmHWM), resident now $(( $(status_kb VmRSS) / 1024 )) MB"
+echo "process: resident in the match: $(( $(status_kb VmRSS) / 1024 )) MB"
+echo "process: peak resident memory: $(( $(status_kb VmHWM) / 1024 )) MB (VmHWM)"
 
 "$XWIN" close "$WIN"
 wait_exit 10 || fail "the game did not end cleanly"
