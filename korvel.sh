@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libssl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libwxgtk3.2-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev clang
-  libclang-rt-14-dev python3 openssl g++-mingw-w64-x86-64-posix)
+  libclang-rt-14-dev python3 openssl speech-dispatcher g++-mingw-w64-x86-64-posix)
 
 install_missing() {
   local missing=()
@@ -94,6 +94,8 @@ case "${1:-}" in
     build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
     (cd build-test && ctest --output-on-failure -j "$(nproc)")
     fuzz 20
+    # The packaged layout: installed into a temporary prefix, the game must find its data.
+    bash tests/e2e/packaged_install.sh . build-test/xwin
     # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=ON
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

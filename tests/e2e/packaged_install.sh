@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the packaged game, installs it into a temporary prefix and starts it from an unrelated folder:
+# it must find its data in _internal/ and speak from the language file (not "Language file not found!").
+# Usage: tests/e2e/packaged_install.sh SOURCE_DIR XWIN
+set -euo pipefail
+SRC="$(cd "$1" && pwd)"
+XWIN_BIN="$2"
+BUILD="$SRC/build-packaged"
+PREFIX="$(mktemp -d /tmp/korvel-prefix.XXXXXX)"
+cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_PACKAGED=ON -DKORVEL_BUILD_TESTS=OFF \
+  -DKORVEL_CONFIG_SECRET_V2=packaged-test-secret-v2x -DKORVEL_CONFIG_SECRET_V1=packaged-test-secret-v1.0x >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target korvel >/dev/null
+cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
+[ -x "$PREFIX/korvel" ] || { echo "FAIL: no executable in the prefix"; exit 1; }
+[ -f "$PREFIX/_internal/lang/en.lng" ] || { echo "FAIL: no data in _internal/"; exit 1; }
+
+cp "$XWIN_BIN" "$PREFIX/.xwin"
+. "$SRC/tests/e2e/lib.sh" "$PREFIX/korvel" "$SRC"
+XWIN="$PREFIX/.xwin"
+start_display
+start_game
+sleep 2
+kill -0 "$GAME_PID" 2>/dev/null || fail "the packaged game ended: it did not find its data ($(cat "$WORK/game.out"))"
+loading="$(sed -n 1p "$PREFIX/_internal/lang/en.lng")"
+grep -qF "$loading" "$WORK/titles" || fail "the loading line of the language file was not spoken"
+"$XWIN" close "$WIN"
+wait_exit 10 || fail "exit status $? after closing the window"
+rm -rf "$PREFIX"
+echo "PASS: the packaged game finds its data"
