@@ -11,6 +11,8 @@
 #include "game/random.h"
 #include "io/input.h"
 #include "io/speech.h"
+#include "menus/menu_engine.h"
+#include "menus/text_entry.h"
 #include "net/chat.h"
 #include "net/history.h"
 #include "net/session_state.h"
@@ -33,6 +35,8 @@ void reset_all_state() {
   reset_mixer_state();
   reset_volume_state();
   reset_chat_state();
+  reset_dialog_state();
+  reset_menu_state();
   reset_history_state();
   reset_session_state();
   seed_game_rng(5489u);

@@ -1,4 +1,5 @@
-// Placeholder until the menu engine lands: the feedback menu answers "back" at once.
 #include "menus/feedback_menu.h"
 
-int feedback_menu_choice() { return 3; }
+#include "menus/menu_engine.h"
+
+int feedback_menu_choice() { return ShowMenu("feedback"); }

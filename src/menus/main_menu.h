@@ -1,5 +1,20 @@
-// The title screen and the main menu.
+// The title screen and the main menu, the hub every activity comes back to.
 #pragma once
 
-void ShowTitleScreen();
+#include <optional>
+#include <string>
+
+#include "menus/menu_engine.h"
+
+// Shows the main menu and carries out the choices until one ends the main-menu flow. Everything it starts
+// returns to it and the main menu is shown again: the stack stays flat over any number of matches.
+// A call made while the main menu is already running (an activity "showing the main menu") returns at once,
+// which hands control back to the running menu.
 void HandleMenus();
+
+// The connect menu: the host address and the port, then joining. Returns after joining or on "back".
+void ConnectMenu();
+
+// A port answer: a decimal whole number with blanks around it allowed; nothing for anything else
+// (or for a number no port field can hold).
+std::optional<int> parse_port_answer(const std::string& answer);

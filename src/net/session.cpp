@@ -1,7 +1,5 @@
-// Placeholder until network play lands.
+// Placeholder until network play lands: hosting and joining return straight to the main menu's loop.
 #include "net/session.h"
 
-#include "menus/main_menu.h"
-
-void CreateServer() { HandleMenus(); }
-void ConnectToServer() { HandleMenus(); }
+void CreateServer() {}
+void ConnectToServer() {}

@@ -1,0 +1,358 @@
+#include "menus/menu_engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "audio/catalogue.h"
+#include "audio/music.h"
+#include "audio/sound_mgr.h"
+#include "audio/volume.h"
+#include "files/assets.h"
+#include "files/lang.h"
+#include "files/settings.h"
+#include "files/text.h"
+#include "io/input.h"
+#include "io/speech.h"
+#include "report/diag.h"
+
+MenuState MENU;
+
+void reset_menu_state() { MENU = MenuState{}; }
+
+const std::array<JumpKey, 36> LETTER_NAV_KEYS = [] {
+  std::array<JumpKey, 36> keys{};
+  std::size_t i = 0;
+  for (char c = 'a'; c <= 'z'; ++c) keys[i++] = {static_cast<media::Keycode>(SDLK_a + (c - 'a')), c};
+  for (char c = '0'; c <= '9'; ++c) keys[i++] = {static_cast<media::Keycode>(SDLK_0 + (c - '0')), c};
+  return keys;
+}();
+
+namespace {
+
+constexpr const char* kBlanks = " \t\r\n\f\v";
+
+std::string lower_ascii(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(kBlanks);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(kBlanks) - b + 1);
+}
+
+// Sound and speech never stop a menu.
+void play(const std::string& name) {
+  try {
+    PlaySound(name);
+  } catch (const std::exception&) {
+  }
+}
+
+void say(const std::string& text) {
+  try {
+    Speak(text);
+  } catch (const std::exception&) {
+  }
+}
+
+bool sound_loaded(const std::string& name) {
+  const SoundMgr::Entry* e = SND.entry(name);
+  return e && e->has_sound && !e->missing;
+}
+
+// The first file if it is there, else its stand-in.
+std::string menu_sound_file(const char* file, const char* fallback) {
+  std::error_code ec;
+  std::string primary = pjoin(pjoin("Sounds", "menu"), file);
+  if (std::filesystem::exists(pjoin(ROOT, primary), ec)) return primary;
+  return pjoin(pjoin("Sounds", "CharSelect"), fallback);
+}
+
+void pump_and_sleep() {
+  WaitWindowEvent(1);
+  CustomSleep(16);
+}
+
+// Page Down and Page Up held: the music volume, one step per pass.
+void music_volume_keys() {
+  if (KeyboardPushed(SDLK_PAGEDOWN)) ChangeMusicVolume("Down");
+  if (KeyboardPushed(SDLK_PAGEUP)) ChangeMusicVolume("Up");
+}
+
+int count(const MenuLoop& m) { return static_cast<int>(m.items.size()); }
+
+void move(MenuLoop& m, int dir) {
+  const int n = count(m);
+  if (dir > 0) m.pos = m.pos + 1 > n ? 1 : m.pos + 1;
+  else m.pos = m.pos - 1 < 1 ? n : m.pos - 1;
+  if (dir < 0 && m.click_after_speech_on_up) {
+    ReadMenu(m.items, m.pos);
+    play(m.sounds.click);
+  } else {
+    play(m.sounds.click);
+    ReadMenu(m.items, m.pos);
+  }
+}
+
+void arrow(MenuLoop& m, media::Keycode key, int dir) {
+  if (!KeyboardPressed(key)) return;
+  if (m.swallow_arrow && m.swallow_arrow(m)) return;
+  move(m, dir);
+}
+
+MenuStep escape(MenuLoop& m) { return m.on_escape ? m.on_escape(m) : MenuStep::Leave; }
+
+MenuStep one_pass(MenuLoop& m) {
+  if (m.before_poll) m.before_poll(m);
+  ExamineKeyboard();
+  if (m.after_poll) m.after_poll(m);
+  music_volume_keys();
+  if (m.escape_first && KeyboardPressed(SDLK_ESCAPE)) return escape(m);
+  arrow(m, SDLK_DOWN, +1);
+  arrow(m, SDLK_UP, -1);
+  if (m.escape_before_jumps && KeyboardPressed(SDLK_ESCAPE)) return escape(m);
+  if (std::optional<char> ch = pressed_jump_key()) {
+    if (m.on_jump_key) m.on_jump_key(m);
+    int np = _jump_to_letter_simple(m.items, m.pos, std::string(1, *ch));
+    if (np != m.pos) {
+      m.pos = np;
+      play(m.sounds.click);
+      ReadMenu(m.items, m.pos);
+    }
+    return m.jump_skips_pump ? MenuStep::NextAtOnce : MenuStep::EndPass;
+  }
+  if (!m.escape_first && !m.escape_before_jumps && KeyboardPressed(SDLK_ESCAPE)) return escape(m);
+  if (KeyboardPressed(SDLK_RETURN)) {
+    if (!m.return_selects || m.return_selects(m)) {
+      play(m.sounds.select);
+      CustomSleep(m.return_pause_ms);
+    } else {
+      play(m.sounds.click);
+    }
+    return m.on_return ? m.on_return(m) : MenuStep::Leave;
+  }
+  return MenuStep::EndPass;
+}
+
+// Runs an opened menu: the title, then passes until a hook leaves.
+void loop_menu(MenuLoop& m) {
+  m.speak_title();
+  m.pos = m.start;
+  for (;;) {
+    MenuStep step = one_pass(m);
+    if (step == MenuStep::Leave) break;
+    if (step == MenuStep::EndPass) pump_and_sleep();
+  }
+  close_menu_sounds(m.sounds);
+}
+
+// ---- menu files ----
+
+struct BuiltinMenu {
+  std::string title;
+  std::vector<std::string> items;
+};
+
+// The menus the game can offer without their files. The feedback menu's texts are the ones players know;
+// main and connect stand in only when an installation has lost its files, so that the game can still be
+// played and left.
+std::optional<BuiltinMenu> builtin_menu(const std::string& lname) {
+  if (lname == "feedback")
+    return BuiltinMenu{tr("Kontakt z twórcą", "Contact developer"),
+                       {tr("Zgłoś błąd", "Report a bug"), tr("Napisz sugestię", "Send a suggestion"),
+                        tr("Powrót", "Go Back")}};
+  if (lname == "main")
+    return BuiltinMenu{tr("Menu główne", "Main menu"),
+                       {tr("Utwórz grę", "Host a game"), tr("Dołącz do gry", "Join a game"), tr("Wyjście", "Quit")}};
+  if (lname == "connect")
+    return BuiltinMenu{tr("Dołącz do gry", "Join a game"),
+                       {tr("Adres hosta", "Host address"), tr("Port", "Port"), tr("Połącz", "Connect"),
+                        tr("Powrót", "Back")}};
+  return std::nullopt;
+}
+
+std::vector<std::string> appended_main_entries() {
+  return {tr("Graj z botem", "Play vs Bot"), tr("Język", "Language"), tr("Karta dźwiękowa", "Sound device"),
+          tr("Zgłoś błąd lub sugestię", "Report bug or suggestion")};
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(kBlanks) == std::string::npos; }
+
+}  // namespace
+
+void MenuLoop::speak_title() const { say(title); }
+
+MenuSoundSet open_menu_sounds(const std::string& suffix) {
+  MenuSoundSet s{"MOpen" + suffix, "MClick" + suffix, "MSelect" + suffix};
+  try {
+    SND.load(s.open, menu_sound_file("Open.wav", "csenter.wav"));
+    play(s.open);
+    SND.load(s.click, menu_sound_file("Click.wav", "csmove.wav"));
+    SND.load(s.select, menu_sound_file("Select.wav", "csexit.wav"));
+  } catch (const std::exception& e) {
+    _diag(std::string("menu: sounds failed ") + e.what());
+  }
+  return s;
+}
+
+void close_menu_sounds(const MenuSoundSet& s) {
+  for (const std::string* name : {&s.open, &s.click, &s.select}) {
+    try {
+      SND.free(*name);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void run_menu(MenuLoop& m) {
+  m.sounds = open_menu_sounds(m.sound_suffix);
+  loop_menu(m);
+}
+
+std::optional<char> pressed_jump_key() {
+  for (const JumpKey& k : LETTER_NAV_KEYS)
+    if (KeyboardPressed(k.key)) return k.ch;
+  return std::nullopt;
+}
+
+void ReadMenu(const std::vector<std::string>& items, int pos) {
+  if (pos >= 1 && pos <= static_cast<int>(items.size())) say(items[static_cast<std::size_t>(pos - 1)]);
+}
+
+int _jump_to_letter_simple(const std::vector<std::string>& labels, int current, const std::string& ch) {
+  if (labels.empty() || ch.empty()) return current;
+  const std::string want = lower_ascii(ch);
+  const int n = static_cast<int>(labels.size());
+  const int start = (current >= 1 && current <= n) ? current : 1;
+  for (int step = 1; step <= n; ++step) {
+    const int p = (start - 1 + step) % n + 1;  // the start item itself comes last
+    if (lower_ascii(trim(labels[static_cast<std::size_t>(p - 1)])).rfind(want, 0) == 0) return p;
+  }
+  return current;
+}
+
+int ShowMenu(const std::string& name) {
+  MenuLoop m;
+  m.sounds = open_menu_sounds("");
+  ResetInputEdges({SDLK_RETURN, SDLK_UP, SDLK_DOWN, SDLK_ESCAPE});
+
+  const std::string lname = lower_ascii(name);
+  const bool is_main = lname == "main";
+  const std::string path = pjoin(pjoin(pjoin(ROOT, "Menu"), lower_ascii(CFG.config_Language)), name + ".mnu");
+  std::vector<std::string> lines;
+  bool read = false;
+  try {
+    lines = _read_text_lines(path);
+    read = true;
+  } catch (const std::exception& e) {
+    _diag("menu: cannot read " + path + ": " + e.what());
+  }
+  if (read && lang_is_pl()) _normalize_to_utf8(path, lines);
+
+  std::optional<BuiltinMenu> builtin;
+  if ((lname == "feedback" && lines.empty()) || !read) builtin = builtin_menu(lname);
+  if (builtin) {
+    m.title = builtin->title;
+    m.items = builtin->items;
+  } else {
+    if (!lines.empty()) m.title = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) m.items.push_back(lines[i]);
+  }
+  m.items.erase(std::remove_if(m.items.begin(), m.items.end(), blank), m.items.end());
+
+  MENU.Menu_Last_File = name;
+  MENU.Menu_Last_Orig = static_cast<int>(m.items.size());
+  MENU.Menu_Last_Augmented = 0;
+  if (is_main) {
+    for (std::string& e : appended_main_entries()) m.items.push_back(std::move(e));
+    MENU.Menu_Last_Augmented = 4;
+  }
+  MENU.Menu_Last_Total = static_cast<int>(m.items.size());
+
+  int result = 0;
+  m.escape_first = true;
+  m.click_after_speech_on_up = true;
+  m.return_pause_ms = 1000;
+  m.on_escape = [&](MenuLoop& self) {
+    if (is_main) {
+      // The main menu is never left this way; the press is forgotten so it cannot linger.
+      ResetInputEdges({SDLK_ESCAPE});
+      return MenuStep::EndPass;
+    }
+    result = count(self);
+    return MenuStep::Leave;
+  };
+  m.on_return = [&](MenuLoop& self) {
+    result = self.pos;
+    return MenuStep::Leave;
+  };
+  loop_menu(m);
+  return result;
+}
+
+std::optional<int> _inline_choice_menu(const std::string& title, const std::vector<std::string>& entries, int start) {
+  if (entries.empty()) return std::nullopt;
+  const int n = static_cast<int>(entries.size());
+  int idx = std::clamp(start, 0, n - 1);
+  auto speak_entry = [&] { say(entries[static_cast<std::size_t>(idx)]); };
+  say(title);
+  speak_entry();
+  for (;;) {
+    ExamineKeyboard();
+    if (KeyboardPressed(SDLK_DOWN)) {
+      idx = idx + 1 >= n ? 0 : idx + 1;
+      play(SFX_Buffer_ItemNext);
+      speak_entry();
+    }
+    if (KeyboardPressed(SDLK_UP)) {
+      idx = idx - 1 < 0 ? n - 1 : idx - 1;
+      play(SFX_Buffer_ItemNext);
+      speak_entry();
+    }
+    if (std::optional<char> ch = pressed_jump_key()) {
+      int np = std::clamp(_jump_to_letter_simple(entries, idx + 1, std::string(1, *ch)), 1, n) - 1;
+      if (np != idx) {
+        idx = np;
+        play(SFX_Buffer_ItemNext);
+        speak_entry();
+      }
+      pump_and_sleep();
+      continue;
+    }
+    if (KeyboardPressed(SDLK_ESCAPE)) return std::nullopt;
+    if (KeyboardPressed(SDLK_RETURN)) {
+      play(SFX_Buffer_Next);
+      CustomSleep(200);
+      return idx;
+    }
+    pump_and_sleep();
+  }
+}
+
+void _confirm(const std::string& kind) {
+  const std::string& wanted = kind == "warn" ? SFX_Crowd_Oh[1] : SFX_Crowd_OK[1];
+  play(sound_loaded(wanted) ? wanted : SFX_Buffer_ItemNext);
+}
+
+void ShowTitleScreen() {
+  try {
+    ChangeMusicTrack("title", 0);
+  } catch (const std::exception&) {
+  }
+  say(L_Text[20]);
+  for (;;) {
+    ExamineKeyboard();
+    WaitWindowEvent(1);
+    if (KeyboardPushed(SDLK_PAGEDOWN)) ChangeIntroVolume("Down");
+    if (KeyboardPushed(SDLK_PAGEUP)) ChangeIntroVolume("Up");
+    if (KeyboardPressed(SDLK_RETURN)) {
+      while (KeyboardPushed(SDLK_RETURN)) WaitWindowEvent(1);
+      ResetInputEdges({SDLK_RETURN});
+      return;
+    }
+    CustomSleep(16);
+  }
+}

@@ -1,0 +1,49 @@
+// Opens the game window and asks for one text the way the game does, then prints what came back.
+//   dialog_probe line|report|info TITLE PROMPT [DEFAULT] [--no-module] [--then-overlay]
+// --no-module hides the native dialog module, as on a machine without wxWidgets. --then-overlay asks once
+// more through the game's own overlay afterwards (title "Again", prompt "Type again"), which shows whether
+// the keyboard came back to the game window.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "game/state.h"
+#include "io/speech.h"
+#include "menus/text_entry.h"
+#include "menus/wx_module.h"
+#include "platform/media.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool no_module = false, then_overlay = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-module") == 0) no_module = true;
+    else if (std::strcmp(argv[i], "--then-overlay") == 0) then_overlay = true;
+    else args.emplace_back(argv[i]);
+  }
+  if (args.size() < 3) {
+    std::cerr << "usage: dialog_probe line|report|info TITLE PROMPT [DEFAULT] [--no-module] [--then-overlay]\n";
+    return 2;
+  }
+  if (no_module) set_wx_module_candidates_for_tests(std::vector<std::string>{"/nonexistent/libkorvel_wx.so"});
+  std::string err;
+  if (!media::get().init(err)) {
+    std::cerr << "media: " << err << "\n";
+    return 3;
+  }
+  _open_window();
+  const std::string def = args.size() > 3 ? args[3] : "";
+  std::string result;
+  if (args[0] == "line") result = InputRequester(args[1], args[2], def);
+  else if (args[0] == "report") result = FeedbackMessageDialog(args[1], args[2]);
+  else FeedbackInfoDialog(args[1], args[2]);
+  std::cout << "RESULT:" << result << "\n"
+            << "NATIVE:" << (wx_module_loaded() ? 1 : 0) << std::endl;
+  if (then_overlay) {
+    DLG.USE_WX_DIALOGS = false;
+    std::cout << "RESULT2:" << InputRequester("Again", "Type again", "") << std::endl;
+  }
+  media::get().shutdown();
+  return 0;
+}

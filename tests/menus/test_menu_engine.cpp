@@ -1,0 +1,250 @@
+#include "menus/menu_engine.h"
+
+#include "audio/catalogue.h"
+#include "audio/sound_mgr.h"
+#include "files/lang.h"
+#include "io/input.h"
+#include "menus/menu_fixture.h"
+
+namespace {
+
+const std::vector<std::string> kAppendedEn{"Play vs Bot", "Language", "Sound device", "Report bug or suggestion"};
+
+class MenuEngineTest : public MenuTest {};
+
+TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersSeven) {
+  menu_file("en", "main", "Main menu\nHost a game\n\n   \nJoin a game\n\t\nQuit\n");
+  // Walk the whole list once, then choose the first appended entry.
+  keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_UP, SDLK_UP,
+        SDLK_UP, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("main"), 4);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Main menu", "Join a game", "Quit", "Play vs Bot", "Language",
+                                                "Sound device", "Report bug or suggestion", "Host a game",
+                                                "Report bug or suggestion", "Sound device", "Language",
+                                                "Play vs Bot"}));
+  EXPECT_EQ(MENU.Menu_Last_File, "main");
+  EXPECT_EQ(MENU.Menu_Last_Orig, 3);
+  EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
+  EXPECT_EQ(MENU.Menu_Last_Total, 7);
+}
+
+TEST_F(MenuEngineTest, EscapeInTheMainMenuDoesNothing) {
+  menu_file("en", "main", "Main menu\nHost a game\nJoin a game\nQuit\n");
+  keys({SDLK_ESCAPE, SDLK_ESCAPE, SDLK_ESCAPE, SDLK_ESCAPE});
+  sim.key_down_at(t_, SDLK_ESCAPE);  // and once held for a while
+  sim.key_up_at(t_ + 500, SDLK_ESCAPE);
+  pause(600);
+  keys({SDLK_DOWN, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("MAIN"), 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Main menu", "Join a game"}));
+  EXPECT_EQ(MENU.Menu_Last_File, "MAIN");
+  EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
+}
+
+TEST_F(MenuEngineTest, EscapeInTheConnectMenuChoosesItsLastItemAtOnce) {
+  menu_file("en", "connect", "Join a game\nHost address\nPort\nConnect\nBack\n");
+  keys({SDLK_DOWN, SDLK_ESCAPE});
+  EXPECT_EQ(ShowMenu("connect"), 4);
+  EXPECT_EQ(plays_of("Select.wav"), 0);
+  EXPECT_LT(sim.now(), t_ + 100) << "no selection wait";
+  EXPECT_EQ(MENU.Menu_Last_Augmented, 0);
+  EXPECT_EQ(MENU.Menu_Last_Total, 4);
+  const SoundMgr::Entry* click = SND.entry("MClick");
+  ASSERT_NE(click, nullptr);
+  EXPECT_FALSE(click->has_sound) << "the menu's sounds are freed when it is left";
+}
+
+TEST_F(MenuEngineTest, ReturnPlaysTheSelectionAndWaitsASecond) {
+  menu_file("en", "connect", "Join a game\nHost address\nPort\nConnect\nBack\n");
+  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  const uint32_t pressed = t_ - 100;
+  EXPECT_EQ(ShowMenu("connect"), 3);
+  EXPECT_EQ(plays_of("Open.wav"), 1);
+  EXPECT_EQ(plays_of("Click.wav"), 2);
+  EXPECT_EQ(plays_of("Select.wav"), 1);
+  EXPECT_GE(sim.now(), pressed + 1000);
+  EXPECT_LT(sim.now(), pressed + 1100);
+}
+
+TEST_F(MenuEngineTest, ArrowsWrapAroundBothWays) {
+  menu_file("en", "connect", "Join\nOne\nTwo\nThree\n");
+  keys({SDLK_UP, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("connect"), 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Join", "Three", "One", "Two"}));
+}
+
+TEST_F(MenuEngineTest, LetterJumpsCycleThroughItemsWithThatLetter) {
+  menu_file("en", "connect", "Title\nHost\nLanguage\nPort\n  level\n9 lives\n");
+  keys({SDLK_l, SDLK_l, SDLK_l, SDLK_9, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("connect"), 5);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Title", "Language", "  level", "Language", "9 lives"}));
+  EXPECT_EQ(plays_of("Click.wav"), 4);
+}
+
+TEST_F(MenuEngineTest, AJumpThatMatchesNothingIsSilent) {
+  menu_file("en", "connect", "Title\nHost\nPort\n");
+  keys({SDLK_z, SDLK_h, SDLK_RETURN});  // nothing begins with z; only the current item with h
+  EXPECT_EQ(ShowMenu("connect"), 1);
+  EXPECT_EQ(spoken(), std::vector<std::string>{"Title"});
+  EXPECT_EQ(plays_of("Click.wav"), 0);
+}
+
+TEST_F(MenuEngineTest, PolishFeedbackMenuIsBuiltInWhenItsFileIsMissing) {
+  CFG.config_Language = "PL";
+  keys({SDLK_DOWN, SDLK_DOWN, SDLK_ESCAPE});
+  EXPECT_EQ(ShowMenu("Feedback"), 3);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Kontakt z twórcą", "Napisz sugestię", "Powrót"}));
+  EXPECT_EQ(MENU.Menu_Last_Orig, 3);
+}
+
+TEST_F(MenuEngineTest, AnEmptyFeedbackFileAlsoGivesTheBuiltInMenu) {
+  menu_file("en", "feedback", "");
+  keys({SDLK_DOWN, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("feedback"), 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Contact developer", "Send a suggestion"}));
+}
+
+TEST_F(MenuEngineTest, AnEmptyMainMenuFileOffersOnlyTheAppendedEntries) {
+  menu_file("en", "main", "");
+  keys({SDLK_DOWN, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("main"), 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"", "Language"}));
+  EXPECT_EQ(MENU.Menu_Last_Orig, 0);
+  EXPECT_EQ(MENU.Menu_Last_Total, 4);
+}
+
+TEST_F(MenuEngineTest, AMenuWithoutItemsGivesTheBarePosition) {
+  menu_file("en", "connect", "Nothing here\n");
+  keys({SDLK_DOWN, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("connect"), 1);
+  keys({SDLK_UP, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("connect"), 0);
+  keys({SDLK_ESCAPE});
+  EXPECT_EQ(ShowMenu("connect"), 0);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Nothing here", "Nothing here", "Nothing here"}));
+}
+
+TEST_F(MenuEngineTest, AnUnreadableMainMenuStillOffersHostingJoiningAndQuitting) {
+  // No Menu folder at all: a damaged installation.
+  keys({SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("main"), 3);
+  EXPECT_EQ(MENU.Menu_Last_Orig, 3);
+  EXPECT_EQ(spoken().back(), "Quit");
+}
+
+TEST_F(MenuEngineTest, PolishMenuFilesAreRewrittenAsUtf8) {
+  CFG.config_Language = "pl";
+  // "Wyjście" in Windows-1250.
+  menu_file("pl", "connect", "Po\xb3\xb9" "czenie\r\nWyj\x9c" "cie\r\n");
+  keys({SDLK_DOWN, SDLK_RETURN});
+  EXPECT_EQ(ShowMenu("connect"), 1);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Połączenie", "Wyjście"}));
+  EXPECT_EQ(slurp(root / "Menu/pl/connect.mnu"), "Połączenie\nWyjście");
+}
+
+TEST_F(MenuEngineTest, MenuSoundsFallBackToTheCharacterSelectionSounds) {
+  fs::remove_all(root / "Sounds/menu");
+  root.write("Sounds/CharSelect/csenter.wav", "RIFF");
+  root.write("Sounds/CharSelect/csmove.wav", "RIFF");
+  menu_file("en", "connect", "Title\nA\nB\n");
+  keys({SDLK_DOWN, SDLK_ESCAPE});
+  EXPECT_EQ(ShowMenu("connect"), 2);
+  EXPECT_EQ(plays_of("csenter.wav"), 1);
+  EXPECT_EQ(plays_of("csmove.wav"), 1);
+}
+
+TEST_F(MenuEngineTest, HeldPageKeysStepTheMusicVolumeEveryPass) {
+  menu_file("en", "connect", "Title\nA\n");
+  CFG.Config_MusicVolume = 5.0;
+  sim.key_down_at(50, SDLK_PAGEDOWN);
+  sim.key_up_at(150, SDLK_PAGEDOWN);  // about five passes
+  t_ = 300;
+  keys({SDLK_ESCAPE});
+  ShowMenu("connect");
+  EXPECT_LT(CFG.Config_MusicVolume, 4.0);
+  EXPECT_GT(CFG.Config_MusicVolume, 2.0);
+}
+
+struct JumpCase {
+  std::vector<std::string> labels;
+  int current;
+  std::string ch;
+  int expected;
+};
+void PrintTo(const JumpCase& c, std::ostream* os) {
+  *os << "from " << c.current << " '" << c.ch << "' -> " << c.expected;
+}
+
+class JumpToLetter : public ::testing::TestWithParam<JumpCase> {};
+
+TEST_P(JumpToLetter, FindsTheNextItemWithThatLetter) {
+  const JumpCase& c = GetParam();
+  EXPECT_EQ(_jump_to_letter_simple(c.labels, c.current, c.ch), c.expected);
+}
+
+const std::vector<std::string> kLevels{"Easy", "Normal", "Hard", "Insane", "Impossible", "Go Back"};
+const std::vector<std::string> kPolishLevels{"Łatwy", "Normalny", "Trudny", "Szalony", "Niemożliwy", "Powrót"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JumpToLetter,
+    ::testing::Values(JumpCase{kLevels, 1, "i", 4}, JumpCase{kLevels, 4, "i", 5}, JumpCase{kLevels, 5, "I", 4},
+                      JumpCase{kLevels, 2, "n", 2},  // only the current item: no move
+                      JumpCase{kLevels, 3, "x", 3}, JumpCase{kLevels, 9, "e", 1},  // outside: from the first
+                      JumpCase{kLevels, 0, "g", 6}, JumpCase{{}, 2, "a", 2}, JumpCase{kLevels, 2, "", 2},
+                      JumpCase{kPolishLevels, 2, "l", 2}, JumpCase{kPolishLevels, 1, "n", 2},
+                      JumpCase{{"  spaced", "b"}, 2, "s", 1}));
+
+TEST_F(MenuEngineTest, InlineChoiceStartsOnTheLastEntryWhenTheStartIsBeyondIt) {
+  keys({SDLK_RETURN});
+  EXPECT_EQ(_inline_choice_menu("Level", {"One", "Two", "Three"}, 9), 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Level", "Three"}));
+}
+
+TEST_F(MenuEngineTest, InlineChoiceMovesJumpsAndConfirms) {
+  SND.load(SFX_Buffer_ItemNext, "Sounds/Misc/bufferitemnext.ogg");
+  SND.load(SFX_Buffer_Next, "Sounds/Misc/buffernext.ogg");
+  root.write("Sounds/Misc/bufferitemnext.ogg", "OggS");
+  root.write("Sounds/Misc/buffernext.ogg", "OggS");
+  SND.reload_all();
+  keys({SDLK_UP, SDLK_t, SDLK_DOWN, SDLK_RETURN});
+  const uint32_t pressed = t_ - 100;
+  // From below the first entry it starts on the first; t from "Three" wraps round to "Two".
+  EXPECT_EQ(_inline_choice_menu("Pick", {"One", "Two", "Three"}, -4), 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Pick", "One", "Three", "Two", "Three"}));
+  EXPECT_EQ(plays_of("bufferitemnext.ogg"), 3);
+  EXPECT_EQ(plays_of("buffernext.ogg"), 1);
+  EXPECT_GE(sim.now(), pressed + 200);
+}
+
+TEST_F(MenuEngineTest, InlineChoiceGivesNothingOnEscapeOrWithoutEntries) {
+  EXPECT_EQ(_inline_choice_menu("Empty", {}, 0), std::nullopt);
+  EXPECT_TRUE(spoken().empty());
+  keys({SDLK_DOWN, SDLK_ESCAPE});
+  EXPECT_EQ(_inline_choice_menu("Pick", {"One", "Two"}, 0), std::nullopt);
+}
+
+TEST_F(MenuEngineTest, ConfirmPlaysTheCrowdOrTheFallback) {
+  root.write("Sounds/Crowd/oh1.wav", "RIFF");
+  root.write("Sounds/Misc/bufferitemnext.ogg", "OggS");
+  SND.load(SFX_Buffer_ItemNext, "Sounds/Misc/bufferitemnext.ogg");
+  _confirm("warn");
+  EXPECT_EQ(plays_of("bufferitemnext.ogg"), 1) << "the crowd is not loaded yet";
+  SND.load(SFX_Crowd_Oh[1], "Sounds/Crowd/oh1.wav");
+  _confirm("warn");
+  EXPECT_EQ(plays_of("oh1.wav"), 1);
+  _confirm("anything");  // counts as ok; the approval sound is not loaded
+  EXPECT_EQ(plays_of("bufferitemnext.ogg"), 2);
+}
+
+TEST_F(MenuEngineTest, TitleScreenWelcomesAndWaitsForReturn) {
+  L_Text[20] = "Welcome to Korvel!";
+  keys({SDLK_ESCAPE, SDLK_DOWN});
+  sim.key_down_at(t_, SDLK_RETURN);
+  sim.key_up_at(t_ + 300, SDLK_RETURN);
+  ShowTitleScreen();
+  EXPECT_EQ(spoken(), std::vector<std::string>{"Welcome to Korvel!"});
+  EXPECT_GE(sim.now(), t_ + 300) << "returns once Return is up";
+  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
+}
+
+}  // namespace
