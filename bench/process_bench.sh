@@ -6,8 +6,9 @@
 # Prints one "process:" line per figure. The game's window is found with build/xwin (beside GAME_EXE).
 set -u
 SRC="$(cd "$(dirname "$0")/.." && pwd)"
-. "$SRC/tests/e2e/lib.sh" "$1" "$SRC"
-ASSETS="$2"
+GAME_EXE="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+. "$SRC/tests/e2e/lib.sh" "$GAME_EXE" "$SRC"
+ASSETS="$(cd "$2" && pwd)"
 SECONDS_EACH="${3:-30}"
 HZ="$(getconf CLK_TCK)"
 
