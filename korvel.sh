@@ -3,8 +3,9 @@
 #   ./korvel.sh play   install what is missing, build, and start the game
 #   ./korvel.sh test   install what is missing, build, and run every test (also under the sanitizers,
 #                      and each fuzz target for a short while)
-# and a longer fuzzing run:
+# and a longer fuzzing run, the benchmarks:
 #   ./korvel.sh fuzz [SECONDS]   each fuzz target for SECONDS (default 600)
+#   ./korvel.sh bench [RUNS]     every benchmark RUNS times (default 1), figures as medians over the runs
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -33,7 +34,7 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$(nproc)"
 }
 
-FUZZ_TARGETS=(fuzz_config_loader fuzz_text_reader)
+FUZZ_TARGETS=(fuzz_config_loader fuzz_text_reader fuzz_menu_file)
 
 # fuzz SECONDS: builds the fuzz targets with clang and runs each for SECONDS from its seed corpus
 # (tests/fuzz/corpus/<target>); what a run learns is kept in build-fuzz/corpus/<target>.
@@ -55,6 +56,32 @@ fuzz() {
   done
 }
 
+# bench RUNS: the in-process benchmarks (bench/, Google Benchmark, on SDL's dummy drivers) and the
+# whole-process ones (bench/process_bench.sh, the game under Xvfb), each RUNS times; prints the medians.
+bench() {
+  local runs="$1" dir=build-bench
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_BUILD_TESTS=ON >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target korvel korvel_bench xwin
+  echo "== in-process benchmarks ($runs run(s); with several, the median of each figure)"
+  local gb_runs=()
+  [ "$runs" -gt 1 ] && gb_runs=(--benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true)
+  "./$dir/bench/korvel_bench" "${gb_runs[@]}" --benchmark_counters_tabular=false "${BENCH_FILTER[@]}"
+  echo "== whole-process benchmarks ($runs run(s))"
+  local out="$dir/process_bench.txt"
+  : >"$out"
+  for _ in $(seq 1 "$runs"); do
+    bash bench/process_bench.sh "./$dir/korvel" assets | tee -a "$out"
+  done
+  if [ "$runs" -gt 1 ]; then
+    echo "== medians over $runs runs"
+    # "process: NAME: VALUE UNIT..." lines, grouped by NAME.
+    awk -F': ' '/^process: / { split($3, v, " "); n[$2]++; val[$2, n[$2]] = v[1]; unit[$2] = substr($3, length(v[1]) + 2) }
+      END { for (k in n) { m = n[k]; for (i = 1; i <= m; i++) a[i] = val[k, i]; asort(a);
+            med = m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2; printf "process: %s: %s %s\n", k, med, unit[k];
+            delete a } }' "$out" | sort
+  fi
+}
+
 case "${1:-}" in
   play)
     install_missing "${BUILD_PACKAGES[@]}"
@@ -74,12 +101,18 @@ case "${1:-}" in
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --output-on-failure -j "$(nproc)" -L unit)
     ;;
+  bench)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    BENCH_FILTER=()
+    [ -n "${KORVEL_BENCH_FILTER:-}" ] && BENCH_FILTER=(--benchmark_filter="$KORVEL_BENCH_FILTER")
+    bench "${2:-1}"
+    ;;
   fuzz)
     install_missing "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
     fuzz "${2:-600}"
     ;;
   *)
-    echo "usage: $0 play|test|fuzz [seconds]" >&2
+    echo "usage: $0 play | test | fuzz [SECONDS] | bench [RUNS]" >&2
     exit 2
     ;;
 esac

@@ -82,5 +82,3 @@ BENCHMARK(BM_Pbkdf2_32Bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pbkdf2_DefaultBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveConfig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadConfig)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

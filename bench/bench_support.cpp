@@ -1,0 +1,122 @@
+#include "bench_support.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "audio/catalogue.h"
+#include "audio/mixer.h"
+#include "files/assets.h"
+#include "files/lang.h"
+#include "game/state.h"
+#include "game/zentaro.h"
+#include "io/speech.h"
+#include "platform/media.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+
+}  // namespace
+
+// Counting every allocation of this binary lets a benchmark prove that a path allocates nothing.
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace bench {
+
+const std::string& assets_dir() {
+  static const std::string dir = [] {
+    const char* env = std::getenv("KORVEL_BENCH_ASSETS");
+    return std::string(env && *env ? env : KORVEL_BENCH_DEFAULT_ASSETS);
+  }();
+  return dir;
+}
+
+bool have_assets() {
+  std::error_code ec;
+  return fs::exists(fs::path(assets_dir()) / "Sounds" / "Pong" / "Hit.wav", ec) &&
+         fs::exists(fs::path(assets_dir()) / "lang" / "en.lng", ec);
+}
+
+void bring_up_game() {
+  static bool up = false;
+  if (up) {
+    reset_match_state();
+    FRAME = default_frame_steps();
+    return;
+  }
+  if (have_assets()) {
+    ROOT = assets_dir();
+  } else {
+    std::fprintf(stderr,
+                 "bench: no game data in %s; every sound is a silent placeholder\n",
+                 assets_dir().c_str());
+    ROOT = fs::temp_directory_path().string();
+  }
+  std::string err;
+  if (!media::get().init(err)) {
+    std::fprintf(stderr, "bench: SDL did not start: %s\n", err.c_str());
+    std::exit(1);
+  }
+  audio_startup();
+  _open_window();
+  if (have_assets()) {
+    ReadLang("en");
+  } else {
+    L_Text[18] = "You";
+    L_Text[19] = "Computer";
+  }
+  LoadSounds();
+  up = true;
+}
+
+double now_ms() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+void push(Uint32 type, SDL_Keycode key) {
+  SDL_Event ev{};
+  ev.type = type;
+  ev.key.type = type;
+  ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  ev.key.keysym.sym = key;
+  ev.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  ev.key.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&ev);
+}
+
+}  // namespace
+
+void push_key(SDL_Keycode key) { push(SDL_KEYDOWN, key); }
+void push_key_up(SDL_Keycode key) { push(SDL_KEYUP, key); }
+
+uint64_t allocations() { return g_allocations.load(std::memory_order_relaxed); }
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double rank = std::clamp(p / 100.0 * static_cast<double>(v.size()), 1.0, static_cast<double>(v.size()));
+  return v[static_cast<std::size_t>(rank + 0.999999) - 1];
+}
+
+}  // namespace bench
