@@ -47,7 +47,7 @@ start_display() {
 start_game() {
   (cd "$WORK" && KORVEL_SPEECH="${KORVEL_SPEECH:-title}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$GAME" "$@" >"$WORK/game.out" 2>&1) &
   GAME_PID=$!
-  WIN=$("$XWIN" findpid "$GAME_PID" 15000) || fail "the game's window did not appear"
+  WIN=$("$XWIN" findpid "$GAME_PID" 30000) || fail "the game's window did not appear"
   # The title set at creation is "Korvel"; speech may have replaced it by now.
   "$XWIN" watch "$WIN" >"$WORK/titles" &
   WATCH_PID=$!

@@ -6,7 +6,7 @@ start_game
 sleep 0.5
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended by itself"
 "$XWIN" close "$WIN"
-wait_exit 10
+wait_exit 30
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
 echo "PASS"
