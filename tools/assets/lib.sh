@@ -106,9 +106,9 @@ cat_files() {
 # events are padded to their start and summed.
 place() {
     local out=$1; shift
-    local padded=() spec f st g
-    for spec in "$@"; do
-        IFS=@ read -r f st g <<< "$spec"
+    local padded=() part f st g
+    for part in "$@"; do
+        IFS=@ read -r f st g <<< "$part"
         tmpf; fx "$f" "$TF" pad "${st}s" 0 vol "${g}dB"; padded+=("$TF")
     done
     mix_many "$out" "${padded[@]}"
