@@ -3,7 +3,7 @@
 // bounded, and a scripted closing of the window ends any flow that would run on.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -31,17 +31,29 @@ std::string read_until(netsock::Socket s, const std::string& wanted, int ms = 30
   return got;
 }
 
+// Simulated media whose clock runs at most twenty times faster than real time, so that the test's
+// own thread, playing the other side in real time, keeps pace with the game's waits.
+class PacedSim : public media::SimMedia {
+ public:
+  void delay(uint32_t ms) override {
+    SimMedia::delay(ms);
+    std::this_thread::sleep_for(std::chrono::microseconds(50 * ms));
+  }
+};
+
 class Session : public NetTest {
  protected:
+  PacedSim paced;
   std::thread other;
   uint16_t port = 0;
 
   void SetUp() override {
     NetTest::SetUp();
+    media::set(&paced);
     HOST_BIND_ADDRESS = "127.0.0.1";
     port = nettest::free_port();
     // Whatever happens, the game's flow ends: a closed window ends the program (here: the test's flow).
-    sim.quit_at(3600 * 1000);
+    paced.quit_at(600 * 1000);
   }
   void TearDown() override {
     if (other.joinable()) other.join();
@@ -65,14 +77,14 @@ class Session : public NetTest {
   }
 
   int said(const std::string& text) const {
-    auto s = spoken();
+    auto s = paced.spoken();
     return static_cast<int>(std::count(s.begin(), s.end(), text));
   }
 };
 
 TEST_F(Session, EscapeWhileTheHostWaitsSendsNothingAndShutsThePort) {
   auto_host();
-  sim.tap_at(200, SDLK_ESCAPE);
+  paced.tap_at(200, SDLK_ESCAPE);
   run(CreateServer);
   EXPECT_EQ(SESS.AmServer, 1);
   EXPECT_FALSE(SESS.OPID.has_value());
@@ -131,7 +143,7 @@ TEST_F(Session, AHostThatCannotListenSaysSoAndReturns) {
   auto_host();
   run(CreateServer);
   EXPECT_EQ(said("Error: cannot listen on port " + std::to_string(port)), 1);
-  EXPECT_GE(sim.now(), 1000u);
+  EXPECT_GE(paced.now(), 1000u);
   netsock::close(taken);
   for (const char* bad : {"0", "70000", "-5"}) {
     R.AUTO.port = bad;
@@ -202,7 +214,7 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
   ASSERT_TRUE(listener.valid());
   CFG.ip = "127.0.0.1";
   CFG.port = port;
-  sim.tap_at(300, SDLK_ESCAPE);
+  paced.tap_at(300, SDLK_ESCAPE);
   std::string got;
   other = std::thread([&] {
     if (netsock::wait_readable(listener, 3000) != 1) return;
@@ -228,7 +240,7 @@ TEST_F(Session, AFailedConnectionIsReportedAndTheFlowReturns) {
   CFG.port = port;  // nobody listens
   run(ConnectToServer);
   EXPECT_EQ(said("Connection failed"), 1);
-  EXPECT_GE(sim.now(), 1000u);
+  EXPECT_GE(paced.now(), 1000u);
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
 }
 
