@@ -49,8 +49,11 @@ void BM_ProtocolLines(benchmark::State& state) {
   const std::string chunk = rally_chunk(static_cast<int>(state.range(0)));
   const int lines = count_lines(chunk);
   const uint64_t a0 = bench::allocations();
+  std::string text;  // as the transport keeps its own
   for (auto _ : state) {
-    append_received(decode_chunk(chunk));
+    text.clear();
+    decode_chunk_into(chunk, text);
+    append_received(text);
     HandleStrings();
   }
   state.SetItemsProcessed(state.iterations() * lines);
