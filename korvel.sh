@@ -6,6 +6,7 @@
 # and a longer fuzzing run, the benchmarks:
 #   ./korvel.sh fuzz [SECONDS]   each fuzz target for SECONDS (default 600)
 #   ./korvel.sh bench [RUNS]     every benchmark RUNS times (default 1), figures as medians over the runs
+#   ./korvel.sh soak [MINUTES]   two games play each other under Xvfb for MINUTES (default 10)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -34,7 +35,7 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$(nproc)"
 }
 
-FUZZ_TARGETS=(fuzz_config_loader fuzz_text_reader fuzz_menu_file)
+FUZZ_TARGETS=(fuzz_config_loader fuzz_text_reader fuzz_menu_file fuzz_protocol fuzz_chat_editor)
 
 # fuzz SECONDS: builds the fuzz targets with clang and runs each for SECONDS from its seed corpus
 # (tests/fuzz/corpus/<target>); what a run learns is kept in build-fuzz/corpus/<target>.
@@ -107,12 +108,18 @@ case "${1:-}" in
     [ -n "${KORVEL_BENCH_FILTER:-}" ] && BENCH_FILTER=(--benchmark_filter="$KORVEL_BENCH_FILTER")
     bench "${2:-1}"
     ;;
+  soak)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_BUILD_TESTS=ON >/dev/null
+    cmake --build build-bench -j "$(nproc)" --target korvel xwin titlelog stallwatch
+    bash bench/soak.sh ./build-bench/korvel "${2:-10}"
+    ;;
   fuzz)
     install_missing "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
     fuzz "${2:-600}"
     ;;
   *)
-    echo "usage: $0 play | test | fuzz [SECONDS] | bench [RUNS]" >&2
+    echo "usage: $0 play | test | fuzz [SECONDS] | bench [RUNS] | soak [MINUTES]" >&2
     exit 2
     ;;
 esac

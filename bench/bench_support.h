@@ -31,6 +31,9 @@ void push_key_up(SDL_Keycode key);
 // Allocations made through operator new since the process started (this binary only).
 uint64_t allocations();
 
+// The guest's side of the network benchmark, run by `korvel_bench --net-guest PORT FILE`.
+int run_net_guest(const char* port, const char* file);
+
 // The p-th percentile (0..100) by nearest rank; 0 for an empty sample.
 double percentile(std::vector<double> v, double p);
 

@@ -8,10 +8,11 @@
  *
  * Every two seconds (and at exit) the file named by KORVEL_STALL_LOG is rewritten with:
  *   delays N
- *   max_gap_ms X at_s T        (T: seconds since the watch started)
+ *   max_gap_ms X at T
  *   over_50ms N
  *   over_100ms N
- *   gap_ms X at_s T            (one line per gap over 50 ms, the first 100)
+ *   gap_ms X at T              (one line per gap over 100 ms, the first 1000)
+ * where T is the end of the gap in seconds of the monotonic clock (Python's time.monotonic()).
  */
 #define _GNU_SOURCE
 #include <SDL.h>
@@ -22,9 +23,9 @@
 #include <time.h>
 
 static void (*real_delay)(Uint32);
-static double start_s, last_return_s, max_gap_ms, max_gap_at, last_dump_s;
+static double last_return_s, max_gap_ms, max_gap_at, last_dump_s;
 static unsigned long long delays, over50, over100;
-static double gaps[100][2];
+static double gaps[1000][2];
 static int ngaps;
 static pthread_t game_thread;
 
@@ -41,9 +42,9 @@ static void dump(void) {
   snprintf(tmp, sizeof tmp, "%s.tmp", path);
   FILE* f = fopen(tmp, "w");
   if (!f) return;
-  fprintf(f, "delays %llu\nmax_gap_ms %.1f at_s %.1f\nover_50ms %llu\nover_100ms %llu\n", delays, max_gap_ms,
+  fprintf(f, "delays %llu\nmax_gap_ms %.1f at %.3f\nover_50ms %llu\nover_100ms %llu\n", delays, max_gap_ms,
           max_gap_at, over50, over100);
-  for (int i = 0; i < ngaps; ++i) fprintf(f, "gap_ms %.1f at_s %.1f\n", gaps[i][0], gaps[i][1]);
+  for (int i = 0; i < ngaps; ++i) fprintf(f, "gap_ms %.1f at %.3f\n", gaps[i][0], gaps[i][1]);
   fclose(f);
   rename(tmp, path);
 }
@@ -55,7 +56,6 @@ __attribute__((destructor)) static void at_exit(void) {
 void SDL_Delay(Uint32 ms) {
   if (!real_delay) {
     real_delay = (void (*)(Uint32))dlsym(RTLD_NEXT, "SDL_Delay");
-    start_s = now_s();
     game_thread = pthread_self();
   }
   if (!pthread_equal(pthread_self(), game_thread)) {  /* only the game's own loops count */
@@ -67,17 +67,17 @@ void SDL_Delay(Uint32 ms) {
     const double gap = (t - last_return_s) * 1000.0;
     if (gap > max_gap_ms) {
       max_gap_ms = gap;
-      max_gap_at = t - start_s;
+      max_gap_at = t;
     }
-    if (gap > 50) {
-      ++over50;
-      if (ngaps < 100) {
+    if (gap > 50) ++over50;
+    if (gap > 100) {
+      ++over100;
+      if (ngaps < 1000) {
         gaps[ngaps][0] = gap;
-        gaps[ngaps][1] = t - start_s;
+        gaps[ngaps][1] = t;
         ++ngaps;
       }
     }
-    if (gap > 100) ++over100;
   }
   ++delays;
   if (delays > 1 && t - last_dump_s > 2.0) {

@@ -24,7 +24,7 @@ void NetDifficultyMenu() {
   // Always offered from "Normal", whatever level is in force.
   m.start = 2;
   m.return_pause_ms = 300;
-  m.on_return = [&lang](MenuLoop& loop) {
+  m.on_return = [&](MenuLoop& loop) {
     if (loop.pos >= 1 && loop.pos <= 5) {
       set_net_difficulty(loop.pos);
       _push_event(std::string(tr("Trudność sieciowa: ", "Net difficulty: ")) + _net_difficulty_label(lang, loop.pos));

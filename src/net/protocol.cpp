@@ -305,7 +305,7 @@ bool handle_payload(std::string_view payload) {
 void HandleStrings() {
   std::string payload;
   while (take_line(payload)) {
-    net_log("recv line: " + payload);
+    net_log("recv line: ", payload);
     if (!handle_payload(payload)) break;
   }
 }

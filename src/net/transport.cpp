@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <charconv>
+
 #include "game/state.h"
 #include "net/session_state.h"
 #include "report/diag.h"
@@ -13,11 +15,17 @@ constexpr std::string_view kLineStart = "_P_";
 }  // namespace
 
 void net_log(const std::string&) {}
+void net_log(std::string_view, std::string_view) {}
 void auto_log(const std::string&) {}
 
 std::string decode_chunk(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
+  decode_chunk_into(bytes, out);
+  return out;
+}
+
+void decode_chunk_into(std::string_view bytes, std::string& out) {
+  out.reserve(out.size() + bytes.size());
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -32,7 +40,6 @@ std::string decode_chunk(std::string_view bytes) {
     out.append(bytes.substr(i, static_cast<std::size_t>(n)));
     i += static_cast<std::size_t>(n);
   }
-  return out;
 }
 
 void append_received(std::string_view text) {
@@ -85,14 +92,17 @@ void SendString(const std::string& line) {
   if (M.VsBot) return;
   std::optional<netsock::Socket> c = role_connection();
   if (!c) return;
-  std::string wire = decode_chunk(line);
+  // Kept from line to line: sends happen in the middle of frames.
+  static std::string wire;
+  wire.clear();
+  decode_chunk_into(line, wire);
   wire.push_back('$');
   if (!netsock::send_all(*c, wire.data(), wire.size())) {
     // The line is lost; the session goes on.
-    net_log("send failed: " + wire);
+    net_log("send failed: ", wire);
     return;
   }
-  net_log("send: " + wire);
+  net_log("send: ", wire);
 }
 
 void HandleReceived() {
@@ -108,10 +118,16 @@ void HandleReceived() {
   char buf[kReadChunk];
   std::size_t got = 0;
   switch (netsock::recv_some(c, buf, sizeof buf, got)) {
-    case netsock::Recv::Data:
-      append_received(decode_chunk(std::string_view(buf, got)));
-      net_log("recv: " + std::to_string(got) + " bytes");
+    case netsock::Recv::Data: {
+      static std::string text;  // kept from frame to frame
+      text.clear();
+      decode_chunk_into(std::string_view(buf, got), text);
+      append_received(text);
+      char count[24];
+      const auto n = std::to_chars(count, count + sizeof count, got);
+      net_log("recv: bytes ", std::string_view(count, static_cast<std::size_t>(n.ptr - count)));
       break;
+    }
     case netsock::Recv::Closed:
       net_log("recv: end of stream");
       ClearGame(0);

@@ -18,9 +18,13 @@ void SendString(const std::string& line);
 // they keep nothing.
 void net_log(const std::string& line);
 void auto_log(const std::string& line);
+// The same hook for a line made of two parts, for the frame's own calls: nothing is put together.
+void net_log(std::string_view what, std::string_view detail);
 
 // The text of one chunk as UTF-8, with every byte that does not decode within it left out.
 std::string decode_chunk(std::string_view bytes);
+// The same, appended to `out`: a frame decodes into a buffer it keeps, and allocates nothing.
+void decode_chunk_into(std::string_view bytes, std::string& out);
 
 // Appends one decoded chunk to the receive buffer, keeping the unfinished line within its bound.
 void append_received(std::string_view text);
