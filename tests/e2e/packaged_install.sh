@@ -19,10 +19,16 @@ cp "$XWIN_BIN" "$PREFIX/.xwin"
 XWIN="$PREFIX/.xwin"
 start_display
 start_game
-sleep 2
-kill -0 "$GAME_PID" 2>/dev/null || fail "the packaged game ended: it did not find its data ($(cat "$WORK/game.out"))"
-loading="$(sed -n 1p "$PREFIX/_internal/lang/en.lng")"
-grep -qF "$loading" "$WORK/titles" || fail "the loading line of the language file was not spoken"
+# The welcome line comes from the language file and stays until a key is pressed, so the title watcher
+# cannot miss it (the loading line before it may pass too quickly on a fast machine).
+welcome="$(sed -n 20p "$PREFIX/_internal/lang/en.lng")"
+for _ in $(seq 1 600); do
+  grep -qF "$welcome" "$WORK/titles" && break
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the packaged game ended: it did not find its data ($(cat "$WORK/game.out"))"
+  sleep 0.05
+done
+grep -qF "$welcome" "$WORK/titles" || fail "the welcome line of the language file was not spoken"
+! grep -qF "Language file not found!" "$WORK/titles" || fail "the packaged game did not find its language file"
 "$XWIN" close "$WIN"
 wait_exit 10 || fail "exit status $? after closing the window"
 rm -rf "$PREFIX"
