@@ -8,8 +8,9 @@
 // Chunks are read 4096 bytes at most, one read per frame.
 inline constexpr std::size_t kReadChunk = 4096;
 // A line still without its "$" after this many bytes is no line of ours: it is thrown away up to its
-// terminator. Far above any chat message a person types.
-inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+// terminator. Far above any chat message a person types (the line editor stops at 512 characters), and
+// small enough that a history full of the longest lines stays a few tens of megabytes.
+inline constexpr std::size_t kMaxLineBytes = 8 * 1024;
 
 void HandleReceived();
 void SendString(const std::string& line);

@@ -87,7 +87,7 @@ if [ -e "$(dirname "$GAME")/libkorvel_wx.so" ]; then
   [ "$(sed -n 1,2p "$WORK/report.out")" = "$(printf 'RESULT:line one\ntwo')" ] || fail "the report gave: $(cat "$WORK/report.out")"
   wait_exit 10 || fail "the probe failed"
 else
-  echo "SKIP native part: the dialog module was not built (wxWidgets missing)"
+  NATIVE_SKIPPED=1
 fi
 
 # 2. Without the module the overlay takes over: the request is spoken through the window title.
@@ -103,4 +103,9 @@ wait_line "^RESULT:" "$WORK/overlay.out"
 grep -qx "RESULT:4000" "$WORK/overlay.out" || fail "overlay gave: $(cat "$WORK/overlay.out")"
 grep -qx "NATIVE:0" "$WORK/overlay.out" || fail "a native dialog was used without the module"
 wait_exit 10 || fail "the probe failed"
+if [ -n "${NATIVE_SKIPPED:-}" ]; then
+  # The overlay part passed, but the native dialog was never tried: not a pass.
+  echo "SKIP: the dialog module was not built (wxWidgets missing); only the overlay was tested"
+  exit 77
+fi
 echo "PASS"

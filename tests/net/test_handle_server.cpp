@@ -5,6 +5,7 @@
 
 #include "game/state.h"
 #include "io/input.h"
+#include "net/history.h"
 #include "net/protocol.h"
 #include "net/session_state.h"
 #include "net/transport.h"
@@ -153,8 +154,12 @@ TEST_F(Server, TheHostsVerdictEndsTheGuestsWaitFirst) {
   EXPECT_EQ(M.GameActive, 0);
   HandleServer();
   EXPECT_EQ(M.EndWaitTick, 0u);
+  const std::size_t said = spoken().size();
+  const std::size_t events = HIST.EventBuffer.size();
   receive("_P_D$");  // a second verdict with no match running says nothing more
   EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(spoken().size(), said);
+  EXPECT_EQ(HIST.EventBuffer.size(), events);
 }
 
 TEST_F(Server, AgainstTheComputerTheMatchEndsOnItsWinnerWithoutTraffic) {

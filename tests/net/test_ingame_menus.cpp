@@ -240,6 +240,17 @@ TEST_F(InGameMenu, F2OpensTheLineEditorWhenNoWayOfTypingWorks) {
   EXPECT_EQ(sent(), "");
 }
 
+TEST_F(InGameMenu, AnAnswerIsSentEvenAfterTypingOnceFailedEverywhere) {
+  host_session();
+  DLG.ChatGUIAvailable = false;
+  TEXT_ENTRY.overlay_single = [](const std::string&, const std::string&, const std::string&) {
+    return std::string("back again");
+  };
+  _write_chat_message();
+  EXPECT_EQ(sent(), "_P_CHATback again$");
+  EXPECT_EQ(CHAT.ChatInputActive, 0);
+}
+
 TEST_F(InGameMenu, AnEmptyAnswerSendsNothingAndSaysNothing) {
   host_session();
   TEXT_ENTRY.overlay_single = [](const std::string&, const std::string&, const std::string& def) { return def; };

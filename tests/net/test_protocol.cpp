@@ -271,8 +271,12 @@ TEST_F(Protocol, APointReportedByThePeerIsOursWithTheWholeSequenceAndNoEvent) {
 
 TEST_F(Protocol, ReadyRestartsTheHostsCountdownWithAClap) {
   connect_as(true);
+  for (std::size_t i = 1; i < SFX_Crowd_Clap.size(); ++i) load_sounds({SFX_Crowd_Clap[i]});
   CustomSleep(500);
   receive("_P_R$");
+  int claps = 0;
+  for (std::size_t i = 1; i < SFX_Crowd_Clap.size(); ++i) claps += plays_of(SFX_Crowd_Clap[i]);
+  EXPECT_EQ(claps, 1);
   EXPECT_EQ(M.ReadyToStart, 1);
   EXPECT_EQ(M.GameStartTimer, sim.now());
   EXPECT_TRUE(SESS.CountdownTimer.has_value());
