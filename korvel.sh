@@ -75,11 +75,13 @@ bench() {
   done
   if [ "$runs" -gt 1 ]; then
     echo "== medians over $runs runs"
-    # "process: NAME: VALUE UNIT..." lines, grouped by NAME.
-    awk -F': ' '/^process: / { split($3, v, " "); n[$2]++; val[$2, n[$2]] = v[1]; unit[$2] = substr($3, length(v[1]) + 2) }
-      END { for (k in n) { m = n[k]; for (i = 1; i <= m; i++) a[i] = val[k, i]; asort(a);
-            med = m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2; printf "process: %s: %s %s\n", k, med, unit[k];
-            delete a } }' "$out" | sort
+    # "process: NAME: VALUE UNIT..." lines, sorted by NAME then VALUE, so each group's middle is its median
+    # (plain awk: Debian's default awk has no sort of its own).
+    sed -n -E 's/^process: ([^:]*): ([0-9.]+) (.*)$/\1\t\2\t\3/p' "$out" | sort -t "$(printf '\t')" -k1,1 -k2,2g |
+      awk -F'\t' '{ name[NR] = $1; v[NR] = $2; u[NR] = $3 }
+        END { i = 1; while (i <= NR) { j = i; while (j < NR && name[j + 1] == name[i]) j++
+              m = j - i + 1; mid = i + int((m - 1) / 2); med = m % 2 ? v[mid] : (v[mid] + v[mid + 1]) / 2
+              printf "process: %s: %s %s\n", name[i], med, u[i]; i = j + 1 } }'
   fi
 }
 

@@ -22,6 +22,7 @@
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "platform/media_sim.h"
+#include "fuzz_support.h"
 #include "report/diag.h"
 
 namespace {
@@ -66,11 +67,7 @@ void check_sent(int peer, const std::string& typed) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_all_state();
   media::SimMedia sim;
-  media::set(&sim);
-  set_exit_handler([](int status) { throw ProgramExit{status}; });
-  std::string err;
-  sim.init(err);
-  sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err);
+  fuzz_bring_up(sim);
   CFG.config_Language = size > 0 && (data[0] & 1) ? "pl" : "en";
 
   // A guest in a network match: a message written here goes to the host.

@@ -22,6 +22,7 @@
 #include "game/state.h"
 #include "menus/menu_engine.h"
 #include "platform/media_sim.h"
+#include "fuzz_support.h"
 #include "report/diag.h"
 
 namespace fs = std::filesystem;
@@ -75,11 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
 
   media::SimMedia sim;
-  media::set(&sim);
-  set_exit_handler([](int status) { throw ProgramExit{status}; });
-  std::string err;
-  sim.init(err);
-  sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err);
+  fuzz_bring_up(sim);
   CFG.config_Language = lang;
 
   uint32_t t = 50;

@@ -26,6 +26,7 @@
 #include "net/socket.h"
 #include "net/transport.h"
 #include "platform/media_sim.h"
+#include "fuzz_support.h"
 #include "report/diag.h"
 
 namespace {
@@ -70,11 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   reset_all_state();
   media::SimMedia sim;
-  media::set(&sim);
-  set_exit_handler([](int status) { throw ProgramExit{status}; });
-  std::string err;
-  sim.init(err);
-  sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err);
+  fuzz_bring_up(sim);
   sim.delay(1000);
   CFG.config_Language = flags & 8 ? "pl" : "en";
   L_Text[14] = "Opponent serves";
