@@ -164,6 +164,16 @@ char* copy_out(const wxString& s) {
 
 wxString from_utf8(const char* s) { return wxString::FromUTF8(s ? s : ""); }
 
+// Shows a text dialog until it is answered; the text typed goes to `out` when it is confirmed.
+int ask(wxDialog& dlg, wxTextCtrl* field, char** out) {
+  focus_when_shown(dlg, field);
+  field->SetFocus();
+  process_pending();
+  if (dlg.ShowModal() != wxID_OK) return KORVEL_WX_CANCELLED;
+  *out = copy_out(field->GetValue());
+  return *out ? KORVEL_WX_OK : KORVEL_WX_FAILED;
+}
+
 int single_line(const char* title, const char* prompt, const char* def, unsigned long long game_window, char** out) {
   if (!start_toolkit()) return KORVEL_WX_FAILED;
   int result = KORVEL_WX_CANCELLED;
@@ -201,13 +211,7 @@ int single_line(const char* title, const char* prompt, const char* def, unsigned
     ok->SetDefault();
 
     if (!dlg.ShowFullScreen(true)) dlg.Maximize(true);
-    focus_when_shown(dlg, field);
-    field->SetFocus();
-    process_pending();
-    if (dlg.ShowModal() == wxID_OK) {
-      *out = copy_out(field->GetValue());
-      result = *out ? KORVEL_WX_OK : KORVEL_WX_FAILED;
-    }
+    result = ask(dlg, field, out);
   }
   process_pending();
   focus_game_window(game_window);
@@ -252,13 +256,7 @@ int multi_line(const char* title, const char* prompt, const char* def, const cha
     dlg.SetSizer(whole);
     dlg.SetSize(wxSize(900, 600));
 
-    focus_when_shown(dlg, field);
-    field->SetFocus();
-    process_pending();
-    if (dlg.ShowModal() == wxID_OK) {
-      *out = copy_out(field->GetValue());
-      result = *out ? KORVEL_WX_OK : KORVEL_WX_FAILED;
-    }
+    result = ask(dlg, field, out);
   }
   process_pending();
   focus_game_window(game_window);
