@@ -13,12 +13,13 @@ WATCH_PID=""
 declare -A NGAME_PID NGAME_WIN NGAME_WATCH
 
 e2e_cleanup() {
-  [ -n "$WATCH_PID" ] && kill "$WATCH_PID" 2>/dev/null
-  [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
+  # Whatever already ended cannot be killed: that is no failure, even in a script run with set -e.
   local n
-  for n in "${!NGAME_WATCH[@]}"; do kill "${NGAME_WATCH[$n]}" 2>/dev/null; done
-  for n in "${!NGAME_PID[@]}"; do [ -n "${NGAME_PID[$n]}" ] && kill -9 "${NGAME_PID[$n]}" 2>/dev/null; done
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -z "$WATCH_PID" ] || kill "$WATCH_PID" 2>/dev/null || true
+  [ -z "$GAME_PID" ] || kill -9 "$GAME_PID" 2>/dev/null || true
+  for n in "${!NGAME_WATCH[@]}"; do kill "${NGAME_WATCH[$n]}" 2>/dev/null || true; done
+  for n in "${!NGAME_PID[@]}"; do [ -z "${NGAME_PID[$n]}" ] || kill -9 "${NGAME_PID[$n]}" 2>/dev/null || true; done
+  [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap e2e_cleanup EXIT
