@@ -22,6 +22,25 @@ if(KORVEL_PACKAGED AND (KORVEL_CONFIG_SECRET_V2 STREQUAL "korvel-dev-config-key-
   message(FATAL_ERROR "A packaged build needs its own configuration secrets: set KORVEL_CONFIG_SECRET_V2 and KORVEL_CONFIG_SECRET_V1")
 endif()
 
+# A packaged game that checks for updates but holds no valid key would refuse every download and so
+# never start after the next release: such a build is stopped here rather than shipped.
+string(REGEX REPLACE "[ \t\r\n]" "" _update_key "${KORVEL_UPDATE_PUBKEY}")
+if(_update_key MATCHES "^[A-Za-z0-9+/]+=$")
+  string(LENGTH "${_update_key}" _update_key_len)
+else()
+  set(_update_key_len 0)
+endif()
+if(NOT KORVEL_UPDATE_HOST STREQUAL "" AND NOT _update_key_len EQUAL 44)
+  if(KORVEL_PACKAGED)
+    message(FATAL_ERROR "A packaged build with an update server (KORVEL_UPDATE_HOST=${KORVEL_UPDATE_HOST}) needs "
+                        "the release signing key: set KORVEL_UPDATE_PUBKEY to the base64 text of the key's 32 raw "
+                        "bytes (44 characters ending in '=', as 'tools/sign_release.sh pubkey KEY.pem' prints it)")
+  else()
+    message(WARNING "KORVEL_UPDATE_HOST is set without a valid KORVEL_UPDATE_PUBKEY: this build will refuse "
+                    "every downloaded update")
+  endif()
+endif()
+
 set(KORVEL_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 if(KORVEL_PACKAGED)
   set(KORVEL_PACKAGED_VALUE 1)

@@ -52,6 +52,10 @@ def xor(data, key, nonce):
     return bytes(a ^ b for a, b in zip(data, stream))
 
 
+# The game ignores a larger file before deriving any keystream.
+MAX_FILE_BYTES = 16 * 1024
+
+
 def seal(body, key):
     nonce = os.urandom(16)
     cipher = xor(body, key, nonce)
@@ -60,7 +64,7 @@ def seal(body, key):
 
 
 def open_file(data, candidates):
-    if len(data) < 51 or data[:3] != MAGIC:
+    if len(data) < 51 or len(data) > MAX_FILE_BYTES or data[:3] != MAGIC:
         return None
     nonce, cipher, tag = data[3:19], data[19:-32], data[-32:]
     for key in candidates:

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,9 +17,12 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+std::atomic<uint64_t> g_keystreams{0};
+
 bool keystream(const ConfigKey& key, const uint8_t* nonce, std::size_t n, std::string& out) {
   out.assign(n, '\0');
   if (n == 0) return true;
+  ++g_keystreams;
   return PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(key.data()), static_cast<int>(key.size()), nonce, 16,
                            kConfigKdfIterations, EVP_sha256(), static_cast<int>(n),
                            reinterpret_cast<unsigned char*>(out.data())) == 1;
@@ -130,11 +134,6 @@ std::optional<long long> to_whole(const json& v) {
   return std::nullopt;
 }
 
-// A member as text: a string as it is, anything else as its JSON text.
-std::string to_text(const json& v) {
-  return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 std::optional<std::string> device_from(const json& v) {
   std::string name = trim_blanks(v.get_ref<const std::string&>());
   if (name.empty()) return std::nullopt;
@@ -142,6 +141,8 @@ std::optional<std::string> device_from(const json& v) {
 }
 
 }  // namespace
+
+uint64_t config_keystreams_derived() { return g_keystreams.load(); }
 
 ConfigKey config_key(std::string_view material) {
   ConfigKey key{};
@@ -179,7 +180,9 @@ std::optional<std::string> seal_config(std::string_view body, const ConfigKey& k
 }
 
 std::optional<std::string> open_config(std::string_view file, const std::vector<ConfigKey>& keys) {
-  if (file.size() < kConfigMinFileBytes || file.substr(0, kConfigMagic.size()) != kConfigMagic) return std::nullopt;
+  if (file.size() < kConfigMinFileBytes || file.size() > kConfigMaxFileBytes ||
+      file.substr(0, kConfigMagic.size()) != kConfigMagic)
+    return std::nullopt;
   const std::string_view signed_part = file.substr(3, file.size() - 3 - kConfigMacBytes);  // nonce + ciphertext
   const std::string_view stored_mac = file.substr(file.size() - kConfigMacBytes);
   const auto* nonce = reinterpret_cast<const uint8_t*>(signed_part.data());
@@ -213,12 +216,12 @@ ApplyResult apply_config_body(std::string_view body, Settings& s,
       s.*field = std::clamp(*r, 0.0, 10.0);
     }
   }
-  if (const json* v = member("host")) s.ip = to_text(*v);
+  if (const json* v = member("host"); v && v->is_string()) s.ip = v->get<std::string>();
   if (const json* v = member("port")) {
     if (auto p = to_whole(*v); p && *p >= 1 && *p <= 65535) s.port = static_cast<int>(*p);
   }
-  if (const json* v = member("lang")) {
-    std::string code = ascii_lower(to_text(*v));
+  if (const json* v = member("lang"); v && v->is_string()) {
+    std::string code = ascii_lower(v->get<std::string>());
     auto codes = languages();
     if (std::find(codes.begin(), codes.end(), code) != codes.end()) s.config_Language = code;
   }

@@ -24,6 +24,13 @@ inline constexpr std::string_view kConfigMagic = "ZT1";
 inline constexpr std::size_t kConfigMacBytes = 32;
 inline constexpr std::size_t kConfigMinFileBytes = 3 + 16 + kConfigMacBytes;  // an empty body
 inline constexpr int kConfigKdfIterations = 100000;
+// The real file is about 180 bytes. A larger one than this is not opened at all: the key stretching
+// costs one run of the iterations for every 32 bytes of body, so a big sealed file would hold the
+// start of the game for minutes.
+inline constexpr std::size_t kConfigMaxFileBytes = 16 * 1024;
+
+// How many keystreams have been derived in this run (each is the costly key stretching).
+uint64_t config_keystreams_derived();
 
 // SHA-256 of the key material.
 ConfigKey config_key(std::string_view material);
@@ -34,8 +41,9 @@ std::string config_body(const Settings& s);
 // The whole file for this body, key and nonce; nothing when the cryptography library fails.
 std::optional<std::string> seal_config(std::string_view body, const ConfigKey& key, const ConfigNonce& nonce);
 
-// The body of a file that one of the keys opens (in the order given): its MAC matches (compared in
-// constant time), and the deciphered body is strict UTF-8 and JSON. Nothing when no key gets through.
+// The body of a file that one of the keys opens (in the order given): it is at most
+// kConfigMaxFileBytes long, its MAC matches (compared in constant time), and the deciphered body is
+// strict UTF-8 and JSON. Nothing when no key gets through.
 std::optional<std::string> open_config(std::string_view file, const std::vector<ConfigKey>& keys);
 
 enum class ApplyResult {
@@ -46,7 +54,8 @@ enum class ApplyResult {
 };
 
 // Applies the members of `body` over `s`, in the order and with the clamps of the format. `languages`
-// lists the language codes with a file; it is asked only when the body names a language.
+// lists the language codes with a file; it is asked only when the body names a language. "host" and
+// "lang" count only as strings: any other type leaves that setting as it is.
 ApplyResult apply_config_body(std::string_view body, Settings& s,
                               const std::function<std::vector<std::string>()>& languages);
 

@@ -36,6 +36,9 @@ bool is_main_record() {
 
 void reset_return_escape() { ResetInputEdges({SDLK_RETURN, SDLK_ESCAPE}); }
 
+// A host name has at most 253 characters and an IPv6 literal with its zone far fewer.
+constexpr std::size_t kMaxHostAddressBytes = 1024;
+
 }  // namespace
 
 std::optional<int> parse_port_answer(const std::string& answer) {
@@ -55,13 +58,16 @@ std::optional<int> parse_port_answer(const std::string& answer) {
 void ConnectMenu() {
   for (;;) {
     switch (ShowMenu("connect")) {
-      case 1:
-        // Taken as typed: an address is whatever the player says it is.
-        CFG.ip = InputRequester(tr("Adres", "Host"), tr("Podaj adres hosta do połączenia", "Enter host address to connect to"),
-                                CFG.ip);
+      case 1: {
+        // Taken as typed: an address is whatever the player says it is. Only an answer far longer than
+        // any host name or IPv6 literal is refused, so that the settings file stays small enough to load.
+        std::string answer = InputRequester(
+            tr("Adres", "Host"), tr("Podaj adres hosta do połączenia", "Enter host address to connect to"), CFG.ip);
+        if (answer.size() <= kMaxHostAddressBytes) CFG.ip = std::move(answer);
         save_config();
         reset_return_escape();
         break;
+      }
       case 2:
         if (std::optional<int> p = parse_port_answer(InputRequester(
                 tr("Port", "Port"), tr("Podaj port do połączenia", "Enter port to connect on"), std::to_string(CFG.port))))
@@ -70,7 +76,11 @@ void ConnectMenu() {
         reset_return_escape();
         break;
       case 3:
-        ConnectToServer();
+        // A cancelled attempt leaves the player where the address and port can be put right.
+        if (ConnectToServer() == JoinResult::Cancelled) {
+          reset_return_escape();
+          break;
+        }
         return;
       case 4:
         return;

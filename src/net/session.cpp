@@ -17,6 +17,7 @@
 #include "menus/game_menus.h"
 #include "menus/text_entry.h"
 #include "net/history.h"
+#include "net/joining.h"
 #include "net/netdiff.h"
 #include "net/protocol.h"
 #include "net/session_state.h"
@@ -209,7 +210,58 @@ void abandon_connection() {
 
 }  // namespace
 
-void ConnectToServer() {
+std::string connecting_text(const std::string& address) {
+  return std::string(tr("Łączenie z ", "Connecting to ")) + address + "\u2026";
+}
+
+namespace {
+
+void report_join_failure(const std::string& why) {
+  _diag("client: connection failed: " + why);
+  auto_log("client: connection failed: " + why);
+  say(L_Text[10]);
+  _push_event(tr("Błąd połączenia", "Connection failed"));
+  CustomSleep(1000);
+}
+
+// The connection attempt, with the window served between its steps. The established connection, or
+// none when the attempt failed or the player pressed Escape (then `cancelled` is set).
+netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancelled, std::string& error) {
+  cancelled = false;
+  JoinAttempt attempt;
+  // Whatever ends the wait (the window's close included), nothing half-open is left behind.
+  struct Cleanup {
+    JoinAttempt& a;
+    ~Cleanup() { join_cancel(a); }
+  } cleanup{attempt};
+  join_begin(attempt, host, port, md().ticks());
+  bool told = false;
+  for (;;) {
+    netsock::Socket conn;
+    const JoinStep step = join_poll(attempt, md().ticks(), conn);
+    if (step == JoinStep::Connected) return conn;
+    if (step == JoinStep::Failed) {
+      error = attempt.error;
+      return {};
+    }
+    // Still under way: the player hears that the game is at it, and may give up at any moment.
+    if (!told) {
+      say(connecting_text(host));
+      told = true;
+    }
+    WaitWindowEvent(1);
+    ExamineKeyboard();
+    if (KeyboardPressed(SDLK_ESCAPE)) {
+      cancelled = true;
+      return {};
+    }
+    WaitWindowEvent(10);
+  }
+}
+
+}  // namespace
+
+JoinResult ConnectToServer() {
   SESS.AmServer = 0;
   music("connection");
 
@@ -223,16 +275,24 @@ void ConnectToServer() {
                                                                                        : std::to_string(port_value);
   say(L_Text[8] + " " + host + " " + L_Text[9] + " " + port_text);
 
-  std::string error = "port out of range";
-  netsock::Socket conn;
-  if (auto port = usable_port(port_value)) conn = netsock::connect_tcp(host, *port, error);
+  std::optional<uint16_t> port = usable_port(port_value);
+  if (!port) {
+    report_join_failure("port out of range");
+    return JoinResult::Failed;
+  }
+  std::string error;
+  bool cancelled = false;
+  netsock::Socket conn = reach_host(host, *port, cancelled, error);
+  if (cancelled) {
+    music("");
+    _wait_for_keys_release({SDLK_ESCAPE});
+    ResetInputEdges({SDLK_ESCAPE});
+    auto_log("client: cancelled while connecting");
+    return JoinResult::Cancelled;
+  }
   if (!conn.valid()) {
-    _diag("client: connection failed: " + error);
-    auto_log("client: connection failed: " + error);
-    say(L_Text[10]);
-    _push_event(tr("Błąd połączenia", "Connection failed"));
-    CustomSleep(1000);
-    return;
+    report_join_failure(error);
+    return JoinResult::Failed;
   }
 
   SESS.ConnectionHND = conn;
@@ -254,7 +314,7 @@ void ConnectToServer() {
       _wait_for_keys_release({SDLK_ESCAPE});
       ResetInputEdges({SDLK_ESCAPE});
       auto_log("client: cancelled while waiting for the host");
-      return;
+      return JoinResult::Played;
     }
     // Up to 10 ms for the host's settings, with the window served meanwhile.
     char buf[kReadChunk];
@@ -283,4 +343,5 @@ void ConnectToServer() {
 
   GameLoop();
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+  return JoinResult::Played;
 }

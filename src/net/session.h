@@ -8,7 +8,8 @@
 // How long the guest waits for the host's settings in an automatic run before playing on.
 inline constexpr uint32_t kAutoSettingsWaitMs = 2000;
 
-// Where the host listens: empty for every local interface (the game), a dotted address for tests.
+// Where the host listens: empty for every local interface, IPv6 and IPv4 (the game), a literal
+// address for tests.
 extern std::string HOST_BIND_ADDRESS;
 
 void CreateServer();
@@ -17,4 +18,12 @@ void CreateServer();
 // (a missing or non-digit character gives 2) and the level right after "_P_ND", applied. False when
 // the chunk holds no settings.
 bool take_host_settings(const std::string& text);
-void ConnectToServer();
+
+// How a join ended: the session was played (or the wait for the host's settings was left), the
+// connection could not be made, or the player cancelled the attempt with Escape.
+enum class JoinResult { Played, Failed, Cancelled };
+
+// What the game says while it tries to reach `address`.
+std::string connecting_text(const std::string& address);
+
+JoinResult ConnectToServer();

@@ -1,11 +1,13 @@
 // A thin layer over the system's sockets (BSD sockets on POSIX, Winsock on Windows): the few
-// operations a network match needs, IPv4 TCP only. Every call absorbs its own failures and answers
-// with a plain result; nothing here throws, blocks without being asked to, or raises a signal.
+// operations a network match needs, TCP over IPv4 and IPv6. Every call absorbs its own failures and
+// answers with a plain result; nothing here throws, blocks without being asked to, or raises a signal.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace netsock {
 
@@ -19,15 +21,38 @@ struct Socket {
 // Prepares the socket library once per run (Winsock needs it); harmless to call again.
 bool startup();
 
-// A listening socket on all local IPv4 interfaces (or on the one dotted address given): address
+// A listening socket on all local interfaces, IPv6 and IPv4 alike (one dual-stack socket; IPv4 alone
+// where the system has no IPv6), or on the one literal address given (dotted IPv4 or IPv6): address
 // reuse on, backlog 1, non-blocking. On failure returns no socket and a description of what went wrong.
-Socket listen_tcp(uint16_t port, std::string& error, const char* bind_ipv4 = nullptr);
+Socket listen_tcp(uint16_t port, std::string& error, const char* bind_address = nullptr);
 
 // Takes one waiting connection off a listener; no socket when none is waiting or on error.
 Socket accept_one(Socket listener);
 
-// A blocking IPv4 connection to a host name or dotted address. The attempt holds the caller until
-// the system decides. On failure returns no socket and a description.
+// One address of a peer, in the system's own form (an IPv4 or IPv6 socket address with its port).
+struct Address {
+  std::array<unsigned char, 128> bytes{};
+  int length = 0;
+  int family = 0;
+};
+
+// The addresses of a host name, a dotted IPv4 address or an IPv6 literal (brackets around it are
+// allowed), with the port, in the order the system prefers. With `literal_only` a name is not looked
+// up and the answer is empty at once; otherwise a name asks the system's resolver, which can take as
+// long as the resolver likes, so the game asks from a helper thread (net/resolver.h).
+std::vector<Address> resolve(const std::string& host, uint16_t port, bool literal_only, std::string& error);
+
+// The address as text, for log lines ("192.0.2.7:3214", "[2001:db8::5]:3214").
+std::string address_text(const Address& a);
+
+// Starts a non-blocking connection to one address. No socket when the system refused at once.
+Socket connect_start(const Address& a, std::string& error);
+// How a started connection stands: 1 established, 0 still under way, -1 failed (with a description).
+// Never waits.
+int connect_check(Socket s, std::string& error);
+
+// A blocking connection to a host name or literal address, trying each address in turn. The attempt
+// holds the caller until the system decides: for tests and tools; the game joins through net/joining.h.
 Socket connect_tcp(const std::string& host, uint16_t port, std::string& error);
 
 // 1 when the socket is readable (data, a waiting connection, or the end of the peer's stream),

@@ -26,24 +26,38 @@ std::string last_error(const char* what) { return std::string(what) + ": " + std
 
 bool startup() { return true; }
 
-Socket listen_tcp(uint16_t port, std::string& error, const char* bind_ipv4) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+// Accepted and connected sockets: lines are tiny and each one matters at once.
+void no_delay(int fd) {
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// "[2001:db8::5]" as typed by a player who knows addresses with ports: the brackets go.
+std::string without_brackets(const std::string& host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
+}
+
+// A listener on one socket address; `dual` lets an IPv6 listener take IPv4 connections as well.
+Socket listen_on(const sockaddr* addr, socklen_t len, bool dual, std::string& error) {
+  int fd = ::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     error = last_error("socket");
     return {};
   }
   int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind_ipv4 && ::inet_pton(AF_INET, bind_ipv4, &addr.sin_addr) != 1) {
-    error = std::string("not an IPv4 address: ") + bind_ipv4;
-    ::close(fd);
-    return {};
+  if (addr->sa_family == AF_INET6) {
+    int v6only = dual ? 0 : 1;
+    if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only) != 0) {
+      error = last_error("IPV6_V6ONLY");
+      ::close(fd);
+      return {};
+    }
   }
-  addr.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (::bind(fd, addr, len) != 0) {
     error = last_error("bind");
     ::close(fd);
     return {};
@@ -62,56 +76,152 @@ Socket listen_tcp(uint16_t port, std::string& error, const char* bind_ipv4) {
   return s;
 }
 
+}  // namespace
+
+Socket listen_tcp(uint16_t port, std::string& error, const char* bind_address) {
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_addr.s_addr = htonl(INADDR_ANY);
+  v4.sin_port = htons(port);
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_addr = in6addr_any;
+  v6.sin6_port = htons(port);
+  if (bind_address) {
+    const std::string literal = without_brackets(bind_address);
+    if (::inet_pton(AF_INET, literal.c_str(), &v4.sin_addr) == 1)
+      return listen_on(reinterpret_cast<sockaddr*>(&v4), sizeof v4, false, error);
+    if (::inet_pton(AF_INET6, literal.c_str(), &v6.sin6_addr) == 1)
+      return listen_on(reinterpret_cast<sockaddr*>(&v6), sizeof v6, false, error);
+    error = std::string("not an IP address: ") + bind_address;
+    return {};
+  }
+  // Both families on one socket; a system without IPv6 still hosts over IPv4.
+  std::string v6_error;
+  Socket s = listen_on(reinterpret_cast<sockaddr*>(&v6), sizeof v6, true, v6_error);
+  if (s.valid()) return s;
+  return listen_on(reinterpret_cast<sockaddr*>(&v4), sizeof v4, false, error);
+}
+
 Socket accept_one(Socket listener) {
   if (!listener.valid()) return {};
   int fd;
   do {
     fd = ::accept4(fd_of(listener), nullptr, nullptr, SOCK_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    // Lines are tiny and each one matters at once.
-    int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  }
+  if (fd >= 0) no_delay(fd);
   return wrap(fd);
 }
 
-Socket connect_tcp(const std::string& host, uint16_t port, std::string& error) {
+std::vector<Address> resolve(const std::string& host, uint16_t port, bool literal_only, std::string& error) {
+  std::vector<Address> out;
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = AI_NUMERICSERV | (literal_only ? AI_NUMERICHOST : 0);
   addrinfo* found = nullptr;
+  const std::string name = without_brackets(host);
   const std::string service = std::to_string(port);
-  int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  int rc = name.empty() ? EAI_NONAME : ::getaddrinfo(name.c_str(), service.c_str(), &hints, &found);
   if (rc != 0 || !found) {
-    error = std::string("getaddrinfo: ") + ::gai_strerror(rc);
-    return {};
+    error = std::string("getaddrinfo: ") + (rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc));
+    return out;
   }
-  error = "no address";
-  int fd = -1;
   for (addrinfo* a = found; a; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      error = last_error("socket");
-      continue;
-    }
-    int r;
-    do {
-      r = ::connect(fd, a->ai_addr, a->ai_addrlen);
-    } while (r != 0 && errno == EINTR);
-    if (r == 0) break;
-    error = last_error("connect");
-    ::close(fd);
-    fd = -1;
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(Address::bytes)) continue;
+    Address addr;
+    std::memcpy(addr.bytes.data(), a->ai_addr, a->ai_addrlen);
+    addr.length = static_cast<int>(a->ai_addrlen);
+    addr.family = a->ai_family;
+    out.push_back(addr);
   }
   ::freeaddrinfo(found);
-  if (fd >= 0) {
-    // Lines are tiny and each one matters at once.
-    int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (out.empty()) error = "no IPv4 or IPv6 address";
+  return out;
+}
+
+std::string address_text(const Address& a) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (a.family == AF_INET6 && a.length >= static_cast<int>(sizeof(sockaddr_in6))) {
+    sockaddr_in6 v6;
+    std::memcpy(&v6, a.bytes.data(), sizeof v6);
+    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
   }
+  if (a.family == AF_INET && a.length >= static_cast<int>(sizeof(sockaddr_in))) {
+    sockaddr_in v4;
+    std::memcpy(&v4, a.bytes.data(), sizeof v4);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+  }
+  return "?";
+}
+
+Socket connect_start(const Address& a, std::string& error) {
+  int fd = ::socket(a.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+  if (fd < 0) {
+    error = last_error("socket");
+    return {};
+  }
+  int r;
+  do {
+    r = ::connect(fd, reinterpret_cast<const sockaddr*>(a.bytes.data()), static_cast<socklen_t>(a.length));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && errno != EINPROGRESS) {
+    error = last_error("connect");
+    ::close(fd);
+    return {};
+  }
+  no_delay(fd);
   return wrap(fd);
+}
+
+int connect_check(Socket s, std::string& error) {
+  if (!s.valid()) {
+    error = "no socket";
+    return -1;
+  }
+  pollfd p{};
+  p.fd = fd_of(s);
+  p.events = POLLOUT;
+  int r = ::poll(&p, 1, 0);
+  if (r < 0) {
+    if (errno == EINTR) return 0;
+    error = last_error("poll");
+    return -1;
+  }
+  if (r == 0) return 0;
+  int so_error = 0;
+  socklen_t len = sizeof so_error;
+  if (::getsockopt(fd_of(s), SOL_SOCKET, SO_ERROR, &so_error, &len) != 0) {
+    error = last_error("getsockopt");
+    return -1;
+  }
+  if (so_error != 0) {
+    error = std::string("connect: ") + std::strerror(so_error);
+    return -1;
+  }
+  return 1;
+}
+
+Socket connect_tcp(const std::string& host, uint16_t port, std::string& error) {
+  std::vector<Address> found = resolve(host, port, false, error);
+  for (const Address& a : found) {
+    Socket s = connect_start(a, error);
+    if (!s.valid()) continue;
+    pollfd p{};
+    p.fd = fd_of(s);
+    p.events = POLLOUT;
+    int r;
+    do {
+      r = ::poll(&p, 1, -1);
+    } while (r < 0 && errno == EINTR);
+    if (connect_check(s, error) == 1 && set_blocking(s, true)) return s;
+    close(s);
+  }
+  if (found.empty() && error.empty()) error = "no address";
+  return {};
 }
 
 int wait_readable(Socket s, int timeout_ms) {
@@ -192,10 +302,12 @@ long send_once(Socket s, const char* data, std::size_t n) {
 
 uint16_t local_port(Socket s) {
   if (!s.valid()) return 0;
-  sockaddr_in addr{};
+  sockaddr_storage addr{};
   socklen_t len = sizeof addr;
   if (::getsockname(fd_of(s), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
-  return ntohs(addr.sin_port);
+  if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+  if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+  return 0;
 }
 
 void shutdown_both(Socket s) {

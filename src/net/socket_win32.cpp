@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace netsock {
@@ -40,28 +41,38 @@ bool startup() {
   return ok;
 }
 
-Socket listen_tcp(uint16_t port, std::string& error, const char* bind_ipv4) {
-  if (!startup()) {
-    error = "WSAStartup failed";
-    return {};
-  }
-  SOCKET fd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+namespace {
+
+// Accepted and connected sockets: lines are tiny and each one matters at once.
+void no_delay(SOCKET fd) {
+  BOOL on = TRUE;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
+// "[2001:db8::5]" as typed by a player who knows addresses with ports: the brackets go.
+std::string without_brackets(const std::string& host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
+}
+
+// A listener on one socket address; `dual` lets an IPv6 listener take IPv4 connections as well.
+Socket listen_on(const sockaddr* addr, int len, bool dual, std::string& error) {
+  SOCKET fd = ::socket(addr->sa_family, SOCK_STREAM, IPPROTO_TCP);
   if (fd == INVALID_SOCKET) {
     error = last_error("socket");
     return {};
   }
   BOOL on = TRUE;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind_ipv4 && ::inet_pton(AF_INET, bind_ipv4, &addr.sin_addr) != 1) {
-    error = std::string("not an IPv4 address: ") + bind_ipv4;
-    ::closesocket(fd);
-    return {};
+  if (addr->sa_family == AF_INET6) {
+    DWORD v6only = dual ? 0 : 1;
+    if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&v6only), sizeof v6only) != 0) {
+      error = last_error("IPV6_V6ONLY");
+      ::closesocket(fd);
+      return {};
+    }
   }
-  addr.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (::bind(fd, addr, len) != 0) {
     error = last_error("bind");
     ::closesocket(fd);
     return {};
@@ -80,51 +91,167 @@ Socket listen_tcp(uint16_t port, std::string& error, const char* bind_ipv4) {
   return s;
 }
 
-Socket accept_one(Socket listener) {
-  if (!listener.valid()) return {};
-  SOCKET fd = ::accept(sock_of(listener), nullptr, nullptr);
-  if (fd == INVALID_SOCKET) return {};
-  BOOL on = TRUE;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
-  // A socket accepted from a non-blocking listener inherits that mode; the caller sets what it wants.
-  return wrap(fd);
-}
+}  // namespace
 
-Socket connect_tcp(const std::string& host, uint16_t port, std::string& error) {
+Socket listen_tcp(uint16_t port, std::string& error, const char* bind_address) {
   if (!startup()) {
     error = "WSAStartup failed";
     return {};
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (rc != 0 || !found) {
-    error = "getaddrinfo: error " + std::to_string(rc);
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_addr.s_addr = htonl(INADDR_ANY);
+  v4.sin_port = htons(port);
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_addr = in6addr_any;
+  v6.sin6_port = htons(port);
+  if (bind_address) {
+    const std::string literal = without_brackets(bind_address);
+    if (::inet_pton(AF_INET, literal.c_str(), &v4.sin_addr) == 1)
+      return listen_on(reinterpret_cast<sockaddr*>(&v4), sizeof v4, false, error);
+    if (::inet_pton(AF_INET6, literal.c_str(), &v6.sin6_addr) == 1)
+      return listen_on(reinterpret_cast<sockaddr*>(&v6), sizeof v6, false, error);
+    error = std::string("not an IP address: ") + bind_address;
     return {};
   }
-  error = "no address";
-  SOCKET fd = INVALID_SOCKET;
+  // Both families on one socket; a system without IPv6 still hosts over IPv4.
+  std::string v6_error;
+  Socket s = listen_on(reinterpret_cast<sockaddr*>(&v6), sizeof v6, true, v6_error);
+  if (s.valid()) return s;
+  return listen_on(reinterpret_cast<sockaddr*>(&v4), sizeof v4, false, error);
+}
+
+Socket accept_one(Socket listener) {
+  if (!listener.valid()) return {};
+  SOCKET fd = ::accept(sock_of(listener), nullptr, nullptr);
+  if (fd == INVALID_SOCKET) return {};
+  no_delay(fd);
+  // A socket accepted from a non-blocking listener inherits that mode; the caller sets what it wants.
+  return wrap(fd);
+}
+
+std::vector<Address> resolve(const std::string& host, uint16_t port, bool literal_only, std::string& error) {
+  std::vector<Address> out;
+  if (!startup()) {
+    error = "WSAStartup failed";
+    return out;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = AI_NUMERICSERV | (literal_only ? AI_NUMERICHOST : 0);
+  addrinfo* found = nullptr;
+  const std::string name = without_brackets(host);
+  const std::string service = std::to_string(port);
+  int rc = name.empty() ? EAI_NONAME : ::getaddrinfo(name.c_str(), service.c_str(), &hints, &found);
+  if (rc != 0 || !found) {
+    error = "getaddrinfo: error " + std::to_string(rc);
+    return out;
+  }
   for (addrinfo* a = found; a; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-    if (fd == INVALID_SOCKET) {
-      error = last_error("socket");
-      continue;
-    }
-    if (::connect(fd, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) break;
-    error = last_error("connect");
-    ::closesocket(fd);
-    fd = INVALID_SOCKET;
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(Address::bytes)) continue;
+    Address addr;
+    std::memcpy(addr.bytes.data(), a->ai_addr, a->ai_addrlen);
+    addr.length = static_cast<int>(a->ai_addrlen);
+    addr.family = a->ai_family;
+    out.push_back(addr);
   }
   ::freeaddrinfo(found);
-  if (fd != INVALID_SOCKET) {
-    BOOL on = TRUE;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  if (out.empty()) error = "no IPv4 or IPv6 address";
+  return out;
+}
+
+std::string address_text(const Address& a) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (a.family == AF_INET6 && a.length >= static_cast<int>(sizeof(sockaddr_in6))) {
+    sockaddr_in6 v6;
+    std::memcpy(&v6, a.bytes.data(), sizeof v6);
+    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
   }
+  if (a.family == AF_INET && a.length >= static_cast<int>(sizeof(sockaddr_in))) {
+    sockaddr_in v4;
+    std::memcpy(&v4, a.bytes.data(), sizeof v4);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+  }
+  return "?";
+}
+
+Socket connect_start(const Address& a, std::string& error) {
+  if (!startup()) {
+    error = "WSAStartup failed";
+    return {};
+  }
+  SOCKET fd = ::socket(a.family, SOCK_STREAM, IPPROTO_TCP);
+  if (fd == INVALID_SOCKET) {
+    error = last_error("socket");
+    return {};
+  }
+  u_long nonblocking = 1;
+  if (::ioctlsocket(fd, FIONBIO, &nonblocking) != 0) {
+    error = last_error("ioctlsocket");
+    ::closesocket(fd);
+    return {};
+  }
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(a.bytes.data()), a.length) != 0 &&
+      WSAGetLastError() != WSAEWOULDBLOCK) {
+    error = last_error("connect");
+    ::closesocket(fd);
+    return {};
+  }
+  no_delay(fd);
   return wrap(fd);
+}
+
+int connect_check(Socket s, std::string& error) {
+  if (!s.valid()) {
+    error = "no socket";
+    return -1;
+  }
+  // Winsock tells a failed attempt through the exception set, a finished one through the write set.
+  fd_set wr, ex;
+  FD_ZERO(&wr);
+  FD_ZERO(&ex);
+  FD_SET(sock_of(s), &wr);
+  FD_SET(sock_of(s), &ex);
+  timeval tv{};
+  int r = ::select(0, nullptr, &wr, &ex, &tv);
+  if (r == SOCKET_ERROR) {
+    error = last_error("select");
+    return -1;
+  }
+  if (r == 0) return 0;
+  int so_error = 0;
+  int len = sizeof so_error;
+  if (::getsockopt(sock_of(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&so_error), &len) != 0) {
+    error = last_error("getsockopt");
+    return -1;
+  }
+  if (FD_ISSET(sock_of(s), &ex) || so_error != 0) {
+    error = "connect: WSA error " + std::to_string(so_error);
+    return -1;
+  }
+  return 1;
+}
+
+Socket connect_tcp(const std::string& host, uint16_t port, std::string& error) {
+  std::vector<Address> found = resolve(host, port, false, error);
+  for (const Address& a : found) {
+    Socket s = connect_start(a, error);
+    if (!s.valid()) continue;
+    fd_set wr, ex;
+    FD_ZERO(&wr);
+    FD_ZERO(&ex);
+    FD_SET(sock_of(s), &wr);
+    FD_SET(sock_of(s), &ex);
+    ::select(0, nullptr, &wr, &ex, nullptr);
+    if (connect_check(s, error) == 1 && set_blocking(s, true)) return s;
+    close(s);
+  }
+  return {};
 }
 
 int wait_readable(Socket s, int timeout_ms) {
@@ -184,10 +311,12 @@ long send_once(Socket s, const char* data, std::size_t n) {
 
 uint16_t local_port(Socket s) {
   if (!s.valid()) return 0;
-  sockaddr_in addr{};
+  sockaddr_storage addr{};
   int len = sizeof addr;
   if (::getsockname(sock_of(s), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
-  return ntohs(addr.sin_port);
+  if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+  if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+  return 0;
 }
 
 void shutdown_both(Socket s) {

@@ -304,7 +304,8 @@ std::optional<std::string> _read_server_version(int timeout_s) {
   return version;
 }
 
-std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name) {
+std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name,
+                                             const std::string& version) {
   UpdateOs& sys = update_os();
   const UpdateServer& server = update_server();
   const std::string target = path_text(utf8_path(target_dir) / utf8_path(exe_name + ".new"));
@@ -330,7 +331,7 @@ std::optional<std::string> _download_new_exe(const std::string& target_dir, cons
     sig.max_body = kSignatureMaxBytes;
     https::Response sig_resp = https::perform(server.server, sig);
     if (!sig_resp.answered || sig_resp.status != 200) return fail();
-    if (!verify_release_file(server.public_key, sig_resp.body, target)) return fail();
+    if (!verify_release_file(server.public_key, sig_resp.body, version, target)) return fail();
     return target;
   } catch (const std::exception&) {
     return fail();
@@ -420,7 +421,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   say(sys.out, t.starting);
 
   play_notification(music_file("orange-current-music-orginal-high-quality.wav"), true);
-  std::optional<std::string> downloaded = _download_new_exe(exe_dir, path_text(exe_path.filename()));
+  std::optional<std::string> downloaded = _download_new_exe(exe_dir, path_text(exe_path.filename()), *server);
   stop_music_stream();
   if (!downloaded) {
     _show_info_windows(t.error_title, t.error_text);

@@ -59,9 +59,11 @@ std::optional<std::string> _read_server_version(int timeout_s = 5);
 // The version file's first 1024 bytes reduced to its first line: undecodable bytes dropped, blanks trimmed.
 std::string _version_from_bytes(const std::string& raw);
 
-// Downloads the server's build, checks its signature and returns the path of the file; absent on any
-// failure, and then no file of that name is left behind.
-std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name);
+// Downloads the server's build, checks that its signature covers `version` (the version the server
+// offers it as) and the file, and returns the path of the file; absent on any failure, and then no file
+// of that name is left behind.
+std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name,
+                                             const std::string& version);
 
 // Starts the downloaded build in hand-off mode.
 void _spawn_self_updater(const std::string& exe_path, const std::string& new_exe_path);

@@ -54,17 +54,25 @@ std::optional<std::array<unsigned char, 32>> decode_release_key(const std::strin
   return key;
 }
 
-bool verify_release_file(const std::string& public_key_base64, const std::string& signature, const std::string& path) {
+bool verify_release_file(const std::string& public_key_base64, const std::string& signature,
+                         const std::string& version, const std::string& path) {
   auto key = decode_release_key(public_key_base64);
-  if (!key || signature.size() != 64) return false;
+  if (!key || signature.size() != 64 || version.empty()) return false;
+  // The version ends at its line feed: a version text holding one could pass for another.
+  if (version.find('\n') != std::string::npos) return false;
 
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
   std::streamoff size = in.tellg();
   if (size < 0 || static_cast<unsigned long long>(size) > kMaxReleaseBytes) return false;
-  std::vector<unsigned char> data(static_cast<std::size_t>(size));
+  std::string data;
+  data.reserve(version.size() + 1 + static_cast<std::size_t>(size));
+  data += version;
+  data += '\n';
+  const std::size_t head = data.size();
+  data.resize(head + static_cast<std::size_t>(size));
   in.seekg(0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return false;
+  if (size > 0 && !in.read(data.data() + head, size)) return false;
 
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()), EVP_PKEY_free);
@@ -72,5 +80,5 @@ bool verify_release_file(const std::string& public_key_base64, const std::string
   if (!pkey || !ctx) return false;
   if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
   return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                          data.data(), data.size()) == 1;
+                          reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
 }

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <csignal>
 #include <random>
 
@@ -163,6 +166,33 @@ TEST_F(ConfigTest, The51ByteFileWithAValidMacIsRejected) {
   EXPECT_TRUE(same(loaded(), Settings{}));
 }
 
+// A file of 17 KiB whose MAC is right under the game's key: were it opened, its keystream would cost
+// hundreds of key stretchings (one per 32 bytes). It is ignored before any.
+TEST_F(ConfigTest, AFileOver16KiBIsIgnoredBeforeAnyKeyStretching) {
+  const ConfigKey key = _cfg_key_v2();
+  std::string signed_part(kNonce.begin(), kNonce.end());
+  std::mt19937 rng(7);
+  while (signed_part.size() < 17 * 1024 - 3 - 32) signed_part.push_back(static_cast<char>(rng()));
+  unsigned char tag[32];
+  unsigned int tag_len = 0;
+  ASSERT_NE(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+                 reinterpret_cast<const unsigned char*>(signed_part.data()), signed_part.size(), tag, &tag_len),
+            nullptr);
+  const std::string file = "ZT1" + signed_part + std::string(reinterpret_cast<char*>(tag), tag_len);
+  ASSERT_EQ(file.size(), 17u * 1024u);
+  work.write("config.dat", file);
+
+  const uint64_t before = config_keystreams_derived();
+  EXPECT_TRUE(same(loaded(), Settings{}));
+  EXPECT_EQ(config_keystreams_derived(), before) << "no keystream was derived for the oversized file";
+
+  // A file of the real size is opened as before, which derives its keystream once.
+  write_body(R"({"port":5000})");
+  const uint64_t small_before = config_keystreams_derived();
+  EXPECT_EQ(loaded().port, 5000);
+  EXPECT_EQ(config_keystreams_derived(), small_before + 1);
+}
+
 TEST_F(ConfigTest, BodiesThatAreNotJsonObjectsAreRejected) {
   for (const char* body : {"not json", "\xFF\xFE{}", "[1,2]", "{\"port\":4000"}) {
     write_body(body);
@@ -244,6 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"DeviceThatIsNotTextIgnored", R"({"audio_device":5})", Settings{}, kApplied},
         ApplyCase{"HostAsText", R"({"host":"example.org","v":99})", with([](Settings& s) { s.ip = "example.org"; }),
                   kPreAudio},
+        ApplyCase{"HostAsIPv6Literal", R"({"host":"2001:db8::5"})", with([](Settings& s) { s.ip = "2001:db8::5"; }),
+                  kPreAudio},
+        // Only a string is an address or a language code; any other type leaves the default.
+        ApplyCase{"HostAndLangAsNumbers", R"({"host":3214,"lang":1,"port":4000})",
+                  with([](Settings& s) { s.port = 4000; }), kPreAudio},
+        ApplyCase{"HostAndLangAsOtherTypes", R"({"host":{"ip":"10.0.0.1"},"lang":["pl"],"master_volume":7})",
+                  with([](Settings& s) { s.Config_MasterVolume = 7; }), kApplied},
+        ApplyCase{"HostAndLangAsNullAndTrue", R"({"host":null,"lang":true,"audio_device":"USB"})",
+                  with([](Settings& s) { s.PreferredAudioDevice = "USB"; }), kApplied},
         ApplyCase{"VolumeThatIsNotANumberEndsTheLoad",
                   R"({"host":"10.0.0.1","intro_volume":[1],"music_volume":3.0,"port":5000,"master_volume":1})",
                   with([](Settings& s) { s.Config_MusicVolume = 3.0; }), ApplyResult::Stopped},

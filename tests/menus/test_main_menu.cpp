@@ -7,6 +7,7 @@
 #include "game/state.h"
 #include "game/zentaro.h"
 #include "menus/menu_fixture.h"
+#include "net/full_listener.h"
 
 namespace {
 
@@ -77,6 +78,26 @@ TEST_F(MainMenuTest, EscapeInTheConnectMenuGoesBackToTheMainMenu) {
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   EXPECT_EQ(times_said("Join a game"), 2);  // the main menu item, then the connect menu's title
+  EXPECT_EQ(times_said("Main menu"), 2);
+}
+
+TEST_F(MainMenuTest, EscapeWhileConnectingReturnsToTheConnectMenu) {
+  FullListener host;  // never answers
+  ASSERT_TRUE(host.full());
+  CFG.ip = "127.0.0.1";
+  CFG.port = host.port();
+  keys({SDLK_DOWN, SDLK_RETURN}, 200);
+  pause(1000);
+  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 200);  // Connect
+  pause(1500);
+  keys({SDLK_ESCAPE}, 300);  // gives the attempt up: the connect menu again
+  pause(1000);
+  keys({SDLK_ESCAPE}, 300);  // leaves the connect menu
+  quit();
+  EXPECT_EQ(run_until_quit(), 0);
+  EXPECT_EQ(times_said("Connecting to 127.0.0.1\u2026"), 1);
+  EXPECT_EQ(times_said("Connection failed"), 0);
+  EXPECT_EQ(times_said("Join a game"), 3);  // the main menu item, then the connect menu's title twice
   EXPECT_EQ(times_said("Main menu"), 2);
 }
 

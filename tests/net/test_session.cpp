@@ -7,9 +7,13 @@
 #include <string>
 #include <thread>
 
+#include "files/lang.h"
 #include "files/settings.h"
 #include "game/state.h"
 #include "io/input.h"
+#include "full_listener.h"
+#include "net/history.h"
+#include "net/joining.h"
 #include "net/protocol.h"
 #include "net/session.h"
 #include "net/session_state.h"
@@ -238,11 +242,258 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
 TEST_F(Session, AFailedConnectionIsReportedAndTheFlowReturns) {
   CFG.ip = "127.0.0.1";
   CFG.port = port;  // nobody listens
-  run(ConnectToServer);
+  JoinResult result = JoinResult::Played;
+  run([&] { result = ConnectToServer(); });
+  EXPECT_EQ(result, JoinResult::Failed);
   EXPECT_EQ(said("Connection failed"), 1);
+  EXPECT_EQ(said(connecting_text("127.0.0.1")), 0) << "refused at once: nothing to wait for";
   EXPECT_GE(paced.now(), 1000u);
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
 }
+
+// ---- a host that never answers: the window stays the player's ----
+
+class NeverAnswered : public Session {
+ protected:
+  FullListener full;
+  void SetUp() override {
+    Session::SetUp();
+    ASSERT_TRUE(full.full()) << "the listener's backlog could not be filled";
+    CFG.ip = "127.0.0.1";
+    CFG.port = full.port();
+  }
+};
+
+TEST_F(NeverAnswered, EscapeCancelsTheAttemptWithinOnePass) {
+  paced.tap_at(2000, SDLK_ESCAPE);
+  JoinResult result = JoinResult::Played;
+  run([&] { result = ConnectToServer(); });
+  EXPECT_EQ(result, JoinResult::Cancelled);
+  EXPECT_EQ(said("Connecting to 127.0.0.1\u2026"), 1);
+  EXPECT_EQ(said("Connection failed"), 0);
+  // One pass of the wait is under 20 ms; the key's release (5 ms later) is waited for.
+  EXPECT_GE(paced.now(), 2000u);
+  EXPECT_LT(paced.now(), 2030u);
+  EXPECT_FALSE(SESS.ConnectionHND.has_value());
+  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE));
+}
+
+TEST_F(NeverAnswered, TheAttemptFailsAfterTenSeconds) {
+  JoinResult result = JoinResult::Played;
+  run([&] { result = ConnectToServer(); });
+  EXPECT_EQ(result, JoinResult::Failed);
+  EXPECT_EQ(said("Connecting to 127.0.0.1\u2026"), 1);
+  EXPECT_EQ(said("Connection failed"), 1);
+  // Ten seconds of trying, then the 1000 ms pause after the message.
+  EXPECT_GE(paced.now(), kJoinTimeLimitMs + 1000);
+  EXPECT_LT(paced.now(), kJoinTimeLimitMs + 1000 + 40);
+  EXPECT_FALSE(SESS.ConnectionHND.has_value());
+}
+
+TEST_F(NeverAnswered, TheWindowsCloseIsServedDuringTheAttempt) {
+  paced.quit_at(3000);
+  bool ended = false;
+  try {
+    ConnectToServer();
+  } catch (const ProgramExit&) {
+    ended = true;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_LT(paced.now(), 3030u);
+}
+
+TEST_F(NeverAnswered, InPolishTheAttemptIsSpokenInPolish) {
+  CFG.config_Language = "pl";
+  paced.tap_at(500, SDLK_ESCAPE);
+  run([&] { ConnectToServer(); });
+  EXPECT_EQ(said("\u0141\u0105czenie z 127.0.0.1\u2026"), 1);
+}
+
+// ---- names and both address families ----
+
+TEST_F(Session, AHostNameIsLookedUpAwayFromTheWindowAndJoined) {
+  std::string err;
+  netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
+  ASSERT_TRUE(listener.valid());
+  std::vector<netsock::Address> local = netsock::resolve("localhost", port, false, err);
+  bool has_v4 = false;
+  for (const auto& a : local) has_v4 = has_v4 || netsock::address_text(a) == "127.0.0.1:" + std::to_string(port);
+  if (!has_v4) GTEST_SKIP() << "\"localhost\" does not name 127.0.0.1 on this machine";
+  CFG.ip = "localhost";
+  CFG.port = port;
+  std::string got;
+  other = std::thread([&] {
+    if (netsock::wait_readable(listener, 3000) != 1) return;
+    netsock::Socket s = netsock::accept_one(listener);
+    netsock::set_blocking(s, true);
+    got = read_until(s, "_P_HI1.25$");
+    netsock::send_all(s, "_P_BYE$", 7);
+    netsock::close(s);
+  });
+  const uint64_t lookups = name_lookups_started();
+  paced.tap_at(3000, SDLK_ESCAPE);  // the settings never come: the guest's wait is left
+  run([&] { ConnectToServer(); });
+  other.join();
+  netsock::close(listener);
+  EXPECT_EQ(name_lookups_started(), lookups + 1);
+  EXPECT_EQ(got, "_P_HI1.25$");
+  EXPECT_EQ(said("Connected to server"), 1);
+}
+
+TEST(JoinAttempt, EachAddressIsTriedInTurnWithinTheTimeLimit) {
+  std::string err;
+  netsock::Socket listener = netsock::listen_tcp(0, err, "127.0.0.1");
+  ASSERT_TRUE(listener.valid());
+  const uint16_t open_port = netsock::local_port(listener);
+  FullListener full;
+  ASSERT_TRUE(full.full());
+  const uint16_t dead_port = nettest::free_port();
+  JoinAttempt a;
+  join_begin(a, "127.0.0.1", open_port, 0);
+  // Three addresses: one refused at once, one that never answers, then the host.
+  a.addresses = netsock::resolve("127.0.0.1", dead_port, true, err);
+  auto more = netsock::resolve("127.0.0.1", full.port(), true, err);
+  a.addresses.insert(a.addresses.end(), more.begin(), more.end());
+  more = netsock::resolve("127.0.0.1", open_port, true, err);
+  a.addresses.insert(a.addresses.end(), more.begin(), more.end());
+  ASSERT_EQ(a.addresses.size(), 3u);
+  netsock::close(a.trying);
+  a.next = 0;
+
+  netsock::Socket conn;
+  uint32_t now = 0;
+  JoinStep step = JoinStep::Pending;
+  // The refused one gives way at once; the silent one keeps half of the time left (5000 ms).
+  for (; now <= kJoinTimeLimitMs && (step = join_poll(a, now, conn)) == JoinStep::Pending; now += 10)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  EXPECT_EQ(step, JoinStep::Connected);
+  EXPECT_GE(now, 5000u);
+  EXPECT_LT(now, 5100u);
+  EXPECT_TRUE(conn.valid());
+  netsock::close(conn);
+  netsock::close(listener);
+}
+
+TEST(Listener, WithoutAnAddressItTakesIPv6AndIPv4) {
+  std::string err;
+  netsock::Socket probe = netsock::listen_tcp(0, err, "::1");
+  const bool ipv6 = probe.valid();
+  netsock::close(probe);
+  netsock::Socket l = netsock::listen_tcp(0, err);
+  ASSERT_TRUE(l.valid()) << err;
+  const uint16_t p = netsock::local_port(l);
+  std::vector<std::string> targets{"127.0.0.1"};
+  if (ipv6) targets.push_back("::1");
+  for (const std::string& to : targets) {
+    netsock::Socket c = netsock::connect_tcp(to, p, err);
+    ASSERT_TRUE(c.valid()) << to << ": " << err;
+    ASSERT_EQ(netsock::wait_readable(l, 2000), 1) << to;
+    netsock::Socket in = netsock::accept_one(l);
+    EXPECT_TRUE(in.valid()) << to;
+    netsock::close(in);
+    netsock::close(c);
+  }
+  netsock::close(l);
+  if (!ipv6) GTEST_SKIP() << "no IPv6 loopback on this machine: only IPv4 was checked";
+}
+
+// One point over each address family, the game hosting (on every interface) or joining, the test
+// playing the other side by the protocol.
+class OverAddress : public Session, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    Session::SetUp();
+    std::string err;
+    netsock::Socket probe = netsock::listen_tcp(0, err, GetParam());
+    if (!probe.valid()) GTEST_SKIP() << "no IPv6 loopback on this machine (" << err << ")";
+    netsock::close(probe);
+    L_Text[18] = "You";
+    L_Text[19] = "Opponent:";
+  }
+};
+
+TEST_P(OverAddress, TheGameJoinsAndLosesAPoint) {
+  std::string err;
+  netsock::Socket listener = netsock::listen_tcp(port, err, GetParam());
+  ASSERT_TRUE(listener.valid()) << err;
+  CFG.ip = GetParam();
+  CFG.port = port;
+  std::string got;
+  other = std::thread([&] {
+    if (netsock::wait_readable(listener, 3000) != 1) return;
+    netsock::Socket s = netsock::accept_one(listener);
+    netsock::set_blocking(s, true);
+    got = read_until(s, "_P_HI1.25$");
+    netsock::send_all(s, "_P_VARIFIED1$_P_ND5$", 20);
+    got += read_until(s, "_P_R$_P_R$");
+    // The host serves straight down the middle; the guest never moves, so the ball passes it.
+    const std::string start = "_P_S1$_P_VG$";
+    netsock::send_all(s, start.data(), start.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string serve = "_P_BD3$_P_BQ0$_P_BS900$_P_BE$";
+    netsock::send_all(s, serve.data(), serve.size());
+    got += read_until(s, "_P_G$", 5000);
+    netsock::send_all(s, "_P_BYE$", 7);
+    got += read_until(s, "never", 300);
+    netsock::close(s);
+  });
+  run([&] { ConnectToServer(); });
+  other.join();
+  netsock::close(listener);
+  EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$_P_G$");
+  EXPECT_EQ(said("You: 0 Opponent: 1"), 1);
+  EXPECT_EQ(said("Disconnected"), 1);
+}
+
+TEST_P(OverAddress, TheGameHostsOnEveryInterfaceAndAPointIsPlayed) {
+  auto_host();
+  HOST_BIND_ADDRESS.clear();  // the game's own listener: every interface, both families
+  // Whoever serves: the game's serve key is pressed now and then (it does nothing on the other side).
+  for (uint32_t t = 5000; t < 20000; t += 400) paced.tap_at(t, SDLK_UP);
+  std::string got;
+  other = std::thread([&] {
+    std::string err;
+    netsock::Socket s;
+    for (int i = 0; i < 300 && !s.valid(); ++i) {
+      s = netsock::connect_tcp(GetParam(), port, err);
+      if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!s.valid()) return;
+    netsock::send_all(s, "_P_HI1.25$", 10);
+    got = read_until(s, "_P_ND2$_P_ND2$");
+    netsock::send_all(s, "_P_R$", 5);
+    got += read_until(s, "_P_VG$", 5000);
+    if (got.find("_P_S0$") != std::string::npos) {
+      // This side serves from its left edge, straight on, far from the host's paddle in the middle:
+      // the host's serve key cannot reach it, and the host loses the point.
+      const std::string serve = "_P_P3$_P_BD3$_P_BQ0$_P_BS900$_P_BE$";
+      netsock::send_all(s, serve.data(), serve.size());
+      got += read_until(s, "_P_G$", 5000);
+    } else {
+      // The host serves; once its ball lines are here, this side lets the ball pass.
+      got += read_until(s, "_P_BE$", 8000);
+      netsock::send_all(s, "_P_G$", 5);
+      got += read_until(s, "never", 3000);
+    }
+    netsock::send_all(s, "_P_BYE$", 7);
+    netsock::close(s);
+  });
+  run(CreateServer);
+  other.join();
+  EXPECT_NE(got.find("_P_VARIFIED2$"), std::string::npos) << got;
+  const bool host_served = got.find("_P_S1$") != std::string::npos;
+  if (host_served) {
+    EXPECT_NE(got.find("_P_BE$"), std::string::npos) << got;
+    EXPECT_EQ(said("You: 1 Opponent: 0"), 1);
+  } else {
+    EXPECT_NE(got.find("_P_G$"), std::string::npos) << got;
+    EXPECT_EQ(said("You: 0 Opponent: 1"), 1);
+  }
+  EXPECT_EQ(said("Disconnected"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OverAddress, ::testing::Values("127.0.0.1", "::1"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "IPv4" : "IPv6"); });
 
 struct SettingsCase {
   const char* chunk;

@@ -38,11 +38,13 @@ const Key& other_key() {
   return k;
 }
 
-std::string sign(const Key& k, const std::string& content) {
+std::string sign(const Key& k, const std::string& version_file, const std::string& content) {
   static int n = 0;
   const std::string file = folder() / ("payload" + std::to_string(++n));
+  const std::string version = folder() / ("version" + std::to_string(n));
   testing_tls::spit(file, content);
-  if (testing_tls::run(script() + " sign '" + k.private_pem + "' '" + file + "' 2>/dev/null") != 0)
+  testing_tls::spit(version, version_file);
+  if (testing_tls::run(script() + " sign '" + k.private_pem + "' '" + version + "' '" + file + "' 2>/dev/null") != 0)
     throw std::runtime_error("sign_release.sh sign failed");
   return testing_tls::slurp(file + ".sig");
 }

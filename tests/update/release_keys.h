@@ -14,7 +14,8 @@ struct Key {
 const Key& key();
 const Key& other_key();
 
-// The detached signature (64 raw bytes) of `content` under `k`.
-std::string sign(const Key& k, const std::string& content);
+// The detached signature (64 raw bytes) under `k` of the build `content` published with the version
+// file `version_file` (its first line is the version that is signed with it).
+std::string sign(const Key& k, const std::string& version_file, const std::string& content);
 
 }  // namespace testing_release

@@ -87,7 +87,7 @@ class UpdateCheck : public SimTest {
   void publish(TlsServer& server, const std::string& version, const std::string& build) {
     server.route("/kv_version.txt", {200, version});
     server.route("/korvel.exe", {200, build});
-    server.route("/korvel.exe.sig", {200, testing_release::sign(testing_release::key(), build)});
+    server.route("/korvel.exe.sig", {200, testing_release::sign(testing_release::key(), version, build)});
     serve(server);
   }
 
@@ -334,13 +334,16 @@ TEST_F(UpdateCheck, AFailedOrUntrustedDownloadLeavesNoFileAndEndsWithUpdateError
   };
   Route cut{200, build};
   cut.cut = 100000;
-  const std::string good_sig = testing_release::sign(testing_release::key(), build);
+  const std::string good_sig = testing_release::sign(testing_release::key(), "1.26", build);
   const std::string good_key = testing_release::key().public_b64;
   const Case cases[] = {
       {"the build is not there", {404, "Not Found"}, {200, good_sig}, good_key},
       {"the build is cut in the middle", cut, {200, good_sig}, good_key},
       {"no signature is published", {200, build}, {404, "Not Found"}, good_key},
-      {"signed by another key", {200, build}, {200, testing_release::sign(testing_release::other_key(), build)}, good_key},
+      {"signed by another key", {200, build}, {200, testing_release::sign(testing_release::other_key(), "1.26", build)},
+       good_key},
+      {"signed as another version", {200, build}, {200, testing_release::sign(testing_release::key(), "1.27", build)},
+       good_key},
       {"a signature of another build", {200, build + "!"}, {200, good_sig}, good_key},
       {"a signature that is no signature", {200, build}, {200, "1.26"}, good_key},
       {"no key in this build", {200, build}, {200, good_sig}, ""},
@@ -372,7 +375,32 @@ TEST_F(UpdateCheck, AFailedOrUntrustedDownloadLeavesNoFileAndEndsWithUpdateError
   // Without a key nothing was fetched but the version file.
   int exe_requests = 0;
   for (const auto& r : server.requests()) exe_requests += r.path == "/korvel.exe";
-  EXPECT_EQ(exe_requests, 6);
+  EXPECT_EQ(exe_requests, 7);
+}
+
+// The build and its signature are good, but the server now offers them as "1.27": the game that would
+// install them is told a version they were not released as, so it refuses rather than loop on updates.
+TEST_F(UpdateCheck, ACorrectlySignedBuildOfferedUnderAnotherVersionIsRefused) {
+  TlsServer server;
+  const std::string build = big_build();
+  publish(server, "1.26\n", build);
+  server.route("/kv_version.txt", {200, "1.27\n"});
+  answers = {os::kIdYes, os::kIdOk};
+  EXPECT_EQ(check("1.25", "en"), 1);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].text.find("New version: 1.27"), std::string::npos);
+  EXPECT_EQ(boxes[1].title, "Update error");
+  EXPECT_FALSE(fs::exists(new_file()));
+  EXPECT_TRUE(spawns.empty());
+  EXPECT_EQ(slurp(exe), "old build");
+
+  // The same files offered as the version they were signed for are taken.
+  server.route("/kv_version.txt", {200, "1.26\n"});
+  boxes.clear();
+  answers = {os::kIdYes};
+  EXPECT_EQ(check("1.25", "en"), 0);
+  EXPECT_EQ(slurp(new_file()), build);
+  EXPECT_EQ(spawns.size(), 1u);
 }
 
 TEST_F(UpdateCheck, WithoutBoxesTheAnswerIsYesAndMessagesGoToTheErrorStream) {
