@@ -236,6 +236,22 @@ TEST_F(MenuEngineTest, ConfirmPlaysTheCrowdOrTheFallback) {
   EXPECT_EQ(plays_of("bufferitemnext.ogg"), 2);
 }
 
+TEST_F(MenuEngineTest, HeldPageKeysOnTheTitleScreenStepTheTitleMusic) {
+  set_config_writer([] {});
+  root.write("Sounds/Music/title.wav", "RIFF");
+  CFG.Config_IntroVolume = 5.0;
+  sim.key_down_at(t_, SDLK_PAGEUP);
+  sim.key_up_at(t_ + 100, SDLK_PAGEUP);
+  pause(300);
+  keys({SDLK_RETURN});
+  ShowTitleScreen();
+  const double up = CFG.Config_IntroVolume;
+  EXPECT_GT(up, 5.0);
+  EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 5.0) << "the menus' music is not the title's";
+  EXPECT_EQ(sim.music_vol, static_cast<int>(up * 12.8)) << "the title plays at its own volume";
+  set_config_writer(nullptr);
+}
+
 TEST_F(MenuEngineTest, TitleScreenWelcomesAndWaitsForReturn) {
   L_Text[20] = "Welcome to Korvel!";
   keys({SDLK_ESCAPE, SDLK_DOWN});
