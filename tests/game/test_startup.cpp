@@ -83,9 +83,11 @@ TEST_F(StartUp, TheSavedLanguageVolumeAndDeviceAreInForceFromTheFirstWord) {
   EXPECT_EQ(run({}), 0);
 
   // The language file was read in the saved language before the sounds were loaded.
+  // The window's own name first, then the first words: in the saved language, before the sounds load.
   const auto s = spoken();
-  ASSERT_FALSE(s.empty());
-  EXPECT_EQ(s.front(), "Ładowanie dźwięków, proszę czekać.");
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[0], "Korvel");
+  EXPECT_EQ(s[1], "Ładowanie dźwięków, proszę czekać.");
   EXPECT_TRUE(said("Witaj w Korvel!"));
   EXPECT_TRUE(said("Menu główne"));
   // The mixer opened once, on the saved device, before the window: nothing fell back to the default.
@@ -125,8 +127,8 @@ TEST_F(StartUp, TheLanguageOnTheCommandLineBeatsTheSavedOne) {
     sim.quit_at(sim.now() + 5000);
     EXPECT_EQ(run({c.arg}), 0);
     const auto s = spoken();
-    ASSERT_FALSE(s.empty());
-    EXPECT_EQ(s.front(), c.loading);
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_EQ(s[1], c.loading);
     EXPECT_TRUE(said(c.welcome));
     EXPECT_EQ(sim.mixer_device, std::optional<std::string>("USB Headset")) << "the rest of the settings stay";
     media::set(&sim);

@@ -2,6 +2,7 @@
 
 #include "audio/catalogue.h"
 #include "audio/sound_mgr.h"
+#include "audio/volume.h"
 #include "files/lang.h"
 #include "io/input.h"
 #include "menus/menu_fixture.h"
@@ -157,12 +158,13 @@ TEST_F(MenuEngineTest, HeldPageKeysStepTheMusicVolumeEveryPass) {
   menu_file("en", "connect", "Title\nA\n");
   CFG.Config_MusicVolume = 5.0;
   sim.key_down_at(50, SDLK_PAGEDOWN);
-  sim.key_up_at(150, SDLK_PAGEDOWN);  // about five passes
+  sim.key_up_at(150, SDLK_PAGEDOWN);
   t_ = 300;
   keys({SDLK_ESCAPE});
   ShowMenu("connect");
-  EXPECT_LT(CFG.Config_MusicVolume, 4.0);
-  EXPECT_GT(CFG.Config_MusicVolume, 2.0);
+  // A pass takes 18 ms (the 1 ms pump and the 17 of the 16 ms sleep) from the menu's opening at 0: the
+  // passes at 54, 72, 90, 108, 126 and 144 find Page Down held, a quarter down each.
+  EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 3.5);
 }
 
 struct JumpCase {
@@ -245,10 +247,10 @@ TEST_F(MenuEngineTest, HeldPageKeysOnTheTitleScreenStepTheTitleMusic) {
   pause(300);
   keys({SDLK_RETURN});
   ShowTitleScreen();
-  const double up = CFG.Config_IntroVolume;
-  EXPECT_GT(up, 5.0);
+  // Passes of 18 ms from 0: those at 54, 72, 90, 108, 126 and 144 find Page Up held (50 to 150).
+  EXPECT_DOUBLE_EQ(CFG.Config_IntroVolume, 6.5);
   EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 5.0) << "the menus' music is not the title's";
-  EXPECT_EQ(sim.music_vol, static_cast<int>(up * 12.8)) << "the title plays at its own volume";
+  EXPECT_EQ(sim.music_vol, 83) << "the title plays at its own volume: 0.65 of 128";
   set_config_writer(nullptr);
 }
 
