@@ -23,9 +23,10 @@ XWIN="$PREFIX/.xwin"
 # lib.sh's helpers read titles through pipes whose reader may stop early.
 set +o pipefail
 start_display
-# The packaged game writes its diagnostic log by default, into the folder it is started from.
+# The packaged game keeps no diagnostic log unless asked; asked, it writes one into the folder it is
+# started from, with every track it loaded and every sound it did not find.
 export KORVEL_OWN_DATA=1
-unset KORVEL_ENABLE_LOGS
+export KORVEL_ENABLE_LOGS=1
 start_named_game pk
 welcome="$(sed -n 20p "$PREFIX/_internal/lang/en.lng")"
 menu_title="$(head -n1 "$PREFIX/_internal/Menu/en/main.mnu")"

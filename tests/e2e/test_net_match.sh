@@ -41,7 +41,9 @@ other() { [ "$1" = host ] && echo guest || echo host; }
 # both have announced the next serve.
 wait_point() {
   local bh="$1" bg="$2" who="${3:-}"
-  for _ in $(seq 1 600); do
+  # A point takes two crossings of about six seconds and its announcements: a minute is plenty.
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     [ "$(score_lines host)" -gt "$bh" ] && [ "$(score_lines guest)" -gt "$bg" ] && break
     if [ -n "$who" ]; then press "$who" Up; else sleep 0.05; fi
   done

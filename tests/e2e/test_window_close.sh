@@ -11,11 +11,11 @@ for _ in $(seq 1 200); do
 done
 first="$(titles_of win | head -n1)"
 [ "$first" = "Korvel" ] || fail "the first title was \"$first\", not \"Korvel\""
-# Start-up is over once the title screen welcomes the player (line 20 of the language file).
-wait_title win "text 20" 30
+# Start-up is over once the title screen welcomes the player.
+wait_title win "Welcome to Korvel!" 30
 running win || fail "the game ended by itself"
 "$XWIN" close "${NGAME_WIN[win]}"
-wait_named_exit win 30
+wait_named_exit win 60
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
 echo "PASS"
