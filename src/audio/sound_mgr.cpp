@@ -6,6 +6,7 @@
 
 #include "files/assets.h"
 #include "files/settings.h"
+#include "report/diag.h"
 
 SoundMgr SND;
 
@@ -53,6 +54,8 @@ std::string SoundMgr::load(const std::string& name, const std::string& relative_
     e.chunk = decode_or_placeholder(path, missing);
     e.missing = missing;
     e.has_sound = e.chunk != media::kNoChunk;
+    // A silent stroke or goal is the first thing a player notices of a damaged installation.
+    if (missing) _diag("audio: missing sound " + path);
   }
   e.volume = 1.0;
   e.pan = 0;

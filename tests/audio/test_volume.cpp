@@ -78,8 +78,9 @@ TEST_F(VolumeTest, HoldingHomeRepeatsAfter350MsThenEvery50Ms) {
   EXPECT_EQ(CFG.Config_MasterVolume, 41);
   pump_until(1000 + 352);
   EXPECT_EQ(CFG.Config_MasterVolume, 42);
+  // The press at 1000, the first repeat at 1350, then one every 50 ms up to 1950: 1 + 13 steps.
   pump_until(1000 + 952);
-  EXPECT_NEAR(CFG.Config_MasterVolume, 54, 1);
+  EXPECT_EQ(CFG.Config_MasterVolume, 54);
   const int held = CFG.Config_MasterVolume;
   pump_until(3000);
   EXPECT_EQ(CFG.Config_MasterVolume, held) << "nothing after the release";
@@ -143,16 +144,17 @@ TEST_F(VolumeTest, MusicVolumeStepsByAQuarterWithinZeroToTen) {
     double start;
     const char* action;
     double expected;
+    int stream;  // the stream's volume of 128 at that setting, the master at 100 %
   };
-  const Case cases[] = {{9.9, "Up", 10.0}, {0.1, "Down", 0.0},  {5.0, "Up", 5.25},
-                        {5.0, "Down", 4.75}, {12.0, "Sideways", 10.0}, {-3.0, "", 0.0}};
+  const Case cases[] = {{9.9, "Up", 10.0, 128},      {0.1, "Down", 0.0, 0},  {5.0, "Up", 5.25, 67},
+                        {5.0, "Down", 4.75, 60},     {12.0, "Sideways", 10.0, 128}, {-3.0, "", 0.0, 0}};
   ChangeMusicTrack("Menu", 1);
   int n = 0;
   for (const Case& c : cases) {
     CFG.Config_MusicVolume = c.start;
     ChangeMusicVolume(c.action);
     EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, c.expected) << c.start << " " << c.action;
-    EXPECT_EQ(sim.music_vol, static_cast<int>(c.expected / 10 * 128));
+    EXPECT_EQ(sim.music_vol, c.stream);
     EXPECT_EQ(saves, ++n) << "every step is saved";
   }
 }

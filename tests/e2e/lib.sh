@@ -76,7 +76,8 @@ start_named_game() {
   local name="$1"
   shift
   mkdir -p "$WORK/$name"
-  [ -d "$WORK/$name/Sounds" ] || make_game_data "$WORK/$name"
+  # A game that brings its own data (KORVEL_OWN_DATA=1, a packaged one) gets none in its folder.
+  [ -n "${KORVEL_OWN_DATA:-}" ] || [ -d "$WORK/$name/Sounds" ] || make_game_data "$WORK/$name"
   : >"$WORK/$name.titles"
   (cd "$WORK/$name" && KORVEL_SPEECH="${KORVEL_SPEECH:-title}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
     KORVEL_TITLE_LOG="$WORK/$name.titles" LD_PRELOAD="$(dirname "$GAME")/titlelog.so" \
@@ -115,6 +116,21 @@ press() {
   shift
   xdotool windowfocus --sync "${NGAME_WIN[$name]}" 2>/dev/null || xdotool windowfocus "${NGAME_WIN[$name]}"
   xdotool key --delay 60 "$@"
+}
+
+# wait_named_exit NAME SECONDS: the exit status of game NAME, or fails when it is still running.
+wait_named_exit() {
+  local name="$1" pid="${NGAME_PID[$1]}"
+  for _ in $(seq 1 $(($2 * 20))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      local status=$?
+      NGAME_PID[$name]=""
+      return $status
+    fi
+    sleep 0.05
+  done
+  fail "game $name did not end within $2 s"
 }
 
 # running NAME: whether game NAME is still running.

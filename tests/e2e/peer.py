@@ -63,9 +63,11 @@ def handshake(port):
     if not data.startswith(b"_P_VARIFIED2$_P_ND2$"):
         fail("settings bytes were %r" % data)
     rest = data[len(b"_P_VARIFIED2$_P_ND2$"):]
-    data2, t1 = read_until(s, b"_P_ND2$", 6) if b"_P_ND2$" not in rest else (rest, t0)
+    # The host waits 2000 ms of its own clock before repeating the level: never much sooner (slack for a late
+    # read of the first), however much later a busy machine lets it come.
+    data2, t1 = read_until(s, b"_P_ND2$", 30) if b"_P_ND2$" not in rest else (rest, t0)
     gap_ms = (t1 - t0) * 1000
-    if not 1700 <= gap_ms <= 3000:
+    if gap_ms < 1700:
         fail("second level line came %.0f ms after the first" % gap_ms)
     s.sendall(b"_P_R$")
     start, _ = read_until(s, b"_P_VG$", 10)

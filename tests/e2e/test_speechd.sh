@@ -30,8 +30,9 @@ grep -qF "$welcome" "$WORK/titles" || fail "the welcome line was not spoken"
 xdotool key --window "$WIN" Return
 for _ in $(seq 1 100); do grep -qF "$title" "$WORK/titles" && break; sleep 0.05; done
 grep -qF "$title" "$WORK/titles" || fail "the main menu was not reached"
-sleep 0.5
 log="$SD/log/speech-dispatcher.log"
+# The service logs what it queues a moment after it gets it.
+for _ in $(seq 1 200); do grep -qF "Queueing message |$title|" "$log" 2>/dev/null && break; sleep 0.05; done
 grep -qF "Queueing message |$welcome|" "$log" || fail "speech-dispatcher never got the welcome line"
 grep -qF "Queueing message |$title|" "$log" || fail "speech-dispatcher never got the main menu's title"
 "$XWIN" close "$WIN"

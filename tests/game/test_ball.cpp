@@ -101,8 +101,10 @@ TEST_F(BallTest, AReturnIsAngledByWhereThePaddleMetTheBall) {
   struct Case {
     double delta;
     int direction;
+    double angle;  // before the random gain: 0.03 + |delta| x 0.03 x 1.6 at level 2, none when straight
   };
-  const Case cases[] = {{0.0, 3}, {0.1, 3}, {-0.149, 3}, {0.15, 2}, {-0.5, 1}, {3.9, 2}, {-3.9, 1}};
+  const Case cases[] = {{0.0, 3, 0.0},     {0.1, 3, 0.0},     {-0.149, 3, 0.0}, {0.15, 2, 0.0372},
+                        {-0.5, 1, 0.054},  {3.9, 2, 0.2172},  {-3.9, 1, 0.2172}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delta);
     begin(2);
@@ -114,13 +116,12 @@ TEST_F(BallTest, AReturnIsAngledByWhereThePaddleMetTheBall) {
     EXPECT_EQ(M.ball.direction, c.direction);
     EXPECT_EQ(M.ball.x, 15 + c.delta) << "struck where it was";
     EXPECT_EQ(M.ball.y, 3.0);
+    // Level 2 gains: 0.004 to 0.01 in speed, 0.0008 to 0.002 in angle.
     const double gained = M.ball.speed - 0.07;
-    EXPECT_GE(gained, R.T.BallIncMin);
-    EXPECT_LE(gained, R.T.BallIncMax);
-    const double base =
-        c.direction == 3 ? 0.0 : std::min(0.25, 0.03 + std::fabs(c.delta) * R.T.BallLateralFactor * 1.6);
-    EXPECT_GE(M.ball.speed2 - base, R.T.BallLateralIncMin - 1e-12);
-    EXPECT_LE(M.ball.speed2 - base, R.T.BallLateralIncMax + 1e-12);
+    EXPECT_GE(gained, 0.004 - 1e-12);
+    EXPECT_LE(gained, 0.01 + 1e-12);
+    EXPECT_GE(M.ball.speed2 - c.angle, 0.0008 - 1e-12);
+    EXPECT_LE(M.ball.speed2 - c.angle, 0.002 + 1e-12);
     EXPECT_EQ(played_names(before).front(), SFX_Hit_Me);
     EXPECT_EQ(M.Crowd_ChantVol, chant + 5);
   }
@@ -189,9 +190,11 @@ TEST_F(BallTest, TheComputerReachesOnlyAsFarAsItsLevelAllows) {
     int level;
     double offset;
     bool returned;
+    int direction;  // of the return: toward the side of the paddle the ball met
   };
-  const Case cases[] = {{1, 1.99, true},  {1, 2.0, false}, {2, 3.99, true},  {2, 4.0, false}, {3, -3.99, true},
-                        {4, 4.49, true},  {4, 4.5, false}, {5, -4.49, true}, {5, -4.5, false}};
+  const Case cases[] = {{1, 1.99, true, 2},  {1, 2.0, false, 0}, {2, 3.99, true, 2},  {2, 4.0, false, 0},
+                        {3, -3.99, true, 1}, {4, 4.49, true, 2}, {4, 4.5, false, 0}, {5, -4.49, true, 1},
+                        {5, -4.5, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level << " " << c.offset);
     begin(c.level);
@@ -203,8 +206,7 @@ TEST_F(BallTest, TheComputerReachesOnlyAsFarAsItsLevelAllows) {
     EXPECT_EQ(M.Me.score, c.returned ? 0 : 1);
     if (c.returned) {
       EXPECT_EQ(played_names(before).front(), SFX_Hit_Op);
-      const double delta = 15 - M.Oponent.x;
-      EXPECT_EQ(M.ball.direction, std::fabs(delta) < 0.3 ? 3 : delta > 0 ? 2 : 1);
+      EXPECT_EQ(M.ball.direction, c.direction);
       EXPECT_LT(M.ball.y, Config_BoardDepth) << "already on its way back";
     }
   }
@@ -217,11 +219,10 @@ TEST_F(BallTest, TheComputerReturnHasNoExtraAngleFactor) {
   HandleBall();
   ASSERT_EQ(M.ball.going, 1);
   EXPECT_EQ(M.ball.direction, 2);
-  const double base = 0.03 + 2 * R.T.BallLateralFactor;
-  // This frame's damping has already been applied once.
-  const double undamped = M.ball.speed2 / R.T.BallLateralDamping;
-  EXPECT_GE(undamped - base, R.T.BallLateralIncMin - 1e-12);
-  EXPECT_LE(undamped - base, R.T.BallLateralIncMax + 1e-12);
+  // 0.03 + 2 x 0.03 = 0.09 (no factor 1.6), plus a gain of 0.0008 to 0.002, then this frame's damping
+  // of 0.99: between 0.0908 x 0.99 and 0.092 x 0.99.
+  EXPECT_GE(M.ball.speed2, 0.089892 - 1e-12);
+  EXPECT_LE(M.ball.speed2, 0.09108 + 1e-12);
 }
 
 TEST_F(BallTest, ASideBorderReflectsTheBallOnceWithoutClampingIt) {
@@ -231,7 +232,7 @@ TEST_F(BallTest, ASideBorderReflectsTheBallOnceWithoutClampingIt) {
   HandleBall();
   EXPECT_NEAR(M.ball.x, 0.9, 1e-12) << "not put back inside";
   EXPECT_EQ(M.ball.direction, 2);
-  EXPECT_NEAR(M.ball.speed2, 0.2 * 0.85 * 0.99, 1e-12);
+  EXPECT_NEAR(M.ball.speed2, 0.1683, 1e-12) << "0.2, less 15 % at the border, less 1 % damping";
   EXPECT_EQ(count_played(SFX_BallBorder, before), 1);
   HandleBall();
   EXPECT_GT(M.ball.x, 1.0);
@@ -241,17 +242,22 @@ TEST_F(BallTest, ASideBorderReflectsTheBallOnceWithoutClampingIt) {
 
 TEST_F(BallTest, TheLateralStepScalesWithAFastBallButSpeed2DoesNot) {
   struct Case {
-    double speed, speed2, step;
+    double speed, speed2, step, damped;
   };
-  // Level 2: scaling starts above 2.3 times the base speed of 0.05.
-  const Case cases[] = {{0.06, 0.1, 0.1}, {0.06, 0.3, 0.25}, {0.2, 0.1, 0.28}, {0.12, 0.1, 0.24}, {0.2, 0.3, 0.7}};
+  // Level 2: scaling starts above 2.3 times the base speed of 0.05. The damping takes 1 % and the
+  // angle never exceeds 0.25.
+  const Case cases[] = {{0.06, 0.1, 0.1, 0.099},
+                        {0.06, 0.3, 0.25, 0.25},
+                        {0.2, 0.1, 0.28, 0.099},
+                        {0.12, 0.1, 0.24, 0.099},
+                        {0.2, 0.3, 0.7, 0.25}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.speed << " " << c.speed2);
     begin(2);
     M.ball = Ball{10, 10, c.speed, c.speed2, 2, 1};
     HandleBall();
     EXPECT_NEAR(M.ball.x - 10, c.step, 1e-12);
-    EXPECT_NEAR(M.ball.speed2, std::min(c.speed2 * 0.99, 0.25), 1e-12);
+    EXPECT_NEAR(M.ball.speed2, c.damped, 1e-12);
   }
 }
 

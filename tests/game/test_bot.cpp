@@ -157,8 +157,9 @@ TEST_F(BotTest, TheComputerServesAfterItsDrawnDelay) {
   }
   ASSERT_EQ(M.ball.going, 1);
   const uint32_t waited = sim.now() - t0;
-  EXPECT_GE(waited, R.BotServeDelay[0]);
-  EXPECT_LE(waited, R.BotServeDelay[1] + 40);
+  // Level 2 draws its wait from 800 to 1200 ms; the serve comes in the first frame after it.
+  EXPECT_GT(waited, 800u);
+  EXPECT_LE(waited, 1200u + 40u);
   EXPECT_EQ(M.BotServeCooldown, 0u);
   EXPECT_NE(M.ball.direction, 3) << "never straight";
   EXPECT_NEAR(M.ball.speed, 0.06, 1e-12);
@@ -172,17 +173,25 @@ TEST_F(BotTest, TheComputerServesAfterItsDrawnDelay) {
 }
 
 TEST_F(BotTest, TheServeDirectionFollowsTheClock) {
-  // 200 ms slots: even slots serve to the left, odd ones to the right.
-  for (uint32_t ahead : {1u, 2u, 3u}) {
-    begin(2);
-    const uint32_t slot = sim.now() / 200 + ahead;
+  // 200 ms slots: even slots serve to the left (1), odd ones to the right (2).
+  struct Case {
+    uint32_t at;
+    int direction;
+  };
+  const Case cases[] = {{1000, 2}, {1199, 2}, {1200, 1}, {1399, 1}, {1400, 2}, {2000, 1}, {2201, 2}};
+  begin(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    M.ball = Ball{};
     M.ServeActive = 0;
     M.BotServeCooldown = 1;  // the wait began long ago
     M._botServeRand = 0;
-    while (sim.now() / 200 != slot) sim.delay(1);
+    ASSERT_LE(sim.now(), c.at);
+    sim.delay(c.at - sim.now());
     HandleBall();
-    EXPECT_EQ(M.ball.direction, slot % 2 == 0 ? 1 : 2);
-    EXPECT_NEAR(M.ball.speed2, R.T.BallBaseSpeed2, 1e-12);
+    ASSERT_EQ(M.ball.going, 1);
+    EXPECT_EQ(M.ball.direction, c.direction);
+    EXPECT_NEAR(M.ball.speed2, 0.008, 1e-12) << "level 2's base angle";
   }
 }
 

@@ -1,5 +1,8 @@
 #include "game/paddle.h"
 
+#include "audio/volume.h"
+#include "files/settings.h"
+
 #include "game/ball.h"
 #include "game/rules.h"
 #include "match_fixture.h"
@@ -160,6 +163,25 @@ TEST_F(PaddleTest, F1OnTheComputersServeIsRefused) {
     const bool opened = std::find(said.begin(), said.end(), "Match control") != said.end();
     EXPECT_EQ(opened, !c.refused) << c.game_active << c.serve_active;
   }
+}
+
+TEST_F(PaddleTest, HeldPageKeysStepTheMusicVolumeEveryFrameEvenWhilePaused) {
+  set_config_writer([] {});
+  begin(2);
+  CFG.Config_MusicVolume = 5.0;
+  hold({SDLK_PAGEDOWN});
+  frames(4);
+  release_all({SDLK_PAGEDOWN});
+  EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 4.0) << "four frames, a quarter each";
+  M.paused = 1;
+  hold({SDLK_PAGEUP});
+  frames(6);
+  release_all({SDLK_PAGEUP});
+  EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 5.5);
+  EXPECT_DOUBLE_EQ(CFG.Config_IntroVolume, 5.0) << "the title music's volume is the title screen's";
+  EXPECT_EQ(M.Me.x, 15) << "no paddle step";
+  EXPECT_TRUE(spoken().empty()) << "silently";
+  set_config_writer(nullptr);
 }
 
 TEST_F(PaddleTest, F3SpeaksTheComputerMatchSettings) {

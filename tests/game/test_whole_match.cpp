@@ -112,8 +112,10 @@ TEST_F(WholeMatchTest, EveryLevelIsPlayedFromTheFirstServeToTheVerdict) {
     const std::string line = *(verdict + 1);
     ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(You: (\d+) Computer (\d+))"))) << line;
     const int me = std::stoi(m[1]), op = std::stoi(m[2]);
-    EXPECT_TRUE(_has_match_winner(me, op, c.points)) << line;
-    EXPECT_TRUE(std::max(me, op) == c.points || std::abs(me - op) == 2) << "ended at the first winning point";
+    // The end rule: the target reached with a lead of two, and the match ends at the first such point:
+    // either the target with the loser two or more behind, or beyond it exactly two ahead.
+    const int hi = std::max(me, op), lo = std::min(me, op);
+    EXPECT_TRUE((hi == c.points && lo <= c.points - 2) || (hi > c.points && hi - lo == 2)) << line;
     EXPECT_EQ(*verdict, me > op ? "You won" : "You lost");
     (me > op ? won : lost) += 1;
 

@@ -2,6 +2,7 @@
 
 #include "audio/catalogue.h"
 #include "audio/sound_mgr.h"
+#include "audio/volume.h"
 #include "files/lang.h"
 #include "io/input.h"
 #include "menus/menu_fixture.h"
@@ -157,12 +158,13 @@ TEST_F(MenuEngineTest, HeldPageKeysStepTheMusicVolumeEveryPass) {
   menu_file("en", "connect", "Title\nA\n");
   CFG.Config_MusicVolume = 5.0;
   sim.key_down_at(50, SDLK_PAGEDOWN);
-  sim.key_up_at(150, SDLK_PAGEDOWN);  // about five passes
+  sim.key_up_at(150, SDLK_PAGEDOWN);
   t_ = 300;
   keys({SDLK_ESCAPE});
   ShowMenu("connect");
-  EXPECT_LT(CFG.Config_MusicVolume, 4.0);
-  EXPECT_GT(CFG.Config_MusicVolume, 2.0);
+  // A pass takes 18 ms (the 1 ms pump and the 17 of the 16 ms sleep) from the menu's opening at 0: the
+  // passes at 54, 72, 90, 108, 126 and 144 find Page Down held, a quarter down each.
+  EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 3.5);
 }
 
 struct JumpCase {
@@ -234,6 +236,22 @@ TEST_F(MenuEngineTest, ConfirmPlaysTheCrowdOrTheFallback) {
   EXPECT_EQ(plays_of("oh1.wav"), 1);
   _confirm("anything");  // counts as ok; the approval sound is not loaded
   EXPECT_EQ(plays_of("bufferitemnext.ogg"), 2);
+}
+
+TEST_F(MenuEngineTest, HeldPageKeysOnTheTitleScreenStepTheTitleMusic) {
+  set_config_writer([] {});
+  root.write("Sounds/Music/title.wav", "RIFF");
+  CFG.Config_IntroVolume = 5.0;
+  sim.key_down_at(t_, SDLK_PAGEUP);
+  sim.key_up_at(t_ + 100, SDLK_PAGEUP);
+  pause(300);
+  keys({SDLK_RETURN});
+  ShowTitleScreen();
+  // Passes of 18 ms from 0: those at 54, 72, 90, 108, 126 and 144 find Page Up held (50 to 150).
+  EXPECT_DOUBLE_EQ(CFG.Config_IntroVolume, 6.5);
+  EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 5.0) << "the menus' music is not the title's";
+  EXPECT_EQ(sim.music_vol, 83) << "the title plays at its own volume: 0.65 of 128";
+  set_config_writer(nullptr);
 }
 
 TEST_F(MenuEngineTest, TitleScreenWelcomesAndWaitsForReturn) {

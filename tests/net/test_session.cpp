@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "audio/music.h"
+#include "files/assets.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "game/state.h"
@@ -237,6 +241,70 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
   M.VsBot = 1;
   ClearGame(0);
   EXPECT_EQ(said("Disconnected"), 0);
+}
+
+// The tracks the game has started so far, by file name.
+std::vector<std::string> tracks_of(const media::SimMedia& m) {
+  std::vector<std::string> out;
+  for (const auto& p : m.music_started) out.push_back(std::filesystem::path(p).filename().string());
+  return out;
+}
+
+TEST_F(Session, EachRoleHearsTheConnectionThenTheGameAndSilenceWhenThePeerLeaves) {
+  struct Restore {
+    std::string root = ROOT;
+    ~Restore() { ROOT = root; }
+  } restore;
+  ROOT = KORVEL_SOURCE_ASSETS_DIR;
+  std::string err;
+  ASSERT_TRUE(paced.mix_open({44100, 0x8010, 2}, 512, nullptr, err));
+  for (bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "guest");
+    paced.music_started.clear();
+    netsock::Socket listener;
+    if (host) {
+      auto_host();
+      R.AUTO.gamemode = 2;
+    } else {
+      R.AUTO = {};
+      listener = netsock::listen_tcp(port, err, "127.0.0.1");
+      ASSERT_TRUE(listener.valid());
+      CFG.ip = "127.0.0.1";
+      CFG.port = port;
+    }
+    other = std::thread([&] {
+      netsock::Socket s;
+      if (host) {
+        for (int i = 0; i < 300 && !s.valid(); ++i) {
+          s = netsock::connect_tcp("127.0.0.1", port, err);
+          if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!s.valid()) return;
+        netsock::send_all(s, "_P_HI1.25$", 10);
+        read_until(s, "_P_ND2$_P_ND2$");
+        netsock::send_all(s, "_P_R$", 5);
+        read_until(s, "_P_VG$");
+      } else {
+        if (netsock::wait_readable(listener, 3000) != 1) return;
+        s = netsock::accept_one(listener);
+        netsock::set_blocking(s, true);
+        read_until(s, "_P_HI1.25$");
+        netsock::send_all(s, "_P_VARIFIED2$_P_ND2$", 20);
+        read_until(s, "_P_R$_P_R$");
+      }
+      netsock::send_all(s, "_P_BYE$", 7);
+      read_until(s, "never", 300);
+      netsock::close(s);
+    });
+    if (host) run(CreateServer);
+    else run(ConnectToServer);
+    other.join();
+    netsock::close(listener);
+    EXPECT_EQ(tracks_of(paced), (std::vector<std::string>{"connection.wav", "InGame.wav"}));
+    EXPECT_FALSE(paced.music_playing()) << "the peer's farewell silences the game";
+    EXPECT_EQ(MUS.MusicFilePlaying, "");
+    EXPECT_EQ(said("Disconnected"), host ? 1 : 2);
+  }
 }
 
 TEST_F(Session, AFailedConnectionIsReportedAndTheFlowReturns) {

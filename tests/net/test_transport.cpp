@@ -218,7 +218,9 @@ TEST_F(Transport, AResetConnectionNeverStopsTheFrame) {
   for (int i = 0; i < 5; ++i) frame();
   SendString("_P_P3");  // into a dead connection: dropped
   auto said = spoken();
-  EXPECT_LE(std::count(said.begin(), said.end(), "Disconnected"), 1);
+  EXPECT_EQ(std::count(said.begin(), said.end(), "Disconnected"), 1);
+  EXPECT_TRUE(M.ExitToMenu) << "back to the main menu";
+  EXPECT_FALSE(SESS.OPID.has_value());
 }
 
 TEST_F(Transport, AFloodOfMalformedInputLeavesTheGameRunning) {

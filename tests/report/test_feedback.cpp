@@ -101,6 +101,7 @@ class Feedback : public SimTest {
 
   TlsServer& stand_in(const Route& answer = Route{200, R"({"ok":true})"}) {
     service = std::make_unique<TlsServer>();
+    EXPECT_TRUE(service->running()) << "the stand-in service did not start";
     service->route("/bot" + kToken + "/sendMessage", answer);
     feedback_seams().server = service->endpoint();
     return *service;
@@ -307,6 +308,8 @@ TEST_F(Feedback, EveryFailureToSendIsASendErrorAndTheTokenIsNeverWritten) {
 
   TlsServer good;
   TlsServer foreign(TlsServer::Cert::Foreign);
+  ASSERT_TRUE(good.running());
+  ASSERT_TRUE(foreign.running());
   good.route("/bot" + kToken + "/sendMessage", Route{500, R"({"ok":false})"});
   foreign.route("/bot" + kToken + "/sendMessage", Route{200, R"({"ok":true})"});
   struct Case {
@@ -350,6 +353,7 @@ TEST_F(Feedback, AServiceSilentForFiveSecondsIsASendError) {
   message_typed = "report";
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(_send_telegram_message("hello"));
+  EXPECT_EQ(service->requests().size(), 1u) << "the report reached the silent service";
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(took, 4.9);
   EXPECT_LT(took, 6.5);

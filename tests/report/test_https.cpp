@@ -82,6 +82,7 @@ TEST(HttpsClient, ServersItCannotTrustAreNeverAnswers) {
 
 TEST(HttpsClient, WithoutAGivenCaTheSystemRootsDoNotVouchForATestServer) {
   TlsServer server;
+  ASSERT_TRUE(server.running());
   server.route("/v", {200, "1.25"});
   https::Server endpoint = server.endpoint();
   endpoint.ca_file.clear();
@@ -113,6 +114,7 @@ TEST(HttpsClient, ARefusedConnectionFailsAtOnce) {
 
 TEST(HttpsClient, ASilentServerIsGivenUpAfterTheIdleLimit) {
   TlsServer server;
+  ASSERT_TRUE(server.running());
   server.route("/slow", {200, "late", 4.0});
   https::Request r = get("/slow");
   r.idle_timeout_ms = 1000;
@@ -120,12 +122,14 @@ TEST(HttpsClient, ASilentServerIsGivenUpAfterTheIdleLimit) {
   https::Response resp = https::perform(server.endpoint(), r);
   double took = seconds_since(t0);
   EXPECT_FALSE(resp.answered);
+  EXPECT_EQ(server.requests().size(), 1u) << "the request reached the silent server";
   EXPECT_GE(took, 0.9);
   EXPECT_LT(took, 3.0);
 }
 
 TEST(HttpsClient, ADroppedConnectionMidBodyIsAFailure) {
   TlsServer server;
+  ASSERT_TRUE(server.running());
   Route cut{200, std::string(200000, 'e')};
   cut.cut = 70000;
   server.route("/exe", cut);
@@ -137,6 +141,7 @@ TEST(HttpsClient, ADroppedConnectionMidBodyIsAFailure) {
   };
   https::Response resp = https::perform(server.endpoint(), r);
   EXPECT_FALSE(resp.answered);
+  EXPECT_EQ(server.requests().size(), 1u) << "the request reached the server that dropped it";
   EXPECT_LE(got, 70000u);
 }
 

@@ -156,6 +156,9 @@ TEST_F(UpdateCheck, NoUsableAnswerStartsTheGameAfterTheUnreachableLine) {
   const std::string line =
       "Nie udało się dogadać z serwerem wersji. Gramy dalej, ale sieciówka może być trochę kapryśna.\n";
   TlsServer good, foreign(TlsServer::Cert::Foreign), wrong_host(TlsServer::Cert::WrongHost);
+  ASSERT_TRUE(good.running());
+  ASSERT_TRUE(foreign.running());
+  ASSERT_TRUE(wrong_host.running());
   good.route("/kv_version.txt", {200, " \n \n"});
   foreign.route("/kv_version.txt", {200, "9.99"});
   wrong_host.route("/kv_version.txt", {200, "9.99"});
@@ -186,10 +189,12 @@ TEST_F(UpdateCheck, NoUsableAnswerStartsTheGameAfterTheUnreachableLine) {
 
 TEST_F(UpdateCheck, AServerSilentPastTheLimitCountsAsUnreachable) {
   TlsServer server;
+  ASSERT_TRUE(server.running());
   serve(server);
   server.route("/kv_version.txt", {200, "1.26", 3.0});
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(_read_server_version(1).has_value());
+  EXPECT_EQ(server.requests().size(), 1u) << "the request reached the silent server";
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.9);
 }
 
@@ -279,6 +284,7 @@ TEST_F(UpdateCheck, AnOlderServerVersionAlsoAsksAndNoEndsTheGame) {
 
 TEST_F(UpdateCheck, YesDownloadsASignedBuildAndHandsOff) {
   TlsServer server;
+  ASSERT_TRUE(server.running());
   const std::string build = big_build();
   publish(server, "1.26", build);
   spit(new_file(), "a stale download from an earlier try");
@@ -325,6 +331,7 @@ TEST_F(UpdateCheck, YesDownloadsASignedBuildAndHandsOff) {
 
 TEST_F(UpdateCheck, AFailedOrUntrustedDownloadLeavesNoFileAndEndsWithUpdateError) {
   TlsServer server;
+  ASSERT_TRUE(server.running());
   const std::string build = big_build();
   struct Case {
     const char* what;

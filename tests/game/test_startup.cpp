@@ -1,0 +1,138 @@
+// Start-up through the real program entry on the simulated media, with settings saved by an earlier
+// run: the player finds the language, the volume and the sound device they left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/assets.h"
+#include "files/config.h"
+#include "files/files_fixture.h"
+#include "files/settings.h"
+#include "game/zentaro.h"
+#include "net/net_test_util.h"
+#include "update/kv_update.h"
+
+namespace {
+
+class StartUp : public SimTest {
+ protected:
+  TempFolder work;  // the working folder: a development run keeps config.dat here
+  fs::path old_cwd;
+  std::string old_root;
+  std::ostringstream out, err;
+
+  void SetUp() override {
+    SimTest::SetUp();
+    old_cwd = fs::current_path();
+    old_root = ROOT;
+    fs::current_path(work.path());
+    // Speech goes to the window title only; no speech service is asked.
+    setenv("KORVEL_SPEECH", "title", 1);
+    sim.devices = {"Sim Speakers", "USB Headset"};
+  }
+  void TearDown() override {
+    reset_update_seams();
+    unsetenv("KORVEL_SPEECH");
+    fs::current_path(old_cwd);
+    ROOT = old_root;
+    SimTest::TearDown();
+  }
+
+  // What an earlier run left: the settings written by the game's own save.
+  void saved(const std::string& language) {
+    CFG.config_Language = language;
+    CFG.Config_MasterVolume = 35;
+    CFG.Config_MusicVolume = 10.0;
+    CFG.Config_IntroVolume = 5.0;
+    CFG.PreferredAudioDevice = "USB Headset";
+    save_config();
+    ASSERT_TRUE(fs::is_regular_file(work / "config.dat"));
+    reset_all_state();  // a new run starts from the built-in values
+    ASSERT_EQ(CFG.Config_MasterVolume, 100);
+  }
+
+  // Runs the program with `args`; the update server does not answer. Returns the exit status.
+  int run(std::vector<std::string> args) {
+    update_server().server = {"127.0.0.1", nettest::free_port(), ""};
+    update_os().out = &out;
+    update_os().err = &err;
+    std::vector<char*> argv{const_cast<char*>("korvel")};
+    for (auto& a : args) argv.push_back(a.data());
+    try {
+      return program_entry(static_cast<int>(argv.size()), argv.data());
+    } catch (const ProgramExit& e) {
+      return e.status;
+    }
+  }
+
+  bool said(const std::string& text) const {
+    const auto s = spoken();
+    return std::find(s.begin(), s.end(), text) != s.end();
+  }
+};
+
+TEST_F(StartUp, TheSavedLanguageVolumeAndDeviceAreInForceFromTheFirstWord) {
+  saved("pl");
+  sim.tap_at(3000, SDLK_RETURN);  // past the title screen
+  sim.quit_at(8000);              // the window closed in the main menu
+  EXPECT_EQ(run({}), 0);
+
+  // The language file was read in the saved language before the sounds were loaded.
+  // The window's own name first, then the first words: in the saved language, before the sounds load.
+  const auto s = spoken();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[0], "Korvel");
+  EXPECT_EQ(s[1], "Ładowanie dźwięków, proszę czekać.");
+  EXPECT_TRUE(said("Witaj w Korvel!"));
+  EXPECT_TRUE(said("Menu główne"));
+  // The mixer opened once, on the saved device, before the window: nothing fell back to the default.
+  ASSERT_FALSE(sim.open_requests.empty());
+  EXPECT_EQ(sim.open_requests.front(), std::optional<std::string>("USB Headset"));
+  EXPECT_EQ(sim.mixer_device, std::optional<std::string>("USB Headset"));
+  EXPECT_EQ(sim.window_title, "Korvel");
+  // The main menu's music at the saved music volume 10, scaled by the master 35 %: 0.35 of 128.
+  ASSERT_FALSE(sim.music_started.empty());
+  EXPECT_EQ(fs::path(sim.music_started.back()).filename(), "Menu.wav");
+  EXPECT_EQ(sim.music_vol, 44);
+  EXPECT_EQ(CFG.Config_MasterVolume, 35);
+}
+
+TEST_F(StartUp, TheTitleMusicPlaysAtItsOwnSavedVolumeScaledByTheMaster) {
+  saved("en");
+  sim.quit_at(5000);  // closed on the title screen
+  EXPECT_EQ(run({}), 0);
+  ASSERT_EQ(sim.music_started.size(), 1u);
+  EXPECT_EQ(fs::path(sim.music_started.front()).filename(), "title.wav");
+  EXPECT_EQ(sim.music_vol, 22) << "5 of 10 at 35 %: 0.175 of 128";
+  EXPECT_TRUE(said("Welcome to Korvel!"));
+}
+
+TEST_F(StartUp, TheLanguageOnTheCommandLineBeatsTheSavedOne) {
+  struct Case {
+    const char* saved;
+    const char* arg;
+    const char* loading;
+    const char* welcome;
+  };
+  for (const Case& c : {Case{"pl", "en", "Loading sounds, please wait.", "Welcome to Korvel!"},
+                        Case{"en", "PL", "Ładowanie dźwięków, proszę czekać.", "Witaj w Korvel!"}}) {
+    SCOPED_TRACE(c.arg);
+    saved(c.saved);
+    sim.titles.clear();
+    sim.quit_at(sim.now() + 5000);
+    EXPECT_EQ(run({c.arg}), 0);
+    const auto s = spoken();
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_EQ(s[1], c.loading);
+    EXPECT_TRUE(said(c.welcome));
+    EXPECT_EQ(sim.mixer_device, std::optional<std::string>("USB Headset")) << "the rest of the settings stay";
+    media::set(&sim);
+  }
+}
+
+}  // namespace
