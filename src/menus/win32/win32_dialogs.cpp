@@ -152,6 +152,18 @@ void lay_out(HWND dlg, const DialogState& st, int width, int height) {
   MoveWindow(GetDlgItem(dlg, IDCANCEL), left + button_w + gap, buttons_y, button_w, button_h, TRUE);
 }
 
+// The edit control's own handling, and Ctrl+A on top of it: an edit control without the newer common
+// controls does not select all by itself.
+WNDPROC g_edit_proc = nullptr;
+
+LRESULT CALLBACK field_proc(HWND field, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CHAR && wp == 1) {  // Ctrl+A
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  return g_edit_proc ? CallWindowProcW(g_edit_proc, field, msg, wp, lp) : DefWindowProcW(field, msg, wp, lp);
+}
+
 INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   DialogState* st = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dlg, DWLP_USER));
   switch (msg) {
@@ -185,8 +197,10 @@ INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       lay_out(dlg, *st, client.right, client.bottom);
 
       if (field) {
-        int len = GetWindowTextLengthW(field);
-        SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(len), static_cast<LPARAM>(len));
+        // The default text selected, as the dialog manager leaves a field it focuses: typing replaces it.
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        g_edit_proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(field_proc)));
         SetFocus(field);
       }
       // A dialog opened by a game that has the keyboard may come up behind it without this.
