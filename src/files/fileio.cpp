@@ -129,7 +129,7 @@ bool write_file_replacing(const std::string& path, std::string_view bytes, std::
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || !flush_to_disk(f)) ec = last_error();
   if (std::fclose(f) != 0 && !ec) ec = last_error();
-  const fs::path temp_path = path_of_utf8(temp);  // the target's path converted already, so this one converts too
+  const fs::path temp_path = path_of_utf8(temp);  // converts, as the target did
   if (!ec) fs::rename(temp_path, target, ec);
   if (!ec) return true;
   std::error_code ignored;

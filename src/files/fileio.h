@@ -11,7 +11,7 @@
 
 // The game keeps every path as UTF-8 text. Windows reads a narrow path (std::fopen, std::ifstream, a
 // std::filesystem::path made from a std::string) in the ANSI code page, so a game unpacked under
-// "C:\\Users\\Michał" would miss its own files: every path goes to the system through these.
+// "C:\Users\Michał" would miss its own files: every path goes to the system through these.
 
 // The path named by UTF-8 text. On Windows text that is not UTF-8 throws std::system_error.
 std::filesystem::path path_of_utf8(std::string_view utf8);

@@ -27,7 +27,7 @@ bool is_windows();
 void restrict_library_search();
 
 // The arguments after the program's name, as UTF-8. Windows hands main() its arguments in the ANSI code
-// page, which cannot hold every folder name ("C:\\Users\\Michał" may not survive it), so there they are
+// page, which cannot hold every folder name ("C:\Users\Michał" may not survive it), so there they are
 // read again from the UTF-16 command line; elsewhere they are argv as given.
 std::vector<std::string> command_line_args(int argc, char** argv);
 
