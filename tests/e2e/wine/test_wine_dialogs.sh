@@ -25,7 +25,8 @@ wait_line() {
 run_probe() {
   local name="$1"
   shift
-  (cd "$WORK" && SDL_AUDIODRIVER=dummy exec wine "$PROBE" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err") &
+  # The arguments reach Wine as UTF-8 text whatever the caller's locale.
+  (cd "$WORK" && LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy exec wine "$PROBE" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err") &
   GAME_PID=$!
   "$XWIN" find "$2" 90000 >/dev/null || fail "no dialog titled '$2' appeared ($(cat "$WORK/$name.err"))"
   # The dialog puts the keyboard in its field as it opens; give its first paint a moment.
