@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "io/speech.h"
+#include "io/speech_pacer.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -167,6 +168,7 @@ int run_guarded(const std::function<int()>& entry) {
     }
     try {
       Speak("CRASH: see zt_crash.log");
+      speech_last_words();
     } catch (const std::exception&) {
     }
     fail_unhandled(description);
