@@ -5,6 +5,7 @@
 #include "files/assets.h"
 #include "files/text.h"
 #include "io/speech.h"
+#include "io/speech_pacer.h"
 #include "report/diag.h"
 
 std::array<std::string, 101> L_Text;
@@ -38,6 +39,7 @@ void ReadLang(const std::string& code) {
   } catch (const std::exception& e) {
     _diag("ReadLang: " + std::string(e.what()));
     Speak("Language file not found!");
+    speech_last_words();
     exit_program(0);
   }
   if (lc == "pl") _normalize_to_utf8(path, lines);

@@ -23,6 +23,7 @@
 #include "io/direct_speech.h"
 #include "io/input.h"
 #include "io/speech.h"
+#include "io/speech_pacer.h"
 #include "korvel_build.h"
 #include "menus/main_menu.h"
 #include "net/netdiff.h"
@@ -142,6 +143,7 @@ void korvel_main() {
   _wait_after_update_handoff();
   _open_window();
   init_direct_speech();
+  init_speech_pacing();
   parse_command_line(startup_args(), available_languages);
   _apply_startup_music_volume();
   ReadLang(CFG.config_Language);

@@ -52,7 +52,9 @@ class SpeechdClient final : public DirectSpeech {
 
   bool cancel() override { return cancel_(conn_) == 0; }
   bool say(const std::string& utf8) override {
-    constexpr int kPriorityText = 3;  // interruptible by the next message, like a replaced title
+    // Messages of this priority wait for one another in the daemon's queue; the game cuts them off with
+    // cancel() when the player presses a key.
+    constexpr int kPriorityText = 3;
     return say_(conn_, kPriorityText, utf8.c_str()) >= 0;
   }
   bool set_language(const std::string& code) override { return lang_(conn_, code.c_str()) == 0; }
@@ -103,16 +105,24 @@ void set_direct_speech(std::unique_ptr<DirectSpeech> client) {
   g_language.clear();
 }
 
-void speak_direct(const std::string& text) {
+void speak_direct(const std::string& text, bool cancel_first) {
   if (!g_client) return;
   try {
-    const std::string language = lang_is_pl() ? "pl" : "en";
-    if (language != g_language) {
-      g_client->set_language(language);  // a synthesizer without the voice keeps its own
+    const char* language = lang_is_pl() ? "pl" : "en";
+    if (g_language != language) {
       g_language = language;
+      g_client->set_language(g_language);  // a synthesizer without the voice keeps its own
     }
-    g_client->cancel();
+    if (cancel_first) g_client->cancel();
     g_client->say(text);
+  } catch (const std::exception&) {
+  }
+}
+
+void cancel_direct_speech() {
+  if (!g_client) return;
+  try {
+    g_client->cancel();
   } catch (const std::exception&) {
   }
 }

@@ -30,5 +30,8 @@ void init_direct_speech();
 DirectSpeech* direct_speech();
 void set_direct_speech(std::unique_ptr<DirectSpeech> client);
 
-// Called by Speak: the same text, after cancelling the previous message, in the game's language.
-void speak_direct(const std::string& text);
+// Called as a message goes out: the same text in the game's language. With `cancel_first` the previous
+// message is cut off first; paced messages do not cut each other off, they follow one another.
+void speak_direct(const std::string& text, bool cancel_first);
+// A key press: stop whatever the game is saying.
+void cancel_direct_speech();

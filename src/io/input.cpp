@@ -7,6 +7,7 @@
 #include "audio/music.h"
 #include "audio/volume.h"
 #include "game/state.h"
+#include "io/speech_pacer.h"
 #include "net/chat.h"
 #include "net/protocol.h"
 #include "report/diag.h"
@@ -49,6 +50,7 @@ void drain() {
   guarded(_keepalive_pump);
   guarded(_process_volume_hold);
   guarded([] { _maybe_commit_master_volume(); });
+  guarded(speech_pacer_pump);
 }
 
 }  // namespace
@@ -57,6 +59,9 @@ uint32_t START_COUNTDOWN_EVENT() { return md().first_user_event() + 1; }
 
 void dispatch_event(const media::Event& ev) {
   using media::EventType;
+  // A press cuts speech short, as in every screen reader: what waits is dropped before any handler can
+  // answer the press, so the answer goes out at once.
+  if (ev.type == EventType::KeyDown || ev.type == EventType::MouseButtonDown) guarded(speech_interrupt);
   guarded([&] { _handle_window_event(ev); });
   guarded([&] { _handle_global_shortcuts(ev); });
   if ((ev.type == EventType::KeyDown || ev.type == EventType::KeyUp) && is_alt(ev.key)) {
@@ -149,6 +154,7 @@ void _wait_for_keys_release(std::initializer_list<Keycode> keys) {
       if (std::none_of(keys.begin(), keys.end(), [](Keycode k) { return md().key_down(k); })) return;
       md().delay(10);
       md().pump_events();
+      speech_pacer_pump();
     }
   } catch (const std::exception&) {
   }

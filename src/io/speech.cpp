@@ -1,6 +1,7 @@
 #include "io/speech.h"
 
 #include "io/direct_speech.h"
+#include "io/speech_pacer.h"
 #include "platform/media.h"
 #include "platform/os.h"
 
@@ -8,6 +9,7 @@ SpeechState SPK;
 
 void reset_speech_state() {
   SPK = SpeechState{};
+  reset_pacer_state();
   set_direct_speech(nullptr);
 }
 
@@ -26,9 +28,14 @@ void _open_window() {
 
 void Speak(const std::string& text) {
   if (SPK.SRMode != 1) return;
+  pace_speech(text);
+}
+
+void _speak_now(const std::string& text, bool cancel_direct) {
   // A screen reader announces changes only: alternating a trailing blank makes a repeated message a change.
-  std::string title = SPK._speak_toggle == 0 ? text + " " : text;
+  SPK.title.assign(text);
+  if (SPK._speak_toggle == 0) SPK.title.push_back(' ');
   SPK._speak_toggle ^= 1;
-  media::get().set_title(title);
-  speak_direct(text);
+  media::get().set_title(SPK.title);
+  speak_direct(text, cancel_direct);
 }

@@ -7,10 +7,17 @@
 struct SpeechState {
   int SRMode = 1;         // 1: speech through the window title; fixed for the run
   int _speak_toggle = 0;  // the next title gets a trailing blank while 0
+  std::string title;      // the title being built; keeps its capacity so that speaking does not allocate
 };
 extern SpeechState SPK;
 
 void reset_speech_state();
 
 void _open_window();
+// Hands the text to the speech pacer (io/speech_pacer.h), which lets it out at once or after the
+// message before it has had its hold time.
 void Speak(const std::string& text);
+
+// One message out, now: the window title (with the toggle's trailing blank) and the direct speech,
+// which first stops what it was saying when `cancel_direct` is set. Only the pacer calls it.
+void _speak_now(const std::string& text, bool cancel_direct);

@@ -18,6 +18,7 @@
 #include "game/state.h"
 #include "io/input.h"
 #include "io/speech.h"
+#include "io/speech_pacer.h"
 #include "menus/wx_module.h"
 #include "platform/media.h"
 #include "report/diag.h"
@@ -134,6 +135,7 @@ bool drain_into(OnKey&& on_key) {
   guarded([] { _keepalive_pump(); });
   guarded([] { _process_volume_hold(); });
   guarded([] { _maybe_commit_master_volume(); });
+  guarded(speech_pacer_pump);
   return false;
 }
 

@@ -13,6 +13,7 @@
 
 #include "files/fileio.h"
 #include "files/settings.h"
+#include "io/speech_pacer.h"
 #include "korvel_build.h"
 #include "menus/wx/korvel_wx_abi.h"
 #include "platform/media.h"
@@ -163,6 +164,7 @@ bool wx_module_loaded() { return g_module.has_value(); }
 
 std::optional<std::string> _wx_text_input(const std::string& title, const std::string& prompt, const std::string& def) {
   const WxModule& m = module_or_throw();
+  speak_before_dialog(title + ". " + prompt);
   char* out = nullptr;
   int r = m.text_input(title.c_str(), prompt.c_str(), def.c_str(), game_window(), &out);
   if (r != KORVEL_WX_FAILED) refocus_game();
@@ -172,6 +174,7 @@ std::optional<std::string> _wx_text_input(const std::string& title, const std::s
 std::optional<std::string> _wx_feedback_text_input(const std::string& title, const std::string& prompt,
                                                    const std::string& def) {
   const WxModule& m = module_or_throw();
+  speak_before_dialog(title + ". " + prompt);
   char* out = nullptr;
   int r = m.feedback_text_input(title.c_str(), prompt.c_str(), def.c_str(), tr("Wyślij zgłoszenie", "Send report"),
                                 tr("Anuluj", "Cancel"), game_window(), &out);
@@ -181,6 +184,7 @@ std::optional<std::string> _wx_feedback_text_input(const std::string& title, con
 
 void _wx_message_box(const std::string& title, const std::string& message) {
   const WxModule& m = module_or_throw();
+  speak_before_dialog(title + ". " + message);
   int r = m.message_box(title.c_str(), message.c_str(), game_window());
   if (r == KORVEL_WX_FAILED) throw std::runtime_error("the native message box could not be shown");
   refocus_game();

@@ -32,6 +32,7 @@ class SimMedia : public Media {
 
   // ---- observation (tests) ----
   std::vector<std::string> titles;        // every title set, in order
+  std::vector<uint32_t> title_times;      // the clock when each of them was set
   std::vector<std::string> spoken() const;  // titles with the speech toggle's trailing blank removed
   uint32_t now() const { return clock_; }
   uint64_t delay_calls = 0;
@@ -107,7 +108,10 @@ class SimMedia : public Media {
   bool desktop_size(int& w, int& h) override;
   bool create_window(const std::string& title, int w, int h) override;
   void present_black() override {}
-  void set_title(const std::string& utf8) override { titles.push_back(utf8); }
+  void set_title(const std::string& utf8) override {
+    titles.push_back(utf8);
+    title_times.push_back(clock_);
+  }
   void* native_window_handle() override { return nullptr; }
 
   bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) override;

@@ -14,6 +14,7 @@
 
 #include "files/fileio.h"
 #include "io/speech.h"
+#include "io/speech_pacer.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -168,6 +169,7 @@ int run_guarded(const std::function<int()>& entry) {
     }
     try {
       Speak("CRASH: see zt_crash.log");
+      speech_last_words();
     } catch (const std::exception&) {
     }
     fail_unhandled(description);

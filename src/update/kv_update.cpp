@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "audio/mixer.h"
+#include "io/speech_pacer.h"
 #include "files/assets.h"
 #include "files/fileio.h"
 #include "platform/media.h"
@@ -397,12 +398,14 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   if (exe.empty()) {
     say(sys.err, "Wersja gry jest niezgodna z wersją serwera, a ścieżka EXE nie została wykryta.");
     say(sys.err, "Zaktualizuj grę ręcznie.");
+    speech_last_words();
     exit_program(1);
   }
   if (!sys.windows) {
     say(sys.err, "Wersja gry jest niezgodna z wersją serwera.");
     say(sys.err, "Automatyczna aktualizacja jest obecnie wspierana tylko na Windows.");
     say(sys.err, "Pobierz nową wersję gry ręcznie z serwera.");
+    speech_last_words();
     exit_program(1);
   }
 
@@ -411,6 +414,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   play_notification(music_file("updatefound.ogg"), false);
   if (!_ask_user_for_update_windows(local, *server, polish)) {
     _show_info_windows(t.required_title, t.required_text);
+    speech_last_words();
     exit_program(1);
   }
   say(sys.out, t.found1);
@@ -423,6 +427,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   stop_music_stream();
   if (!downloaded) {
     _show_info_windows(t.error_title, t.error_text);
+    speech_last_words();
     exit_program(1);
   }
   say(sys.out, t.done);

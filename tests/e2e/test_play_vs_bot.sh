@@ -70,8 +70,8 @@ press Return                 # Short
 wait_said "Match mode: Short (7)"
 wait_said "Difficulty"
 press Return                 # Easy
-# "Bot difficulty: Easy" and the serve line follow each other at once; a title read a moment late shows
-# only the second, as a screen reader would announce only the second.
+# The serve line follows "Bot difficulty: Easy" once that has had its hold time (test_speech_pacing.sh
+# measures it); this watcher reads titles, so waiting for the last one is what holds.
 [ -n "$SERVE_LINE" ] && wait_said "$SERVE_LINE"
 
 # A few strokes: the serve, some steps, and the score asked for.

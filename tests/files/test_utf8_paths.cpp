@@ -146,18 +146,19 @@ TEST_F(PolishFolder, ADownloadThereIsVerifiedBeforeUse) {
   const std::string pub = signer.public_base64();
   ASSERT_EQ(pub.size(), 44u);
   const std::string content = "nowa wersja gry";
-  const std::string signature = signer.sign(content);
+  // What a release signs: its version text, a line feed, then the build.
+  const std::string signature = signer.sign("1.26\n" + content);
   ASSERT_EQ(signature.size(), 64u);
   std::error_code ec;
   const std::string file = at("korvel.exe.new");
   ASSERT_TRUE(write_file_replacing(file, content, ec));
 
-  EXPECT_TRUE(verify_release_file(pub, signature, file));
+  EXPECT_TRUE(verify_release_file(pub, signature, "1.26", file));
   std::string forged = signature;
   forged[10] = static_cast<char>(forged[10] ^ 1);
-  EXPECT_FALSE(verify_release_file(pub, forged, file));
+  EXPECT_FALSE(verify_release_file(pub, forged, "1.26", file));
   ASSERT_TRUE(write_file_replacing(file, content + "!", ec));
-  EXPECT_FALSE(verify_release_file(pub, signature, file));
+  EXPECT_FALSE(verify_release_file(pub, signature, "1.26", file));
 }
 
 TEST_F(PolishFolder, TheHandOffReplacesTheGameThereAndStartsItThere) {

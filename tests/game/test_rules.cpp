@@ -1,4 +1,5 @@
 #include "game/rules.h"
+#include "io/speech_pacer.h"
 
 #include "files/settings.h"
 #include "game/ball.h"
@@ -9,7 +10,16 @@
 
 namespace {
 
-class RulesTest : public MatchTest {};
+class RulesTest : public MatchTest {
+ protected:
+  void SetUp() override {
+    MatchTest::SetUp();
+    // The speech pacer off: these tests are about the match rules, not when a title appears; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/io/test_paced_flows.cpp.
+    PACE.enabled = false;
+  }
+};
 
 TEST_F(RulesTest, TheWinnerRuleNeedsTheTargetAndALeadOfTwo) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "game/bot.h"
+#include "io/speech_pacer.h"
 #include "game/paddle.h"
 #include "game/rules.h"
 #include "match_fixture.h"
@@ -69,6 +70,13 @@ void scripted_input() {
 
 class WholeMatchTest : public MatchTest {
  protected:
+  void SetUp() override {
+    MatchTest::SetUp();
+    // The speech pacer off: this test is about playing whole matches to the verdict, not when a title appears; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/io/test_paced_flows.cpp.
+    PACE.enabled = false;
+  }
   void TearDown() override {
     g_player = nullptr;
     g_sim = nullptr;

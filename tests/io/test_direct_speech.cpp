@@ -2,6 +2,7 @@
 
 #include "files/settings.h"
 #include "io/speech.h"
+#include "io/speech_pacer.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -31,7 +32,10 @@ class DirectSpeechTest : public SimTest {
   std::vector<std::string> log;
 };
 
+// With pacing off (KORVEL_SPEECH_PACING=0) every message cuts off the one before, as it always did;
+// paced messages follow one another instead (tests/io/test_speech_pacer.cpp).
 TEST_F(DirectSpeechTest, EverySpeakSetsTheTitleAndReachesTheClientAfterACancel) {
+  PACE.enabled = false;
   set_direct_speech(std::make_unique<Recorder>(&log));
   Speak("Menu");
   Speak("Menu");

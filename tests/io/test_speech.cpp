@@ -1,10 +1,20 @@
 #include "io/speech.h"
+#include "io/speech_pacer.h"
 
 #include "support/sim_fixture.h"
 
 namespace {
 
-class SpeechTest : public SimTest {};
+// The title each message gets. Pacing decides only when a title appears, and it is off here so that
+// consecutive messages reach the title at once; tests/io/test_speech_pacer.cpp covers the toggle with
+// pacing on.
+class SpeechTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    PACE.enabled = false;
+  }
+};
 
 TEST_F(SpeechTest, RepeatedTextStillChangesTheTitle) {
   Speak("Menu");

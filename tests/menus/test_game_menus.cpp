@@ -1,4 +1,5 @@
 #include "menus/game_menus.h"
+#include "io/speech_pacer.h"
 
 #include "files/lang.h"
 #include "game/state.h"
@@ -17,6 +18,10 @@ class GameMenusTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
+    // The speech pacer off: these tests are about the two stages of the computer menu, not when a title appears; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/io/test_paced_flows.cpp.
+    PACE.enabled = false;
     g_frames = 0;
     L_Text[15] = "Your serve";
     FRAME.HandleSpecials = leave_after_one_frame;  // a match that is left at once

@@ -1,4 +1,5 @@
 #include "menus/menu_engine.h"
+#include "io/speech_pacer.h"
 
 #include "audio/catalogue.h"
 #include "audio/sound_mgr.h"
@@ -11,7 +12,16 @@ namespace {
 
 const std::vector<std::string> kAppendedEn{"Play vs Bot", "Language", "Sound device", "Report bug or suggestion"};
 
-class MenuEngineTest : public MenuTest {};
+class MenuEngineTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    // The speech pacer off: these tests are about the menu engine's moves, not when a title appears; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/io/test_paced_flows.cpp.
+    PACE.enabled = false;
+  }
+};
 
 TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersSeven) {
   menu_file("en", "main", "Main menu\nHost a game\n\n   \nJoin a game\n\t\nQuit\n");

@@ -1,4 +1,5 @@
 #include "menus/text_entry.h"
+#include "io/speech_pacer.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -28,6 +29,10 @@ class TextEntryTest : public SimTest {
     SimTest::SetUp();
     DLG.USE_WX_DIALOGS = false;  // no native dialogs on simulated media
     TEXT_ENTRY = default_text_entry_steps();
+    // The speech pacer off: these tests are about the ways of typing text, not when a title appears; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/io/test_paced_flows.cpp.
+    PACE.enabled = false;
   }
   void TearDown() override {
     TEXT_ENTRY = default_text_entry_steps();

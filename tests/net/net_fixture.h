@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/state.h"
+#include "io/speech_pacer.h"
 #include "net/session_state.h"
 #include "net_test_util.h"
 #include "support/sim_fixture.h"
@@ -12,6 +13,14 @@
 class NetTest : public SimTest {
  protected:
   netsock::Socket peer;  // the other side: what the test sends and reads
+
+  void SetUp() override {
+    SimTest::SetUp();
+    // The speech pacer off: these tests are about the protocol, the sessions and chat, not when a title appears; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/io/test_paced_flows.cpp.
+    PACE.enabled = false;
+  }
 
   // Connects the session as host (the peer is the guest) or as guest.
   void connect_as(bool host) {

@@ -1,4 +1,5 @@
 #include "net/history.h"
+#include "io/speech_pacer.h"
 
 #include "files/settings.h"
 #include "game/match_fixture.h"
@@ -7,6 +8,13 @@ namespace {
 
 class HistoryTest : public MatchTest {
  protected:
+  void SetUp() override {
+    MatchTest::SetUp();
+    // The speech pacer off: these tests call the browsing steps directly, without the key press that would drop what waits; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/io/test_paced_flows.cpp.
+    PACE.enabled = false;
+  }
   std::string back(bool shift = false) {
     _history_back(shift);
     return spoken().back();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/state.h"
+#include "io/speech_pacer.h"
 #include "menus/menu_fixture.h"
 #include "menus/text_entry.h"
 #include "net/chat.h"
@@ -26,6 +27,10 @@ class InGameMenu : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     sim.quit_at(600000);  // a menu that never closes ends the test instead of hanging it
+    // The speech pacer off: these tests are about the in-game menus' choices and lines, not when a title appears; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/io/test_paced_flows.cpp.
+    PACE.enabled = false;
   }
   void TearDown() override {
     netsock::close(peer);

@@ -2,29 +2,42 @@
  * the one the window is created with, is appended to the file named by KORVEL_TITLE_LOG, one title a line,
  * ending in "|" like xwin's watch. Unlike a watcher that reads the title after each change, it never loses
  * a title that is replaced at once.
- * Line breaks inside a title are written as "\n". */
+ * Line breaks inside a title are written as "\n". With KORVEL_TITLE_TIMES naming a second file, each
+ * title is also written there after the milliseconds of the monotonic clock and a tab, so a test can
+ * tell how long each title stood. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
 typedef struct SDL_Window SDL_Window;
 typedef void (*set_title_fn)(SDL_Window *, const char *);
-
 typedef SDL_Window *(*create_window_fn)(const char *, int, int, int, int, unsigned int);
 
+static void append_title(const char *path, const char *stamp, const char *title) {
+  FILE *f = fopen(path, "a");
+  if (!f) return;
+  if (stamp) fputs(stamp, f);
+  for (const char *p = title; *p; ++p) {
+    if (*p == '\n') fputs("\\n", f);
+    else fputc(*p, f);
+  }
+  fputs("|\n", f);
+  fclose(f);
+}
+
 static void log_title(const char *title) {
+  if (!title) return;
   const char *path = getenv("KORVEL_TITLE_LOG");
-  if (path && title) {
-    FILE *f = fopen(path, "a");
-    if (f) {
-      for (const char *p = title; *p; ++p) {
-        if (*p == '\n') fputs("\\n", f);
-        else fputc(*p, f);
-      }
-      fputs("|\n", f);
-      fclose(f);
-    }
+  if (path) append_title(path, NULL, title);
+  const char *times = getenv("KORVEL_TITLE_TIMES");
+  if (times) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%lld\t", (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+    append_title(times, stamp, title);
   }
 }
 
