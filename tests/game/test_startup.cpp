@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/assets.h"
@@ -61,10 +62,8 @@ class StartUp : public SimTest {
     update_server().server = {"127.0.0.1", nettest::free_port(), ""};
     update_os().out = &out;
     update_os().err = &err;
-    std::vector<char*> argv{const_cast<char*>("korvel")};
-    for (auto& a : args) argv.push_back(a.data());
     try {
-      return program_entry(static_cast<int>(argv.size()), argv.data());
+      return program_entry(std::move(args));
     } catch (const ProgramExit& e) {
       return e.status;
     }

@@ -89,7 +89,8 @@ TEST_F(MainMenuTest, EscapeWhileConnectingReturnsToTheConnectMenu) {
   keys({SDLK_DOWN, SDLK_RETURN}, 200);
   pause(1000);
   keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 200);  // Connect
-  pause(1500);
+  // Long enough for the announcement of the address and port to be heard and "Connecting…" to follow.
+  pause(3500);
   keys({SDLK_ESCAPE}, 300);  // gives the attempt up: the connect menu again
   pause(1000);
   keys({SDLK_ESCAPE}, 300);  // leaves the connect menu
