@@ -50,12 +50,44 @@ EOF
   fi
 }
 
-# The version apt-get source would fetch for package $1.
-source_version() {
-  local uris
-  uris="$(apt_private source --print-uris "$1" 2>&1)" ||
-    die "step 'find source of $1' failed: $uris"
-  sed -n -E "s/^'[^']*' ($1_[^ ]*\\.dsc) .*/\\1/p" <<<"$uris" | head -1 | sed -E "s/^$1_(.*)\\.dsc$/\\1/"
+apt_cache_private() {
+  apt-cache -o Dir::Etc::sourcelist="$APT/sources.list" -o Dir::Etc::sourceparts="$APT/sources.list.d" \
+    -o Dir::State::Lists="$APT/lists" -o Dir::Cache="$APT/cache" "$@"
+}
+
+# download PACKAGE VERSION: the source package's files in $APT/sources/PACKAGE/VERSION (kept: a later
+# build unpacks them again without fetching). Fails when the archive does not serve all of them.
+download() {
+  local dir="$APT/sources/$1/$2"
+  [ -f "$dir/.complete" ] && return 0
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  if (cd "$dir" && apt_private source --download-only "$1=$2") >"$dir.log" 2>&1; then
+    touch "$dir/.complete"
+    return 0
+  fi
+  rm -rf "$dir"
+  return 1
+}
+
+# pick_source PACKAGE: downloads the newest version of the source package that the archive serves whole
+# and prints it. (A mirror may list a security upload whose files it does not hold: the next newest is
+# taken, with a warning.)
+pick_source() {
+  local p="$1" v first=""
+  local versions
+  versions="$(apt_cache_private showsrc "$p" 2>/dev/null |
+    awk -v p="$p" '/^Package: / { ok = ($2 == p) } ok && /^Version: / { print $2 }' | sort -u -V -r)"
+  [ -n "$versions" ] || die "step 'find source of $p' failed: no such source package in bookworm"
+  for v in $versions; do
+    [ -z "$first" ] && first="$v"
+    if download "$p" "$v"; then
+      [ "$v" = "$first" ] || say "warning: $p $first could not be fetched ($APT/sources/$p/$first.log); using $v"
+      echo "$v"
+      return 0
+    fi
+  done
+  die "step 'fetch $p' failed: no version of the source package could be fetched from Debian's archive; log: $APT/sources/$p/$first.log"
 }
 
 for tool in $HOST-gcc-posix $HOST-g++-posix $HOST-windres cmake ninja make perl dpkg-source; do
@@ -70,8 +102,7 @@ setup_apt
 declare -A VERSION
 ident=""
 for p in "${PACKAGES[@]}"; do
-  v="$(source_version "$p")"
-  [ -n "$v" ] || die "step 'find source of $p' failed: no such source package in bookworm"
+  v="$(pick_source "$p")"
   VERSION[$p]="$v"
   ident+="$p=$v;"
 done
@@ -107,13 +138,13 @@ step() {
   fi
 }
 
-# fetch PACKAGE: unpacks the source package into $SRC and prints its folder.
+# fetch PACKAGE: unpacks the downloaded source package (Debian's patches applied) and prints its folder.
 fetch() {
-  local p="$1" dir="$SRC/$1"
-  mkdir -p "$dir"
-  (cd "$dir" && apt_private source "$p=${VERSION[$p]}") >>"$LOGS/fetch-$p.log" 2>&1 ||
-    { tail -n 25 "$LOGS/fetch-$p.log" >&2; die "step 'fetch $p' failed: the source package could not be fetched from Debian's archive; log: $LOGS/fetch-$p.log"; }
-  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -1
+  local p="$1" dir="$SRC/$1/src"
+  mkdir -p "$SRC/$1"
+  dpkg-source -x "$APT/sources/$p/${VERSION[$p]}"/*.dsc "$dir" >>"$LOGS/unpack-$p.log" 2>&1 ||
+    { tail -n 25 "$LOGS/unpack-$p.log" >&2; die "step 'unpack $p' failed; log: $LOGS/unpack-$p.log"; }
+  echo "$dir"
 }
 
 TOOLCHAIN="$HERE/mingw-w64.cmake"
@@ -126,7 +157,7 @@ cmake_dep() {  # cmake_dep NAME SOURCE_DIR [options...]
   step "$name-install" cmake --install "$WORK/build-$name"
 }
 
-timed() {  # timed NAME FUNCTION: runs and records the wall time of one dependency (fetch included)
+timed() {  # timed NAME FUNCTION: runs and records the wall time of one dependency (unpacking and building)
   local name="$1" start end
   shift
   start="$(date +%s)"
@@ -155,7 +186,7 @@ build_openssl() {
   local s
   s="$(fetch openssl)"
   # libcrypto is what the game uses; build_libs skips the programs, tests and manuals.
-  step openssl-configure bash -c "cd '$s' && ./Configure mingw64 shared no-tests no-docs no-apps no-engine \
+  step openssl-configure bash -c "cd '$s' && ./Configure mingw64 shared no-tests no-engine \
     no-module no-legacy --cross-compile-prefix=$HOST- --prefix='$PREFIX' --libdir=lib \
     CC=gcc-posix CXX=g++-posix"
   step openssl-build make -C "$s" -j "$JOBS" build_libs
