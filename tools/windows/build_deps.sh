@@ -185,10 +185,13 @@ build_mixer() {
 build_openssl() {
   local s
   s="$(fetch openssl)"
-  # libcrypto is what the game uses; build_libs skips the programs, tests and manuals.
+  # libcrypto is what the game uses; build_libs skips the programs, tests and manuals. The library
+  # reads its configuration file from OPENSSLDIR at start: on the player's machine that must be a folder
+  # only an administrator can write to, never a path of this build machine (which Windows would read
+  # on the current drive, where anyone may create it).
   step openssl-configure bash -c "cd '$s' && ./Configure mingw64 shared no-tests no-engine \
     no-module no-legacy --cross-compile-prefix=$HOST- --prefix='$PREFIX' --libdir=lib \
-    CC=gcc-posix CXX=g++-posix"
+    '--openssldir=C:/Program Files/Common Files/SSL' CC=gcc-posix CXX=g++-posix"
   step openssl-build make -C "$s" -j "$JOBS" build_libs
   step openssl-install make -C "$s" install_dev
 }

@@ -3,6 +3,7 @@
 #
 #   tools/windows/build_windows.sh zip     korvel.exe, packaged, into dist/korvel-windows.zip
 #   tools/windows/build_windows.sh tests   korvel_tests.exe and the probes, in build-windows-test/
+#   tools/windows/build_windows.sh bench   korvel_bench.exe, run by Wine: the frame period of a match
 #
 # The libraries come from tools/windows/build_deps.sh (built once, then cached). The zip holds korvel.exe
 # at the top with every DLL it needs beside it (the mingw-w64 runtime included) and the game data in
@@ -107,8 +108,19 @@ case "$what" in
       [ -f "$f" ] && dll_closure "$f"
     done | sort -u | while read -r dll; do cp "$dll" "$dir/"; cp "$dll" "$dir/tests/"; done
     ;;
+  bench)
+    dir=build-windows-bench
+    configure "$dir" -DKORVEL_BUILD_TESTS=OFF
+    cmake --build "$dir" -j "$(nproc)" --target korvel_bench
+    dll_closure "$dir/bench/korvel_bench.exe" | sort -u | while read -r dll; do cp "$dll" "$dir/bench/"; done
+    prefix="$(mktemp -d /tmp/korvel-wine.XXXXXX)"
+    trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
+    (cd "$dir" && env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+      wine bench/korvel_bench.exe --benchmark_filter="${KORVEL_BENCH_FILTER:-BM_FramePacing_WholeMatch}" \
+      --benchmark_counters_tabular=false) 2>&1 | tr -d '\r'
+    ;;
   *)
-    echo "usage: $0 zip | tests" >&2
+    echo "usage: $0 zip | tests | bench" >&2
     exit 2
     ;;
 esac

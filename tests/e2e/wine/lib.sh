@@ -64,15 +64,17 @@ wait_game_exit() {
   fail "game $1 did not end within $2 s"
 }
 
-# press_until NAME TEXT KEY...: presses the keys again (a second apart) until game NAME has said TEXT; a
-# key pressed while the game holds its frame loop for an announcement is not seen, as for a player.
+# press_until NAME TEXT KEY...: presses the keys again (a second apart) until game NAME says TEXT once
+# more; a key pressed while the game holds its frame loop for an announcement is not seen, as for a player.
 press_until() {
   local name="$1" text="$2"
   shift 2
+  local before
+  before="$(count_title "$name" "$text")"
   for _ in $(seq 1 20); do
     press "$name" "$@"
     sleep 1
-    titles_of "$name" | grep -qxF -- "$text" && return 0
+    [ "$(count_title "$name" "$text")" -gt "$before" ] && return 0
   done
-  wait_title "$name" "$text" 1
+  fail "game $name did not say \"$text\" again after $*"
 }

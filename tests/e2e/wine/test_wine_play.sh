@@ -38,7 +38,7 @@ press first Return  # Easy
 [ -n "$SERVE_LINE" ] && wait_title first "$SERVE_LINE" 20
 
 press_until first "$MAIN_TITLE" Escape
-[ "$(count_title first "$MAIN_TITLE")" -ge 2 ] || fail "the main menu was not spoken again after Escape"
+
 
 # Language, then Polski (the second item of the English language menu).
 press first Down Down Down Down
