@@ -15,6 +15,8 @@ gen="${2:?folder of the generated korvel_build.h}"
 NEUTRAL_FILES=(
   src/report/diag.cpp
   src/update/kv_handoff.cpp
+  src/menus/win32/win32_dialogs.cpp
+  src/files/fileio.cpp
 )
 
 cxx=""

@@ -6,6 +6,7 @@
 
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
+#include "files/fileio.h"
 #include "files/settings.h"
 #include "io/input.h"
 #include "platform/media.h"
@@ -48,8 +49,7 @@ void ChangeMusicTrack(const std::string& file, int RespectVolume) {
   }
   try {
     const std::string path = pjoin(pjoin(ROOT, "Sounds", "Music"), file + ".wav");
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!path_exists_utf8(path)) {
       // The previous track stays current: the keep-alive plays it again from its start.
       _diag("audio: missing track " + path);
       return;

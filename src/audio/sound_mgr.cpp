@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "files/assets.h"
+#include "files/fileio.h"
 #include "files/settings.h"
 
 SoundMgr SND;
@@ -28,8 +29,7 @@ double SoundMgr::_master_volume_factor() {
 }
 
 media::ChunkId SoundMgr::decode_or_placeholder(const std::string& path, bool& missing) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  if (!path_exists_utf8(path)) {
     missing = true;
     return md().mix_raw_chunk(kPlaceholderBytes);
   }
@@ -41,7 +41,7 @@ media::ChunkId SoundMgr::decode_or_placeholder(const std::string& path, bool& mi
 
 std::string SoundMgr::load(const std::string& name, const std::string& relative_path) {
   Entry& e = entries_[name];
-  std::string path = std::filesystem::path(relative_path).is_absolute() ? relative_path : pjoin(ROOT, relative_path);
+  std::string path = path_of_utf8(relative_path).is_absolute() ? relative_path : pjoin(ROOT, relative_path);
   e.path = path;
   if (e.has_sound) md().mix_free(e.chunk);
   e.has_sound = false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "files/fileio.h"
 #include "korvel_build.h"
 #include "platform/os.h"
 
@@ -12,9 +13,9 @@ namespace fs = std::filesystem;
 std::string ROOT;
 
 std::string pjoin_parts(std::initializer_list<std::string_view> parts) {
-  fs::path p(ROOT);
-  for (std::string_view part : parts) p /= fs::path(part);
-  return p.string();
+  fs::path p = path_of_utf8(ROOT);
+  for (std::string_view part : parts) p /= path_of_utf8(part);
+  return utf8_of_path(p);
 }
 
 namespace {
@@ -29,27 +30,28 @@ bool holds_data(const fs::path& dir) { return holds(dir, "Sounds") || holds(dir,
 
 std::string _detect_asset_root(bool packaged, const std::string& exe_path, const std::string& cwd,
                                const std::string& dev_asset_dir) {
-  const fs::path exe_dir = exe_path.empty() ? fs::path() : fs::path(exe_path).parent_path();
+  fs::path exe_dir;
   try {
+    if (!exe_path.empty()) exe_dir = path_of_utf8(exe_path).parent_path();
     if (packaged && !exe_dir.empty()) {
       // Packaging tools put the data in one of these beside the executable.
       for (const fs::path& c : {exe_dir / "_internal", exe_dir / "_internal" / "internal", exe_dir / "internal"})
-        if (holds_data(c)) return c.string();
-      if (holds(exe_dir, "Sounds")) return exe_dir.string();
+        if (holds_data(c)) return utf8_of_path(c);
+      if (holds(exe_dir, "Sounds")) return utf8_of_path(exe_dir);
     }
-    if (!cwd.empty() && holds(cwd, "Sounds")) return cwd;
+    if (!cwd.empty() && holds(path_of_utf8(cwd), "Sounds")) return cwd;
     // The packaged executable carries no data folder of its own to fall back to.
   } catch (const std::exception&) {
   }
   // The folder that holds the program itself: beside the executable, or the source tree's assets.
   if (!packaged) return dev_asset_dir;
-  return exe_dir.empty() ? cwd : exe_dir.string();
+  return exe_dir.empty() ? cwd : utf8_of_path(exe_dir);
 }
 
 std::string _detect_asset_root(bool packaged, const std::string& exe_path) {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
-  return _detect_asset_root(packaged, exe_path, ec ? std::string() : cwd.string(), build::kDevAssetDir);
+  return _detect_asset_root(packaged, exe_path, ec ? std::string() : utf8_of_path(cwd), build::kDevAssetDir);
 }
 
 void init_asset_root() { ROOT = _detect_asset_root(build::kPackaged, os::executable_path()); }
@@ -57,8 +59,8 @@ void init_asset_root() { ROOT = _detect_asset_root(build::kPackaged, os::executa
 std::vector<std::string> available_languages() {
   std::vector<std::string> out;
   std::error_code ec;
-  for (fs::directory_iterator it(pjoin("lang"), ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(path_of_utf8(pjoin("lang")), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = utf8_of_path(it->path().filename());
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lng") == 0) out.push_back(name.substr(0, name.size() - 4));
   }
   std::sort(out.begin(), out.end());

@@ -21,9 +21,9 @@ constexpr std::size_t kMaxConfigBytes = 1u << 20;
 std::string settings_file(bool packaged, const char* name) {
   std::error_code ec;
   fs::path folder;
-  if (packaged) folder = fs::path(os::executable_path()).parent_path();
+  if (packaged) folder = path_of_utf8(os::executable_path()).parent_path();
   if (folder.empty()) folder = fs::current_path(ec);
-  return (folder / name).string();
+  return utf8_of_path(folder / name);
 }
 
 }  // namespace
@@ -76,11 +76,11 @@ void load_config() {
 bool _load_legacy_audio_prefs() {
   const std::string path = _legacy_audio_cfg_path();
   std::error_code ec;
-  if (!fs::exists(path, ec)) return false;
+  if (!path_exists_utf8(path)) return false;
   auto text = read_file_bytes(path, kMaxConfigBytes, ec);
   if (!text) return false;
   const LegacyResult result = apply_legacy_prefs(*text, CFG);
   if (result == LegacyResult::NotJson) return false;
-  fs::remove(path, ec);
+  fs::remove(path_of_utf8(path), ec);
   return result == LegacyResult::Changed;
 }

@@ -47,10 +47,43 @@ bool flush_to_disk(std::FILE* f) {
 
 }  // namespace
 
+std::filesystem::path path_of_utf8(std::string_view utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_of_path(const std::filesystem::path& path) {
+  std::u8string u = path.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+std::FILE* fopen_utf8(const std::string& path, const char* mode) {
+  try {
+#ifdef _WIN32
+    std::wstring wide_mode;
+    for (const char* m = mode; *m; ++m) wide_mode.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*m)));
+    return _wfopen(path_of_utf8(path).c_str(), wide_mode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+  } catch (const std::exception&) {
+    errno = EINVAL;
+    return nullptr;
+  }
+}
+
+bool path_exists_utf8(const std::string& path) {
+  try {
+    std::error_code ec;
+    return fs::exists(path_of_utf8(path), ec);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::optional<std::string> read_file_bytes(const std::string& path, std::size_t max_bytes, std::error_code& ec) {
   ec.clear();
   errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = fopen_utf8(path, "rb");
   if (!f) {
     ec = last_error();
     return std::nullopt;
@@ -76,23 +109,30 @@ std::optional<std::string> read_file_bytes(const std::string& path, std::size_t 
 
 bool write_file_replacing(const std::string& path, std::string_view bytes, std::error_code& ec) {
   ec.clear();
-  fs::path target(path);
+  fs::path target;
+  try {
+    target = path_of_utf8(path);
+  } catch (const std::exception&) {
+    ec = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
   if (target.has_parent_path()) {
     fs::create_directories(target.parent_path(), ec);
     if (ec) return false;
   }
   const std::string temp = temp_name_beside(path);
   errno = 0;
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  std::FILE* f = fopen_utf8(temp, "wb");
   if (!f) {
     ec = last_error();
     return false;
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || !flush_to_disk(f)) ec = last_error();
   if (std::fclose(f) != 0 && !ec) ec = last_error();
-  if (!ec) fs::rename(temp, target, ec);
+  const fs::path temp_path = path_of_utf8(temp);  // the target's path converted already, so this one converts too
+  if (!ec) fs::rename(temp_path, target, ec);
   if (!ec) return true;
   std::error_code ignored;
-  fs::remove(temp, ignored);
+  fs::remove(temp_path, ignored);
   return false;
 }

@@ -163,8 +163,7 @@ void korvel_main() {
   HandleMenus();
 }
 
-int program_entry(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int program_entry(std::vector<std::string> args) {
   if (std::find(args.begin(), args.end(), "--apply-update") != args.end()) {
     // The hand-off guards itself and never runs the game.
     try {

@@ -15,8 +15,9 @@ std::vector<std::string>& startup_args();
 // The start-up sequence and the menus. Returns when the program should end normally.
 void korvel_main();
 
-// The process entry: the hand-off dispatch, diagnostics, the crash guard. Returns the exit status.
-int program_entry(int argc, char** argv);
+// The process entry: the hand-off dispatch, diagnostics, the crash guard. `args` are the arguments
+// after the program's name, as UTF-8 (os::command_line_args). Returns the exit status.
+int program_entry(std::vector<std::string> args);
 
 // The frame loop of every match.
 void GameLoop();

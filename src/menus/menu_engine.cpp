@@ -9,6 +9,7 @@
 #include "audio/sound_mgr.h"
 #include "audio/volume.h"
 #include "files/assets.h"
+#include "files/fileio.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "files/text.h"
@@ -65,9 +66,8 @@ bool sound_loaded(const std::string& name) {
 
 // The first file if it is there, else its stand-in.
 std::string menu_sound_file(const char* file, const char* fallback) {
-  std::error_code ec;
   std::string primary = pjoin(pjoin("Sounds", "menu"), file);
-  if (std::filesystem::exists(pjoin(ROOT, primary), ec)) return primary;
+  if (path_exists_utf8(pjoin(ROOT, primary))) return primary;
   return pjoin(pjoin("Sounds", "CharSelect"), fallback);
 }
 

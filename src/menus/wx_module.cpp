@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -12,6 +11,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "files/fileio.h"
 #include "files/settings.h"
 #include "korvel_build.h"
 #include "menus/wx/korvel_wx_abi.h"
@@ -43,8 +43,13 @@ std::optional<std::vector<std::string>> g_test_candidates;
 std::filesystem::path fs_path(const std::string& utf8);
 
 #if defined(_WIN32)
+// Only a full path is loaded, and what the module itself needs is looked for beside it and in the
+// system folder: never in the current folder, where a planted library would be picked up.
 void* open_library(const std::string& path) {
-  return reinterpret_cast<void*>(LoadLibraryW(fs_path(path).wstring().c_str()));
+  const std::filesystem::path p = fs_path(path);
+  if (!p.is_absolute()) return nullptr;
+  return reinterpret_cast<void*>(LoadLibraryExW(
+      p.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 void* symbol(void* lib, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
@@ -56,19 +61,8 @@ void* symbol(void* lib, const char* name) { return dlsym(lib, name); }
 void close_library(void* lib) { dlclose(lib); }
 #endif
 
-// Paths are UTF-8 texts in the game; the file system wants its own form on Windows.
-std::filesystem::path fs_path(const std::string& utf8) {
-#if defined(_WIN32)
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-  return std::filesystem::path(utf8);
-#endif
-}
-
-std::string utf8_of(const std::filesystem::path& p) {
-  std::u8string u = p.u8string();
-  return std::string(u.begin(), u.end());
-}
+std::filesystem::path fs_path(const std::string& utf8) { return path_of_utf8(utf8); }
+std::string utf8_of(const std::filesystem::path& p) { return utf8_of_path(p); }
 
 template <typename Fn>
 Fn lookup(void* lib, const char* name) {

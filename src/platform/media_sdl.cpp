@@ -168,6 +168,8 @@ class SdlMedia final : public Media {
 
   int mix_channels(int want) override { return Mix_AllocateChannels(want); }
 
+  // Both loaders open the file with SDL_RWFromFile, which takes UTF-8 and opens it with the system's
+  // UTF-16 call on Windows: the game's UTF-8 paths go to SDL as they are.
   ChunkId mix_load(const std::string& path, std::string& error) override {
     Mix_Chunk* c = Mix_LoadWAV(path.c_str());
     if (!c) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/fileio.h"
+
 namespace media {
 
 SimMedia::SimMedia() { channels.resize(8); }
@@ -235,8 +237,7 @@ ChunkId SimMedia::mix_load(const std::string& path, std::string& error) {
     error = "Audio device hasn't been opened";
     return kNoChunk;
   }
-  std::error_code ec;
-  if ((check_files_exist && !std::filesystem::exists(path, ec)) || undecodable.count(path)) {
+  if ((check_files_exist && !path_exists_utf8(path)) || undecodable.count(path)) {
     error = "Unrecognized audio format";
     return kNoChunk;
   }
@@ -302,8 +303,7 @@ void SimMedia::mix_volume(int channel, int volume) {
 }
 
 bool SimMedia::music_load(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (!mixer_open || !std::filesystem::exists(path, ec) || undecodable.count(path)) {
+  if (!mixer_open || !path_exists_utf8(path) || undecodable.count(path)) {
     error = mixer_open ? "Couldn't open music file" : "Audio device hasn't been opened";
     return false;
   }

@@ -19,6 +19,24 @@ std::string executable_path();
 // Whether this build runs on Windows (several defaults and start-up steps differ there).
 bool is_windows();
 
+// ---- start-up ----
+
+// Called first thing, before anything loads a library: libraries are then looked for only beside the
+// executable and in the system folder, never in the current folder (where anyone who can write a file
+// could plant one). Nothing to do elsewhere.
+void restrict_library_search();
+
+// The arguments after the program's name, as UTF-8. Windows hands main() its arguments in the ANSI code
+// page, which cannot hold every folder name ("C:\\Users\\Michał" may not survive it), so there they are
+// read again from the UTF-16 command line; elsewhere they are argv as given.
+std::vector<std::string> command_line_args(int argc, char** argv);
+
+#ifdef _WIN32
+// A UTF-16 command line split the way the C runtime splits it (CommandLineToArgvW), program name
+// included, each argument as UTF-8.
+std::vector<std::string> split_command_line(const std::wstring& command_line);
+#endif
+
 // ---- message boxes ----
 
 // MessageBoxW flags and answers the game uses.
@@ -54,8 +72,15 @@ struct SpawnRequest {
   bool null_output = false;  // standard output and error to the null device
 };
 
-// Starts the program and returns at once; false when it could not be started.
+// Starts the program and returns at once; false when it could not be started. The child inherits no
+// handle of ours but the standard ones it is given.
 bool spawn_process(const SpawnRequest& request);
+
+#ifdef _WIN32
+// spawn_process, handing back the child's process handle (the caller closes it), or null. `suspended`
+// starts it suspended, so that a test can look into it before it runs.
+void* spawn_process_handle(const SpawnRequest& request, bool suspended);
+#endif
 
 // ---- files ----
 

@@ -38,6 +38,13 @@ int message_box(const std::string&, const std::string&, unsigned) { return 0; }
 
 void allow_set_foreground_any() {}
 
+void restrict_library_search() {}
+
+std::vector<std::string> command_line_args(int argc, char** argv) {
+  if (argc <= 1 || !argv) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 bool spawn_process(const SpawnRequest& request) {
   if (request.argv.empty() || request.argv[0].empty()) return false;
   std::vector<char*> argv;

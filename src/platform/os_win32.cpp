@@ -5,6 +5,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -120,8 +122,44 @@ int message_box(const std::string& title, const std::string& text, unsigned flag
 
 void allow_set_foreground_any() { AllowSetForegroundWindow(ASFW_ANY); }
 
-bool spawn_process(const SpawnRequest& request) {
-  if (request.argv.empty() || request.argv[0].empty()) return false;
+void restrict_library_search() {
+  // Looked up rather than imported: Windows 7 has it only with an update, and the game must start
+  // without it there (the system's own order then applies).
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  if (HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll")) {
+    auto fn = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+    if (fn) fn(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  // Also takes the current folder out of the older search order, for whatever loads with its own flags.
+  SetDllDirectoryW(L"");
+}
+
+std::vector<std::string> split_command_line(const std::wstring& command_line) {
+  std::vector<std::string> out;
+  // CommandLineToArgvW would take an empty line as a request for our own program's name.
+  if (command_line.empty()) return out;
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(command_line.c_str(), &count);
+  if (!args) return out;
+  for (int i = 0; i < count; ++i) out.push_back(narrow(args[i], wcslen(args[i])));
+  LocalFree(args);
+  return out;
+}
+
+std::vector<std::string> command_line_args(int argc, char** argv) {
+  std::vector<std::string> all = split_command_line(GetCommandLineW());
+  if (all.empty()) {
+    // Not expected; the narrow arguments are better than none.
+    if (argc <= 1 || !argv) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+  }
+  all.erase(all.begin());
+  return all;
+}
+
+void* spawn_process_handle(const SpawnRequest& request, bool suspended) {
+  if (request.argv.empty() || request.argv[0].empty()) return nullptr;
   std::wstring application = widen(request.argv[0]);
   std::wstring command_line;
   for (const std::string& a : request.argv) {
@@ -135,6 +173,7 @@ bool spawn_process(const SpawnRequest& request) {
   // by one more.
   std::vector<wchar_t> env_block;
   DWORD flags = static_cast<DWORD>(request.creation_flags);
+  if (suspended) flags |= CREATE_SUSPENDED;
   if (request.environment) {
     std::vector<std::wstring> entries;
     for (const std::string& e : *request.environment) entries.push_back(widen(e));
@@ -151,21 +190,46 @@ bool spawn_process(const SpawnRequest& request) {
     flags |= CREATE_UNICODE_ENVIRONMENT;
   }
 
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof(si.StartupInfo);
   BOOL inherit = FALSE;
-  HANDLE null_device = INVALID_HANDLE_VALUE;
+  // Standard handles reach a child only through inheritance, and a plain inheriting start would hand it
+  // every inheritable handle of ours too (sockets, files, whatever a library made inheritable). The
+  // child gets the null device and nothing else, named in an explicit list; where that list cannot be
+  // made, it starts with no standard handles rather than with all of ours.
+  SECURITY_ATTRIBUTES sa{};
+  sa.nLength = sizeof(sa);
+  sa.bInheritHandle = TRUE;
+  Handle null_device(request.null_output
+                         ? CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                         : INVALID_HANDLE_VALUE);
+  std::vector<char> attribute_storage;
+  LPPROC_THREAD_ATTRIBUTE_LIST attributes = nullptr;
+  HANDLE inherited[1] = {nullptr};
   if (request.null_output) {
-    SECURITY_ATTRIBUTES sa{};
-    sa.nLength = sizeof(sa);
-    sa.bInheritHandle = TRUE;
-    null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (null_device != INVALID_HANDLE_VALUE) {
-      si.dwFlags |= STARTF_USESTDHANDLES;
-      si.hStdInput = null_device;
-      si.hStdOutput = null_device;
-      si.hStdError = null_device;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    if (null_device.valid() && size > 0) {
+      attribute_storage.resize(size);
+      attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
+      inherited[0] = null_device.get();
+      if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+        attributes = nullptr;
+      } else if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                            sizeof(inherited), nullptr, nullptr)) {
+        DeleteProcThreadAttributeList(attributes);
+        attributes = nullptr;
+      }
+    }
+    if (attributes) {
+      si.StartupInfo.cb = sizeof(si);
+      si.lpAttributeList = attributes;
+      si.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+      si.StartupInfo.hStdInput = null_device.get();
+      si.StartupInfo.hStdOutput = null_device.get();
+      si.StartupInfo.hStdError = null_device.get();
+      flags |= EXTENDED_STARTUPINFO_PRESENT;
       inherit = TRUE;
     }
   }
@@ -174,11 +238,17 @@ bool spawn_process(const SpawnRequest& request) {
   PROCESS_INFORMATION pi{};
   BOOL ok = CreateProcessW(application.c_str(), command_buffer.data(), nullptr, nullptr, inherit, flags,
                            request.environment ? env_block.data() : nullptr,
-                           working_dir.empty() ? nullptr : working_dir.c_str(), &si, &pi);
-  if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
-  if (!ok) return false;
+                           working_dir.empty() ? nullptr : working_dir.c_str(), &si.StartupInfo, &pi);
+  if (attributes) DeleteProcThreadAttributeList(attributes);
+  if (!ok) return nullptr;
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  return pi.hProcess;
+}
+
+bool spawn_process(const SpawnRequest& request) {
+  HANDLE process = static_cast<HANDLE>(spawn_process_handle(request, false));
+  if (!process) return false;
+  CloseHandle(process);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <typeinfo>
 
+#include "files/fileio.h"
 #include "io/speech.h"
 
 #if !defined(_WIN32)
@@ -104,7 +105,7 @@ void _diag(const std::string& msg) {
     using namespace std::chrono;
     long long us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     std::string line = "[" + diag_stamp(us) + "] " + msg + "\n";
-    if (std::FILE* f = std::fopen(kDiagFile, "ab")) {
+    if (std::FILE* f = fopen_utf8(kDiagFile, "ab")) {
       std::fwrite(line.data(), 1, line.size(), f);
       std::fclose(f);
     }
@@ -162,7 +163,7 @@ int run_guarded(const std::function<int()>& entry) {
   }
   if (DIAG_ENABLED) {
     try {
-      std::ofstream(kCrashFile, std::ios::binary | std::ios::trunc) << description << "\n";
+      std::ofstream(path_of_utf8(kCrashFile), std::ios::binary | std::ios::trunc) << description << "\n";
     } catch (const std::exception&) {
     }
     try {

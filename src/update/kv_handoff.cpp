@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "files/fileio.h"
 #include "korvel_build.h"
 #include "update/kv_update.h"
 
@@ -16,8 +17,7 @@ constexpr int kRetryWaitMs = 250;
 constexpr int kWaitAfterHandoffMs = 700;
 
 std::string parent_folder(const std::string& path) {
-  std::u8string folder = std::filesystem::path(std::u8string(path.begin(), path.end())).parent_path().u8string();
-  return std::string(folder.begin(), folder.end());
+  return utf8_of_path(path_of_utf8(path).parent_path());
 }
 
 struct Seams {

@@ -7,6 +7,7 @@
 
 #include "audio/mixer.h"
 #include "files/assets.h"
+#include "files/fileio.h"
 #include "platform/media.h"
 #include "report/diag.h"
 #include "update/signature.h"
@@ -40,11 +41,8 @@ std::string lower(std::string s) {
   return s;
 }
 
-fs::path utf8_path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-std::string path_text(const fs::path& p) {
-  std::u8string u = p.u8string();
-  return std::string(u.begin(), u.end());
-}
+fs::path utf8_path(const std::string& s) { return path_of_utf8(s); }
+std::string path_text(const fs::path& p) { return utf8_of_path(p); }
 
 // Keeps the well-formed UTF-8 sequences and drops every byte that belongs to none.
 std::string drop_undecodable(const std::string& in) {

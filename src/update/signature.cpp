@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "files/fileio.h"
+
 namespace {
 
 int base64_value(unsigned char c) {
@@ -58,7 +60,7 @@ bool verify_release_file(const std::string& public_key_base64, const std::string
   auto key = decode_release_key(public_key_base64);
   if (!key || signature.size() != 64) return false;
 
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(path_of_utf8(path), std::ios::binary | std::ios::ate);
   if (!in) return false;
   std::streamoff size = in.tellg();
   if (size < 0 || static_cast<unsigned long long>(size) > kMaxReleaseBytes) return false;

@@ -3,7 +3,6 @@
 // --no-module hides the native dialog module, as on a machine without wxWidgets. --then-overlay asks once
 // more through the game's own overlay afterwards (title "Again", prompt "Type again"), which shows whether
 // the keyboard came back to the game window.
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,14 +12,16 @@
 #include "menus/text_entry.h"
 #include "menus/wx_module.h"
 #include "platform/media.h"
+#include "platform/os.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool no_module = false, then_overlay = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-module") == 0) no_module = true;
-    else if (std::strcmp(argv[i], "--then-overlay") == 0) then_overlay = true;
-    else args.emplace_back(argv[i]);
+  // As the game reads them: UTF-8 on every system (on Windows from the UTF-16 command line).
+  for (const std::string& a : os::command_line_args(argc, argv)) {
+    if (a == "--no-module") no_module = true;
+    else if (a == "--then-overlay") then_overlay = true;
+    else args.push_back(a);
   }
   if (args.size() < 3) {
     std::cerr << "usage: dialog_probe line|report|info TITLE PROMPT [DEFAULT] [--no-module] [--then-overlay]\n";

@@ -1,0 +1,332 @@
+// The native dialogs on Windows, built on the system's own dialog boxes: the same module interface as the
+// wxWidgets dialogs (korvel_wx.dll), without a toolkit to carry. Screen readers read these controls
+// natively: the prompt is the label before the field, so it is read with it.
+//
+// Each dialog is a modal dialog box made from an in-memory template, always on top, in large type, black
+// on white, owned by the game window (which the system disables while it runs and gives the keyboard back
+// to when it closes).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "menus/wx/korvel_wx_abi.h"
+
+namespace {
+
+constexpr int kLabelId = 100;
+constexpr int kFieldId = 101;
+constexpr int kMargin = 20;
+
+std::wstring widen(const char* s) {
+  if (!s || !*s) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s, -1, out.data(), n);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+// The text as the caller gets it: UTF-8, lines ended by "\n" as on every other system.
+char* copy_out(const std::wstring& text) {
+  std::wstring lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    lf.push_back(text[i]);
+  }
+  int n = lf.empty() ? 0
+                     : WideCharToMultiByte(CP_UTF8, 0, lf.data(), static_cast<int>(lf.size()), nullptr, 0, nullptr,
+                                           nullptr);
+  char* out = static_cast<char*>(std::malloc(static_cast<std::size_t>(n) + 1));
+  if (!out) return nullptr;
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, lf.data(), static_cast<int>(lf.size()), out, n, nullptr, nullptr);
+  out[n] = '\0';
+  return out;
+}
+
+// An edit control wants "\r\n" between lines.
+std::wstring with_crlf(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out.push_back(L'\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+HWND owner_of(unsigned long long game_window) {
+  HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(game_window));
+  return (hwnd && IsWindow(hwnd)) ? hwnd : nullptr;
+}
+
+void focus_game_window(HWND game) {
+  if (!game) return;
+  SetForegroundWindow(game);
+  SetFocus(game);
+}
+
+struct Request {
+  std::wstring title, prompt, text, ok_label, cancel_label;
+  bool multi_line = false;
+  bool answered = false;  // the text was taken on OK
+};
+
+// Everything one open dialog owns; released when it closes.
+struct DialogState {
+  Request* request = nullptr;
+  HFONT label_font = nullptr;
+  HFONT field_font = nullptr;
+  HBRUSH white = nullptr;
+  ~DialogState() {
+    if (label_font) DeleteObject(label_font);
+    if (field_font) DeleteObject(field_font);
+    if (white) DeleteObject(white);
+  }
+};
+
+HFONT font_of_points(HWND hwnd, int points) {
+  HDC dc = GetDC(hwnd);
+  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(hwnd, dc);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  LOGFONTW lf{};
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) lf = metrics.lfMessageFont;
+  if (!lf.lfFaceName[0]) wcscpy(lf.lfFaceName, L"Segoe UI");
+  lf.lfHeight = -MulDiv(points, dpi, 72);
+  lf.lfWidth = 0;
+  return CreateFontIndirectW(&lf);
+}
+
+int text_height(HWND hwnd, HFONT font) {
+  HDC dc = GetDC(hwnd);
+  if (!dc) return 40;
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return tm.tmHeight > 0 ? tm.tmHeight : 40;
+}
+
+HWND make_control(HWND dlg, const wchar_t* cls, const std::wstring& text, DWORD style, DWORD ex_style, int id,
+                  HFONT font) {
+  HWND w = CreateWindowExW(ex_style, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, dlg,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  if (w && font) SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  return w;
+}
+
+// Places the controls in a window of the given size: the prompt on top, the field below it (filling the
+// rest for the report), the two buttons centred at the bottom.
+void lay_out(HWND dlg, const DialogState& st, int width, int height) {
+  const Request& r = *st.request;
+  int line = text_height(dlg, st.label_font);
+  int field_line = text_height(dlg, st.field_font);
+  int inner = width - 2 * kMargin;
+  int label_h = line * 3;  // room for a prompt of a few lines
+  int button_h = field_line + 16;
+  int button_w = std::max(160, inner / 4);
+  int buttons_y = height - kMargin - button_h;
+  int field_y = kMargin + label_h + kMargin / 2;
+  int field_h = r.multi_line ? std::max(field_line * 3, buttons_y - kMargin - field_y) : field_line + 12;
+  MoveWindow(GetDlgItem(dlg, kLabelId), kMargin, kMargin, inner, label_h, TRUE);
+  MoveWindow(GetDlgItem(dlg, kFieldId), kMargin, field_y, inner, field_h, TRUE);
+  int gap = kMargin;
+  int left = (width - 2 * button_w - gap) / 2;
+  MoveWindow(GetDlgItem(dlg, IDOK), left, buttons_y, button_w, button_h, TRUE);
+  MoveWindow(GetDlgItem(dlg, IDCANCEL), left + button_w + gap, buttons_y, button_w, button_h, TRUE);
+}
+
+// The edit control's own handling, and Ctrl+A on top of it: an edit control without the newer common
+// controls does not select all by itself.
+WNDPROC g_edit_proc = nullptr;
+
+LRESULT CALLBACK field_proc(HWND field, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CHAR && wp == 1) {  // Ctrl+A
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  return g_edit_proc ? CallWindowProcW(g_edit_proc, field, msg, wp, lp) : DefWindowProcW(field, msg, wp, lp);
+}
+
+INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  DialogState* st = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dlg, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      st = reinterpret_cast<DialogState*>(lp);
+      SetWindowLongPtrW(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(st));
+      const Request& r = *st->request;
+      SetWindowTextW(dlg, r.title.c_str());
+      st->label_font = font_of_points(dlg, r.multi_line ? 20 : 22);
+      st->field_font = font_of_points(dlg, r.multi_line ? 18 : 22);
+      st->white = CreateSolidBrush(RGB(255, 255, 255));
+      make_control(dlg, L"STATIC", r.prompt, SS_LEFT | SS_NOPREFIX, 0, kLabelId, st->label_font);
+      // Enter starts a new line in the report and confirms elsewhere; Tab always moves on to the buttons.
+      DWORD field_style = WS_TABSTOP | WS_BORDER | ES_LEFT;
+      field_style |= r.multi_line ? (ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL) : ES_AUTOHSCROLL;
+      HWND field = make_control(dlg, L"EDIT", r.multi_line ? with_crlf(r.text) : r.text, field_style,
+                                WS_EX_CLIENTEDGE, kFieldId, st->field_font);
+      make_control(dlg, L"BUTTON", r.ok_label, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, IDOK, st->field_font);
+      make_control(dlg, L"BUTTON", r.cancel_label, WS_TABSTOP | BS_PUSHBUTTON, 0, IDCANCEL, st->field_font);
+
+      // Large: most of the screen the dialog opens on, centred there.
+      RECT work{0, 0, 1024, 768};
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+      int screen_w = work.right - work.left, screen_h = work.bottom - work.top;
+      int w = std::max(600, screen_w * 4 / 5), h = r.multi_line ? std::max(450, screen_h * 4 / 5) : std::max(320, screen_h / 2);
+      w = std::min(w, screen_w);
+      h = std::min(h, screen_h);
+      SetWindowPos(dlg, HWND_TOPMOST, work.left + (screen_w - w) / 2, work.top + (screen_h - h) / 2, w, h, 0);
+      RECT client{};
+      GetClientRect(dlg, &client);
+      lay_out(dlg, *st, client.right, client.bottom);
+
+      if (field) {
+        // The default text selected, as the dialog manager leaves a field it focuses: typing replaces it.
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        g_edit_proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(field_proc)));
+        SetFocus(field);
+      }
+      // A dialog opened by a game that has the keyboard may come up behind it without this.
+      SetForegroundWindow(dlg);
+      return FALSE;  // the focus is set already
+    }
+    case WM_SIZE:
+      if (st) lay_out(dlg, *st, LOWORD(lp), HIWORD(lp));
+      return TRUE;
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT: {
+      if (!st || !st->white) return FALSE;
+      HDC dc = reinterpret_cast<HDC>(wp);
+      SetTextColor(dc, RGB(0, 0, 0));
+      SetBkColor(dc, RGB(255, 255, 255));
+      return reinterpret_cast<INT_PTR>(st->white);
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wp)) {
+        case IDOK: {
+          HWND field = GetDlgItem(dlg, kFieldId);
+          int len = field ? GetWindowTextLengthW(field) : 0;
+          std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
+          int got = field ? GetWindowTextW(field, text.data(), len + 1) : 0;
+          text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+          st->request->text = std::move(text);
+          st->request->answered = true;
+          EndDialog(dlg, IDOK);
+          return TRUE;
+        }
+        case IDCANCEL:  // also Escape and the close box
+          EndDialog(dlg, IDCANCEL);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    default:
+      return FALSE;
+  }
+}
+
+// An empty dialog template, in memory: the controls are made when it opens. DLGTEMPLATE is followed by
+// three empty arrays (menu, class, title), each one WORD, on a DWORD boundary.
+std::vector<WORD> empty_template() {
+  std::vector<WORD> t(sizeof(DLGTEMPLATE) / sizeof(WORD) + 4, 0);
+  auto* dt = reinterpret_cast<DLGTEMPLATE*>(t.data());
+  dt->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_SETFOREGROUND;
+  dt->dwExtendedStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
+  dt->cdit = 0;
+  dt->cx = 300;
+  dt->cy = 150;
+  return t;
+}
+
+int show(Request& request, unsigned long long game_window, char** out) {
+  std::vector<WORD> tmpl = empty_template();
+  HWND owner = owner_of(game_window);
+  INT_PTR result;
+  {
+    DialogState state;
+    state.request = &request;
+    result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
+                                     owner, dialog_proc, reinterpret_cast<LPARAM>(&state));
+  }
+  focus_game_window(owner);
+  if (result == -1 || result == 0) return KORVEL_WX_FAILED;
+  if (result != IDOK || !request.answered) return KORVEL_WX_CANCELLED;
+  *out = copy_out(request.text);
+  return *out ? KORVEL_WX_OK : KORVEL_WX_FAILED;
+}
+
+}  // namespace
+
+// Nothing may unwind into the game through a C boundary: a failure inside becomes KORVEL_WX_FAILED.
+extern "C" {
+
+int korvel_wx_abi_version(void) { return KORVEL_WX_ABI_VERSION; }
+
+int korvel_wx_text_input(const char* title, const char* prompt, const char* def, unsigned long long game_window,
+                         char** out) {
+  if (!out) return KORVEL_WX_FAILED;
+  *out = nullptr;
+  try {
+    Request r;
+    r.title = widen(title);
+    r.prompt = widen(prompt);
+    r.text = widen(def);
+    r.ok_label = L"OK";
+    r.cancel_label = L"Cancel";
+    return show(r, game_window, out);
+  } catch (const std::exception&) {
+    return KORVEL_WX_FAILED;
+  }
+}
+
+int korvel_wx_feedback_text_input(const char* title, const char* prompt, const char* def, const char* send_label,
+                                  const char* cancel_label, unsigned long long game_window, char** out) {
+  if (!out) return KORVEL_WX_FAILED;
+  *out = nullptr;
+  try {
+    Request r;
+    r.title = widen(title);
+    r.prompt = widen(prompt);
+    r.text = widen(def);
+    r.ok_label = widen(send_label);
+    r.cancel_label = widen(cancel_label);
+    r.multi_line = true;
+    return show(r, game_window, out);
+  } catch (const std::exception&) {
+    return KORVEL_WX_FAILED;
+  }
+}
+
+int korvel_wx_message_box(const char* title, const char* message, unsigned long long game_window) {
+  try {
+    HWND owner = owner_of(game_window);
+    int r = MessageBoxW(owner, widen(message).c_str(), widen(title).c_str(),
+                        MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
+    focus_game_window(owner);
+    return r == 0 ? KORVEL_WX_FAILED : KORVEL_WX_OK;
+  } catch (const std::exception&) {
+    return KORVEL_WX_FAILED;
+  }
+}
+
+void korvel_wx_free(char* text) { std::free(text); }
+
+}  // extern "C"
