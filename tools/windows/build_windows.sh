@@ -103,7 +103,7 @@ case "$what" in
   tests)
     dir=build-windows-test
     configure "$dir" -DKORVEL_BUILD_TESTS=ON
-    cmake --build "$dir" -j "$(nproc)" --target korvel_tests korvel crash_probe handoff_probe
+    cmake --build "$dir" -j "$(nproc)" --target korvel_tests korvel crash_probe handoff_probe dialog_probe
     for f in "$dir"/*.exe "$dir"/tests/*.exe; do
       [ -f "$f" ] && dll_closure "$f"
     done | sort -u | while read -r dll; do cp "$dll" "$dir/"; cp "$dll" "$dir/tests/"; done
