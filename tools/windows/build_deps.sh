@@ -234,8 +234,9 @@ build_googletest() {
 build_benchmark() {
   local s
   s="$(fetch benchmark)"
-  # For the Windows frame figures (korvel_bench.exe under Wine).
-  cmake_dep benchmark "$s" -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+  # For the Windows frame figures (korvel_bench.exe under Wine). Its version comes from git tags, which a
+  # source package has none of: a failing git makes it take the version of its project() line.
+  cmake_dep benchmark "$s" -DGIT_EXECUTABLE=/bin/false -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
     -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
 }
 
