@@ -7,6 +7,8 @@
 #   ./korvel.sh fuzz [SECONDS]   each fuzz target for SECONDS (default 600)
 #   ./korvel.sh bench [RUNS]     every benchmark RUNS times (default 1), figures as medians over the runs
 #   ./korvel.sh soak [MINUTES]   two games play each other under Xvfb for MINUTES (default 10)
+# and the Windows game, built here with mingw-w64:
+#   ./korvel.sh windows          builds dist/korvel-windows.zip (korvel.exe, its DLLs, the data in _internal/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +16,11 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev l
   libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libwxgtk3.2-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev clang
   libclang-rt-14-dev python3 openssl speech-dispatcher g++-mingw-w64-x86-64-posix)
+# The Windows build: the cross compiler, what builds the libraries from Debian's source packages, the zip.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build pkg-config make perl
+  dpkg-dev xz-utils zip unzip ccache)
+# And what runs it: Wine (64-bit) under Xvfb.
+WINE_PACKAGES=(wine wine64 xvfb xdotool)
 
 install_missing() {
   local missing=()
@@ -103,6 +110,16 @@ case "${1:-}" in
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=ON
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --output-on-failure -j "$(nproc)" -L unit)
+    # The Windows game: its unit tests and the whole-process tests under Wine (for now only with
+    # KORVEL_WINDOWS_TESTS=1, until their first full run on a quiet machine).
+    if [ "${KORVEL_WINDOWS_TESTS:-0}" = 1 ]; then
+      install_missing "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}"
+      bash tests/e2e/wine/run.sh build-test
+    fi
+    ;;
+  windows)
+    install_missing "${WINDOWS_PACKAGES[@]}"
+    bash tools/windows/build_windows.sh zip
     ;;
   bench)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -121,7 +138,7 @@ case "${1:-}" in
     fuzz "${2:-600}"
     ;;
   *)
-    echo "usage: $0 play | test | fuzz [SECONDS] | bench [RUNS] | soak [MINUTES]" >&2
+    echo "usage: $0 play | test | windows | fuzz [SECONDS] | bench [RUNS] | soak [MINUTES]" >&2
     exit 2
     ;;
 esac

@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("KORVEL_SPEECH", "title", 0);  // speech goes to the window title only, never to a speech daemon
+#ifndef _WIN32
   if (argc == 4 && std::strcmp(argv[1], "--net-guest") == 0) return bench::run_net_guest(argv[2], argv[3]);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,10 @@
 #include "files/config.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -365,6 +367,8 @@ TEST_F(ConfigTest, ASaveThatCannotBeWrittenKeepsTheSettingsInMemory) {
   EXPECT_EQ(entries(work.path()), (std::vector<std::string>{"config.dat"})) << "no stray file";
 }
 
+// Left out of the Windows build: the full disk is a child process under a POSIX file-size limit (fork, setrlimit).
+#ifndef _WIN32
 TEST_F(ConfigTest, ASaveBrokenOffKeepsThePreviousFile) {
   CFG = custom();
   save_config();
@@ -389,6 +393,7 @@ TEST_F(ConfigTest, ASaveBrokenOffKeepsThePreviousFile) {
   EXPECT_EQ(loaded().port, 40000);
   EXPECT_EQ(entries(work.path()), (std::vector<std::string>{"config.dat"})) << "the partial file is gone";
 }
+#endif
 
 TEST_F(ConfigTest, FileLivesBesideTheExecutableWhenPackaged) {
   EXPECT_EQ(fs::path(_cfg_path(false)), work / "config.dat");

@@ -1,6 +1,8 @@
 #include "files/text.h"
 
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <optional>
@@ -11,6 +13,8 @@
 
 namespace {
 
+// Left out of the Windows build: the reference is the C library's iconv, which mingw-w64 has not.
+#ifndef _WIN32
 // The system's own conversion of one byte, as a code point; nothing when it calls the byte illegal.
 std::optional<char32_t> iconv_byte(const char* encoding, unsigned char byte) {
   iconv_t cd = iconv_open("UTF-32LE", encoding);
@@ -39,6 +43,7 @@ TEST(CodepageTables, AgreeWithTheSystemIconvForEveryByte) {
     EXPECT_EQ(iso8859_2_to_unicode(byte), *iso) << "ISO-8859-2 byte " << b;
   }
 }
+#endif
 
 struct DecodeCase {
   const char* name;

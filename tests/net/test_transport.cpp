@@ -1,7 +1,11 @@
 // The line transport: decoding, line cutting, the buffer's bound, and real loopback connections.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -212,7 +216,11 @@ TEST_F(Transport, AResetConnectionNeverStopsTheFrame) {
   connect_as(true);
   // Abort the peer's end: the system answers with a reset instead of an orderly close.
   ::linger lg{1, 0};
+#ifdef _WIN32
+  ::setsockopt(static_cast<SOCKET>(peer.h), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&lg), sizeof lg);
+#else
   ::setsockopt(static_cast<int>(peer.h), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+#endif
   netsock::close(peer);
   wait_for_arrival();
   for (int i = 0; i < 5; ++i) frame();

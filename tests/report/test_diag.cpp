@@ -7,7 +7,9 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -91,7 +93,11 @@ int run_probe(const std::string& args, std::string& out) {
   std::string cmd = std::string(KORVEL_CRASH_PROBE) + " " + args + " > probe.out 2> probe.err";
   int status = std::system(cmd.c_str());
   out = slurp("probe.out");
+#ifdef _WIN32
+  return status;  // the command's exit code itself
+#else
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 TEST_F(DiagFolder, CrashWithLoggingLeavesReportNoticeAndEntriesInOrder) {

@@ -2,7 +2,9 @@
 // (its waits shortened, so that forty tries take a moment); started without it, as the new game, it
 // writes what it was given to "started.txt" in its working folder and runs the start-up step that
 // deletes the downloaded build, as the game does on Windows.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +27,11 @@ int main(int argc, char** argv) {
   record += "cwd=" + std::filesystem::current_path().string() + "\n";
   record += "from_updater=" + os::get_env("KORVEL_FROM_UPDATER").value_or("<unset>") + "\n";
   record += "delete_on_start=" + os::get_env("KORVEL_DELETE_ON_START").value_or("<unset>") + "\n";
+#ifdef _WIN32
+  record += "own_session=n/a\n";  // sessions are a POSIX notion
+#else
   record += std::string("own_session=") + (::getsid(0) == ::getpid() ? "1" : "0") + "\n";
+#endif
   update_os().windows = true;
   _delete_downloaded_build_on_start();
   record += "delete_on_start_after=" + os::get_env("KORVEL_DELETE_ON_START").value_or("<unset>") + "\n";
