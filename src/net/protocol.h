@@ -11,6 +11,8 @@ inline constexpr uint32_t kStartCountdownMs = 3000;
 inline constexpr uint32_t kGuestEndWaitMs = 1500;
 
 void server_start_match();
+// Parses the complete lines received, in order, up to a handler that held the game in a pause (a point,
+// a match start, a final result): the lines after it wait for the next frame.
 void HandleStrings();
 void HandleServer();
 
@@ -18,6 +20,7 @@ void HandleServer();
 // "G"); empty when it begins with none.
 std::string_view protocol_tag(std::string_view payload);
 
-// Acts on one payload (the text between "_P_" and "$"). False when parsing must stop: the session
-// has been cleared.
+// Acts on one payload (the text between "_P_" and "$"), if the peer's role could send it now (a line
+// from the wrong side, or one that cannot come in this state of the match, is dropped and counted in
+// the log). False when parsing must stop: the session has been cleared.
 bool handle_payload(std::string_view payload);

@@ -32,11 +32,9 @@ std::optional<netsock::Socket> role_connection() { return SESS.AmServer ? SESS.O
 
 void _best_effort_bye(std::optional<netsock::Socket> conn) {
   if (!conn) return;
-  static constexpr char kBye[] = "_P_BYE$";
   // Whatever part of it the system takes at once is all that goes: the farewell never delays the player.
-  netsock::set_blocking(*conn, false);
-  netsock::send_once(*conn, kBye, sizeof kBye - 1);
-  netsock::set_blocking(*conn, true);
+  // It follows whatever of the earlier lines is still unsent, never into the middle of one of them.
+  send_farewell(*conn);
   net_log("send: _P_BYE$ (farewell)");
 }
 

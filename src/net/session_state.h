@@ -3,6 +3,7 @@
 // computer leaves it empty.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,10 @@ struct SessionState {
   std::string NTW_String;                          // received text not yet cut into lines
   bool NTW_Skipping = false;                       // an overlong line is thrown away up to its "$"
   bool StartingMatch = false;                      // server_start_match runs (its pause pumps events)
+  bool AfterStart = false;                         // the line parsed last was the host's match start
+  std::string NTW_Unsent;                          // sent text the system has not taken yet, in order
+  uint32_t NTW_UnsentSince = 0;                    // when the system last took any of it
+  bool NTW_PeerGone = false;                       // the peer stopped taking lines: the next frame clears
 };
 extern SessionState SESS;
 

@@ -73,6 +73,10 @@ Recv recv_some(Socket s, char* buf, std::size_t cap, std::size_t& got);
 bool send_all(Socket s, const char* data, std::size_t n);
 // One send attempt; the number of bytes the system took, or -1.
 long send_once(Socket s, const char* data, std::size_t n);
+// One send attempt that never waits, whatever the socket's mode: the number of bytes the system took
+// at once (0 when it has no room now), or -1 on error. On Windows, which has no such flag for a single
+// send, it leaves the socket non-blocking (every read of ours asks for readiness first anyway).
+long send_nowait(Socket s, const char* data, std::size_t n);
 
 // The local port a socket is bound to (tests listen on port 0 and ask), 0 on error.
 uint16_t local_port(Socket s);

@@ -300,6 +300,16 @@ long send_once(Socket s, const char* data, std::size_t n) {
   return static_cast<long>(r);
 }
 
+long send_nowait(Socket s, const char* data, std::size_t n) {
+  if (!s.valid()) return -1;
+  ssize_t r;
+  do {
+    r = ::send(fd_of(s), data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+  return static_cast<long>(r);
+}
+
 uint16_t local_port(Socket s) {
   if (!s.valid()) return 0;
   sockaddr_storage addr{};

@@ -309,6 +309,15 @@ long send_once(Socket s, const char* data, std::size_t n) {
   return r == SOCKET_ERROR ? -1 : static_cast<long>(r);
 }
 
+long send_nowait(Socket s, const char* data, std::size_t n) {
+  if (!s.valid()) return -1;
+  u_long nonblocking = 1;
+  if (::ioctlsocket(sock_of(s), FIONBIO, &nonblocking) != 0) return -1;
+  int r = ::send(sock_of(s), data, clamp_len(n), 0);
+  if (r == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+  return static_cast<long>(r);
+}
+
 uint16_t local_port(Socket s) {
   if (!s.valid()) return 0;
   sockaddr_storage addr{};

@@ -6,6 +6,7 @@
 
 #include "game/state.h"
 #include "net/session_state.h"
+#include "platform/media.h"
 #include "report/diag.h"
 
 namespace {
@@ -57,7 +58,7 @@ void append_received(std::string_view text) {
     // line, and the rest of it as it comes, up to its "$". Complete lines before it stay.
     SESS.NTW_String.erase(tail);
     SESS.NTW_Skipping = true;
-    _diag("net: dropped an overlong line from the peer");
+    if (DIAG_ENABLED) _diag_peer("overlong", "net: dropped an overlong line from the peer", media::get().ticks());
     net_log("recv: overlong line dropped");
   }
 }
@@ -85,24 +86,67 @@ bool take_line(std::string& payload) {
 void clear_received() {
   SESS.NTW_String.clear();
   SESS.NTW_Skipping = false;
+  SESS.AfterStart = false;
+  SESS.NTW_Unsent.clear();
+  SESS.NTW_PeerGone = false;
+  if (DIAG_ENABLED) _diag_peer_flush(media::get().ticks(), true);
 }
+
+namespace {
+
+// Hands the system as much of the waiting text as it takes now. True when nothing is left waiting.
+bool flush_unsent(netsock::Socket c) {
+  std::string& out = SESS.NTW_Unsent;
+  while (!out.empty()) {
+    const long n = netsock::send_nowait(c, out.data(), out.size());
+    if (n < 0) {
+      // A broken connection: what waited is lost, as a failed send always was; the reads find the end.
+      net_log("send failed: ", out);
+      out.clear();
+      break;
+    }
+    if (n == 0) return false;
+    out.erase(0, static_cast<std::size_t>(n));
+    SESS.NTW_UnsentSince = media::get().ticks();
+  }
+  return true;
+}
+
+}  // namespace
 
 void SendString(const std::string& line) {
   // A match against the computer sends nothing, whatever the game core asks.
   if (M.VsBot) return;
   std::optional<netsock::Socket> c = role_connection();
   if (!c) return;
+  // A peer that stopped taking lines gets no more; the next frame ends the session.
+  if (SESS.NTW_PeerGone) return;
   // Kept from line to line: sends happen in the middle of frames.
   static std::string wire;
   wire.clear();
   decode_chunk_into(line, wire);
   wire.push_back('$');
-  if (!netsock::send_all(*c, wire.data(), wire.size())) {
-    // The line is lost; the session goes on.
-    net_log("send failed: ", wire);
+  std::string& out = SESS.NTW_Unsent;
+  if (out.size() + wire.size() > kMaxUnsentBytes) {
+    SESS.NTW_PeerGone = true;
+    net_log("send: the peer is too far behind; dropped ", wire);
     return;
   }
+  if (out.empty()) SESS.NTW_UnsentSince = media::get().ticks();
+  out += wire;
+  flush_unsent(*c);
   net_log("send: ", wire);
+}
+
+void send_farewell(netsock::Socket conn) {
+  static constexpr std::string_view kBye = "_P_BYE$";
+  if (role_connection() == conn && !SESS.NTW_Unsent.empty()) {
+    // Over the bound if need be: it is the last line of the session.
+    SESS.NTW_Unsent += kBye;
+    flush_unsent(conn);
+    return;
+  }
+  netsock::send_nowait(conn, kBye.data(), kBye.size());
 }
 
 void HandleReceived() {
@@ -113,6 +157,21 @@ void HandleReceived() {
   std::optional<netsock::Socket> conn = role_connection();
   if (!conn) return;
   const netsock::Socket c = *conn;
+  // What the peer has not taken yet goes before anything new.
+  if (!flush_unsent(c) &&
+      (SESS.NTW_PeerGone || media::get().ticks() - SESS.NTW_UnsentSince >= kSendStallMs)) {
+    SESS.NTW_PeerGone = true;
+  }
+  if (SESS.NTW_PeerGone) {
+    // Like a closed connection: one "Disconnected", and the frame loop ends.
+    _diag("net: the peer took nothing of what was sent for too long; session ended");
+    net_log("send: the peer stopped taking lines");
+    ClearGame(0);
+    return;
+  }
+  // Lines still wait from an earlier frame (a handler paused): the rest stays with the system until
+  // the parse has caught up, so the buffer stays within its bound.
+  if (SESS.NTW_String.size() > kMaxLineBytes) return;
   // Never wait here: the frame must not stand still on the network.
   if (netsock::wait_readable(c, 0) != 1) return;
   char buf[kReadChunk];

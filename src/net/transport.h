@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "net/socket.h"
 
 // Chunks are read 4096 bytes at most, one read per frame.
 inline constexpr std::size_t kReadChunk = 4096;
@@ -12,8 +15,19 @@ inline constexpr std::size_t kReadChunk = 4096;
 // small enough that a history full of the longest lines stays a few tens of megabytes.
 inline constexpr std::size_t kMaxLineBytes = 8 * 1024;
 
+// Sent text that the system cannot take at once waits, in order, and goes first at the next send or
+// frame: a send never holds the frame, and a line is never cut or run into the next. A peer that takes
+// nothing of it for kSendStallMs, or lets more than kMaxUnsentBytes pile up, is gone: the next frame
+// clears the session as if the connection had closed. A match sends a few hundred bytes a second.
+inline constexpr std::size_t kMaxUnsentBytes = 64 * 1024;
+inline constexpr uint32_t kSendStallMs = 2000;
+
 void HandleReceived();
 void SendString(const std::string& line);
+
+// The farewell "_P_BYE$" in one attempt that never waits, after whatever of the role's earlier lines
+// is still unsent on that connection.
+void send_farewell(netsock::Socket conn);
 
 // The network and automation log hooks: called at every send, receive, handshake step and failure;
 // they keep nothing.
@@ -34,5 +48,6 @@ void append_received(std::string_view text);
 // "_P_" are dropped on the way. True with the payload (tag and field) when a line was cut.
 bool take_line(std::string& payload);
 
-// Empties the receive buffer.
+// Forgets what the connection left behind: the received text not yet parsed, the sent text not yet
+// taken, and the counts of the peer's faults (written to the log now).
 void clear_received();

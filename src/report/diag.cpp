@@ -2,14 +2,19 @@
 
 #include <cxxabi.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <vector>
 #include <typeinfo>
 
 #include "files/fileio.h"
@@ -100,16 +105,102 @@ std::string diag_stamp(long long epoch_us) {
   return buf;
 }
 
+namespace {
+
+// The log stays open while the game runs: opening and closing it for every entry cost a file system
+// round trip on the frame's path. Every entry is flushed at once, so a crash loses none of them.
+struct OpenLog {
+  std::FILE* file = nullptr;
+  std::filesystem::path folder;  // the working folder it was opened in
+};
+OpenLog g_log;
+// The saving worker may write entries too.
+std::mutex g_log_mutex;
+
+// The one place the log is opened, for appending (created if needed).
+std::FILE* open_log_file() {
+#if defined(_WIN32)
+  return fopen_utf8(kDiagFile, "ab");
+#else
+  return fopen_utf8(kDiagFile, "abe");  // not inherited by a process the game starts
+#endif
+}
+
+// The open log of the current working folder. The file is a bare name: when the working folder changes,
+// or the file was deleted under us, the entries go to a fresh "zt_diag.log" where it is now looked for.
+std::FILE* current_log() {
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  if (g_log.file) {
+    bool stale = !ec && here != g_log.folder;
+#if !defined(_WIN32)
+    struct stat st{};
+    if (::fstat(::fileno(g_log.file), &st) == 0 && st.st_nlink == 0) stale = true;
+#endif
+    if (!stale) return g_log.file;
+    std::fclose(g_log.file);
+    g_log.file = nullptr;
+  }
+  g_log.file = open_log_file();
+  g_log.folder = here;
+  return g_log.file;
+}
+
+}  // namespace
+
 void _diag(const std::string& msg) {
   if (!DIAG_ENABLED) return;
   try {
     using namespace std::chrono;
     long long us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     std::string line = "[" + diag_stamp(us) + "] " + msg + "\n";
-    if (std::FILE* f = fopen_utf8(kDiagFile, "ab")) {
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    if (std::FILE* f = current_log()) {
       std::fwrite(line.data(), 1, line.size(), f);
-      std::fclose(f);
+      std::fflush(f);
     }
+  } catch (const std::exception&) {
+  }
+}
+
+namespace {
+
+// What the peer caused, by kind: the first entry is written whole, the rest only counted.
+struct PeerKind {
+  std::string kind;
+  uint32_t last_written = 0;  // when the first entry or the last count was written
+  unsigned long long unwritten = 0;
+};
+std::vector<PeerKind> g_peer_kinds;
+
+void write_count(PeerKind& k, uint32_t now_ms) {
+  _diag("net: dropped " + std::to_string(k.unwritten) + " " + k.kind + " lines");
+  k.unwritten = 0;
+  k.last_written = now_ms;
+}
+
+}  // namespace
+
+void _diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms) {
+  if (!DIAG_ENABLED) return;
+  try {
+    for (PeerKind& k : g_peer_kinds) {
+      if (k.kind != kind) continue;
+      ++k.unwritten;
+      if (now_ms - k.last_written >= kDiagPeerCountMs) write_count(k, now_ms);
+      return;
+    }
+    g_peer_kinds.push_back(PeerKind{std::string(kind), now_ms, 0});
+    _diag(msg);
+  } catch (const std::exception&) {
+  }
+}
+
+void _diag_peer_flush(uint32_t now_ms, bool all) {
+  try {
+    for (PeerKind& k : g_peer_kinds)
+      if (k.unwritten > 0 && (all || now_ms - k.last_written >= kDiagPeerCountMs)) write_count(k, now_ms);
+    if (all) g_peer_kinds.clear();
   } catch (const std::exception&) {
   }
 }

@@ -2,14 +2,25 @@
 // Nothing here may ever stop the game: every file error is swallowed.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 extern bool DIAG_ENABLED;
 
 // Writes one stamped entry when logging is on.
 void _diag(const std::string& msg);
+
+// An entry the peer caused (a line it should not have sent). A peer can send thousands a second, so
+// only the first of each kind is written; the rest are counted, and a count entry ("net: dropped 812
+// malformed S lines") follows at most once every kDiagPeerCountMs. `now_ms`: the game's ticks.
+inline constexpr uint32_t kDiagPeerCountMs = 1000;
+void _diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms);
+// Writes the counts that are due (all of them with `all`, which also forgets the kinds seen: the next
+// session's first entries are written whole again).
+void _diag_peer_flush(uint32_t now_ms, bool all = false);
 
 // "[2026-12-15 03:04:05.123456] " style stamp of the given local time (microseconds since the epoch).
 std::string diag_stamp(long long epoch_us);

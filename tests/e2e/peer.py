@@ -7,6 +7,9 @@
     peer.py mismatch PORT       greet with a wrong version: expect "_P_BYE$" and the end of the stream
     peer.py flood PORT          greet, then send every kind of malformed input; finally a chat line that
                                 the host must still speak ("Opponent: still here")
+    peer.py gflood PORT         greet, start the match, then claim 64 KiB of points ("_P_G$") at once and
+                                send a chat line ("Opponent: after the flood") that the host must speak
+                                at once, without counting any of the points
     peer.py knock PORT          a second guest: the connection must be refused
     peer.py vanish PORT         greet, start the match, then drop the connection without a word
 
@@ -143,6 +146,33 @@ def flood(port):
     s.close()
 
 
+def keep_reading(s, seconds):
+    """Reads what the host sends until it closes or the time is up (the test ends this program)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        s.settimeout(1)
+        try:
+            if not s.recv(4096):
+                break
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+    s.close()
+
+
+def gflood(port):
+    s = connect(port)
+    greet(s)
+    read_until(s, b"_P_ND2$", 10)
+    s.sendall(b"_P_R$")
+    read_until(s, b"_P_VG$", 10)
+    # No ball has been played: not one of these is a point.
+    s.sendall(b"_P_G$" * (64 * 1024 // 5) + b"_P_CHATafter the flood$")
+    print("peer: gflood sent", flush=True)
+    keep_reading(s, 60)
+
+
 def knock(port):
     try:
         s = socket.create_connection((HOST, port), timeout=3)
@@ -177,7 +207,8 @@ def main():
         print(__doc__)
         sys.exit(2)
     action, port = sys.argv[1], int(sys.argv[2])
-    {"handshake": handshake, "mismatch": mismatch, "flood": flood, "knock": knock, "vanish": vanish}[action](port)
+    {"handshake": handshake, "mismatch": mismatch, "flood": flood, "gflood": gflood, "knock": knock,
+     "vanish": vanish}[action](port)
 
 
 if __name__ == "__main__":

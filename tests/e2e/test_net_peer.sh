@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A scripted guest (tests/e2e/peer.py) against real hosts started with --auto-host: the handshake bytes
-# and their timing, a second guest refused, a version mismatch, a flood of malformed input, and a guest
-# that vanishes in the middle of a match. Four hosts run side by side on their own ports.
+# and their timing, a second guest refused, a version mismatch, a flood of malformed input, a flood of
+# points nobody played, and a guest that vanishes in the middle of a match. Five hosts run side by side
+# on their own ports.
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 PEER="$SRC/tests/e2e/peer.py"
 start_display
@@ -9,7 +10,7 @@ start_display
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 declare -A PORT
-for g in hs mm fl va; do
+for g in hs mm fl gf va; do
   PORT[$g]=$(free_port)
   start_named_game "$g" --auto-host "${PORT[$g]}"
 done
@@ -22,6 +23,8 @@ python3 "$PEER" flood "${PORT[fl]}" >"$WORK/peer-fl.log" 2>&1 &
 P_FL=$!
 python3 "$PEER" vanish "${PORT[va]}" >"$WORK/peer-va.log" 2>&1 &
 P_VA=$!
+python3 "$PEER" gflood "${PORT[gf]}" >"$WORK/peer-gf.log" 2>&1 &
+P_GF=$!
 
 check_peer() {  # check_peer PID NAME
   wait "$1" || { cat "$WORK/peer-$2.log" >&2; fail "scripted peer $2 failed"; }
@@ -41,13 +44,26 @@ wait_title fl "Opponent: still here" 40
 kill $P_FL 2>/dev/null
 wait $P_FL 2>/dev/null
 
+# The points flood: once it is sent, the chat after it is spoken within 2 s, and no point was counted.
+for _ in $(seq 1 400); do
+  grep -q "gflood sent" "$WORK/peer-gf.log" && break
+  kill -0 $P_GF 2>/dev/null || { cat "$WORK/peer-gf.log" >&2; fail "scripted peer gf failed"; }
+  sleep 0.05
+done
+grep -q "gflood sent" "$WORK/peer-gf.log" || fail "the points flood was never sent"
+wait_title gf "Opponent: after the flood" 2
+sleep 1
+if titles_of gf | grep -qE '^Your score: [1-9]'; then fail "the host counted points nobody played"; fi
+kill $P_GF 2>/dev/null
+wait $P_GF 2>/dev/null
+
 check_peer $P_VA va
 wait_title va "Disconnected" 10
 sleep 1
 [ "$(count_title va "Disconnected")" -eq 1 ] || fail "the vanished guest was reported more than once"
 [ "$(count_title hs "Disconnected")" -eq 1 ] || fail "the departed guest was reported more than once"
 
-for g in hs mm fl va; do
+for g in hs mm fl gf va; do
   running "$g" || fail "host $g is no longer running"
 done
 echo "PASS"

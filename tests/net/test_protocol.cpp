@@ -85,6 +85,7 @@ TEST_F(Protocol, LinesThatAreNoPaddleLineLeaveThePaddleAndPlayNothing) {
 
 TEST_F(Protocol, BallLinesSetTheBallAndTheLastLaunchesIt) {
   load_sounds({SFX_Hit_Op, SFX_Ballsound});
+  M.GameActive = 1;  // a match runs and the peer serves: the only moment besides a return for ball lines
   M.Oponent.x = 22;
   receive("_P_BD2$_P_BQ45$_P_BS120$");
   EXPECT_EQ(M.ball.going, 0);
@@ -100,6 +101,7 @@ TEST_F(Protocol, BallLinesSetTheBallAndTheLastLaunchesIt) {
 }
 
 TEST_F(Protocol, BallFieldsThatAreNoWholeNumberAreIgnored) {
+  M.GameActive = 1;  // ball lines come only in a match, before the peer's stroke
   M.ball.direction = 1;
   M.ball.speed = 0.5;
   M.ball.speed2 = 0.25;
@@ -126,6 +128,7 @@ TEST_F(Protocol, GIsAPointAndGMIsTheMatchLength) {
   receive("_P_GM9$");
   EXPECT_EQ(R.Config_PointsToWin, 21);
   M.GameActive = 1;
+  M.ball.going = 2;  // a point comes only while the ball travels to the peer
   receive("_P_G$");
   EXPECT_EQ(M.Me.score, 1);
   EXPECT_EQ(M.ball.going, 0);
@@ -284,6 +287,7 @@ TEST_F(Protocol, ReadyRestartsTheHostsCountdownWithAClap) {
 
 TEST_F(Protocol, TheAnnouncerOpensTheMatchOnVG) {
   connect_as(false);
+  receive("_P_S1$");  // the announcer's line follows the match start
   receive("_P_VG$");
   ASSERT_TRUE(SND.entry(kVoiceHandle));
   ASSERT_TRUE(SND.entry(kVoiceHandle)->path);

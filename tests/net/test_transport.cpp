@@ -109,6 +109,8 @@ class Transport : public NetTest {
 
 TEST_F(Transport, SeveralLinesInOneChunkAreAllParsedInTheSameFrame) {
   connect_as(true);
+  M.GameActive = 1;  // the ball is at the guest, whose return these lines are
+  M.ball.going = 2;
   send_from_peer("_P_BD2$_P_BS120$_P_BQ45$_P_P7$");
   wait_for_arrival();
   frame();
@@ -121,6 +123,7 @@ TEST_F(Transport, SeveralLinesInOneChunkAreAllParsedInTheSameFrame) {
 
 TEST_F(Transport, ALineCutAfterItsTagWaitsForItsEnd) {
   connect_as(false);
+  M.GameActive = 1;  // the host is about to serve
   M.ball.direction = 1;
   send_from_peer("_P_BD");
   wait_for_arrival();

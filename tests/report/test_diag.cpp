@@ -89,6 +89,65 @@ TEST_F(DiagFolder, OrderlyExitPassesTheGuardUntouched) {
   EXPECT_FALSE(fs::exists("zt_crash.log"));
 }
 
+// The open files of this process that are a "zt_diag.log".
+int open_logs() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code ec2;
+    if (fs::read_symlink(e.path(), ec2).filename() == "zt_diag.log") ++n;
+  }
+  return n;
+}
+
+TEST_F(DiagFolder, TheLogStaysOpenAndEveryEntryIsOnDiskAtOnce) {
+  DIAG_ENABLED = true;
+  for (int i = 0; i < 100; ++i) {
+    _diag("entry " + std::to_string(i));
+    ASSERT_EQ(open_logs(), 1) << "opened once, not per entry";
+    // Flushed: another reader sees the entry at once (a crash right now would lose nothing).
+    const std::string log = slurp("zt_diag.log");
+    ASSERT_EQ(log.substr(log.size() - std::to_string(i).size() - 7), "entry " + std::to_string(i) + "\n");
+  }
+}
+
+TEST_F(DiagFolder, TheLogFollowsTheWorkingFolderAndComesBackWhenDeleted) {
+  DIAG_ENABLED = true;
+  _diag("here");
+  fs::create_directory("elsewhere");
+  fs::current_path("elsewhere");
+  _diag("there");
+  EXPECT_EQ(slurp("zt_diag.log").find("] there\n") != std::string::npos, true);
+  fs::current_path(dir);
+  EXPECT_EQ(slurp("zt_diag.log").find("there"), std::string::npos);
+  fs::remove("zt_diag.log");
+  _diag("again");
+  EXPECT_NE(slurp("zt_diag.log").find("] again\n"), std::string::npos);
+  EXPECT_LE(open_logs(), 1);
+}
+
+// Entries the peer causes: the first of each kind, then a count at most once a second.
+TEST_F(DiagFolder, ThePeersFaultsAreCountedOncePerSecond) {
+  DIAG_ENABLED = true;
+  for (uint32_t t = 0; t < 2500; ++t) _diag_peer("malformed S", "net: first S", t);  // one a millisecond
+  _diag_peer("unexpected G", "net: first G", 2500);
+  _diag_peer_flush(2600);  // nothing due yet: the last S count was at 2000
+  const std::string mid = slurp("zt_diag.log");
+  _diag_peer_flush(2600, true);
+  std::vector<std::string> entries;
+  std::istringstream in(slurp("zt_diag.log"));
+  for (std::string line; std::getline(in, line);) entries.push_back(line.substr(line.find("] ") + 2));
+  // At 0 the first; 999 more by t = 1000 (counted there), 1000 more by 2000, 499 left at the end.
+  EXPECT_EQ(entries, (std::vector<std::string>{"net: first S", "net: dropped 1000 malformed S lines",
+                                               "net: dropped 1000 malformed S lines", "net: first G",
+                                               "net: dropped 499 malformed S lines"}));
+  EXPECT_EQ(mid.find("499"), std::string::npos);
+  // A new session starts afresh: its first entry is written whole again.
+  _diag_peer("unexpected G", "net: first G again", 5000);
+  EXPECT_NE(slurp("zt_diag.log").find("net: first G again"), std::string::npos);
+  _diag_peer_flush(0, true);
+}
+
 int run_probe(const std::string& args, std::string& out) {
   std::string cmd = std::string(KORVEL_CRASH_PROBE) + " " + args + " > probe.out 2> probe.err";
   int status = std::system(cmd.c_str());
