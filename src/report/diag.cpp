@@ -12,6 +12,7 @@
 #include <iostream>
 #include <typeinfo>
 
+#include "audio/volume.h"
 #include "io/speech.h"
 
 #if !defined(_WIN32)
@@ -179,6 +180,7 @@ int run_guarded(const std::function<int()>& entry) {
 }
 
 void exit_program(int status) {
+  save_settings_before_exit();
   if (g_exit_handler) g_exit_handler(status);
   std::exit(status);
 }
