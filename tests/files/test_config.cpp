@@ -261,6 +261,7 @@ TEST_F(ConfigTest, AnOldFileTakesTheAudioSettingsFromConfigJsonAndSavesAtOnce) {
   write_body(R"({"v":1,"music_volume":6.0,"port":4000})");
   work.write("config.json", R"({"master_volume":40,"audio_device":"  "})");
   const Settings s = loaded();
+  ASSERT_TRUE(finish_config_saves(std::chrono::seconds(20))) << "the new file is written in the background";
   EXPECT_EQ(s.Config_MasterVolume, 40);
   EXPECT_EQ(s.port, 4000);
   EXPECT_FALSE(fs::exists(work / "config.json"));
