@@ -138,7 +138,7 @@ void save_settings_before_exit() {
       request_save();
     }
     _maybe_commit_master_volume(true);
-    finish_config_saves(kConfigExitBound);
+    finish_config_saves(config_exit_bound());
   } catch (const std::exception&) {
   }
 }

@@ -73,7 +73,8 @@ void retry_failed_config_save(uint32_t now_ms) {
 
 void load_config() {
   try {
-    finish_config_saves(kConfigExitBound);
+    // Nothing is pending at start-up; a load later in a run waits for the saves before it.
+    finish_config_saves(std::chrono::seconds(10));
     std::error_code ec;
     auto bytes = read_file_bytes(_cfg_path(), kMaxConfigBytes, ec);
     if (!bytes) return;

@@ -42,7 +42,9 @@ Saver& saver() {
   return *s;
 }
 
-void at_exit() { finish_config_saves(kConfigExitBound); }
+std::atomic<long long> g_exit_bound_ms{kConfigExitBound.count()};
+
+void at_exit() { finish_config_saves(config_exit_bound()); }
 
 void work_loop(Saver* s) {
   std::unique_lock<std::mutex> lock(s->m);
@@ -149,6 +151,9 @@ bool config_save_retry_due(uint32_t now_ms) {
   return due;
 }
 
+std::chrono::milliseconds config_exit_bound() { return std::chrono::milliseconds(g_exit_bound_ms.load()); }
+void set_config_exit_bound(std::chrono::milliseconds bound) { g_exit_bound_ms.store(bound.count()); }
+
 ConfigSaveCounts config_save_counts() {
   Saver& s = saver();
   std::lock_guard<std::mutex> lock(s.m);
@@ -176,4 +181,5 @@ void reset_config_saver() {
   s.retry_due = 0;
   s.retry_wait = kConfigRetryFirstMs;
   s.retry_armed = false;
+  g_exit_bound_ms.store(kConfigExitBound.count());
 }

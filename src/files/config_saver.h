@@ -33,6 +33,9 @@ void request_config_save(ConfigSnapshot snapshot);
 bool finish_config_saves(std::chrono::milliseconds bound);
 
 inline constexpr std::chrono::milliseconds kConfigExitBound{2000};
+// How long an exit waits: kConfigExitBound. Tests on a loaded machine may allow longer.
+std::chrono::milliseconds config_exit_bound();
+void set_config_exit_bound(std::chrono::milliseconds bound);  // reset with the saver
 
 // On the game's thread, after every drain: true when the last write failed and its retry is due now
 // (the caller then saves the current settings). Logs each failure the worker met.

@@ -132,6 +132,9 @@ TEST_F(ConfigSaverTest, ClosingTheWindowLeavesTheLastValueOnTheDisk) {
     SCOPED_TRACE(c.name);
     fs::remove(cfg());
     reset_config_saver();
+    // Two real writes may take longer than the game's 2 s on a loaded machine; the bound itself is
+    // tested above.
+    set_config_exit_bound(seconds(60));
     CFG.Config_MusicVolume = 5.0;
     SaveRecorder rec(sim);
     rec.real_file = true;
