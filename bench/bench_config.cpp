@@ -1,12 +1,15 @@
-// What a settings save and a settings load cost, next to the key stretching they are built on.
-// Saves happen on every step of a held volume key, so this is the number to watch.
+// What a settings save and a settings load cost, next to the key stretching they are built on. A save
+// is in two parts: the game's thread takes a copy of the settings (the part a frame would feel) and
+// the saver's worker enciphers and writes it.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "files/config.h"
 #include "files/settings.h"
 
@@ -14,24 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The benchmarks save into a scratch folder, never into the developer's own settings.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    dir_ = fs::temp_directory_path() / ("korvel-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~ScratchFolder() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
- private:
-  fs::path dir_, old_;
-};
+using bench::ScratchFolder;
 
 void BM_Pbkdf2_32Bytes(benchmark::State& state) {
   const ConfigKey key = _cfg_key_v2();
@@ -58,10 +44,26 @@ void BM_Pbkdf2_DefaultBody(benchmark::State& state) {
   state.SetLabel(std::to_string(body.size()) + "-byte body");
 }
 
+// A whole save, from the request to the file on the disk.
 void BM_SaveConfig(benchmark::State& state) {
   ScratchFolder scratch;
   CFG = Settings{};
-  for (auto _ : state) save_config();
+  for (auto _ : state) {
+    save_config();
+    finish_config_saves(std::chrono::seconds(10));
+  }
+}
+
+// The game's thread's part: the copy of the settings handed to the worker.
+void BM_SaveConfig_GameThread(benchmark::State& state) {
+  ScratchFolder scratch;
+  CFG = Settings{};
+  for (auto _ : state) {
+    save_config();
+    state.PauseTiming();
+    finish_config_saves(std::chrono::seconds(10));
+    state.ResumeTiming();
+  }
 }
 
 void BM_LoadConfig(benchmark::State& state) {
@@ -81,4 +83,5 @@ void BM_LoadConfig(benchmark::State& state) {
 BENCHMARK(BM_Pbkdf2_32Bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pbkdf2_DefaultBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveConfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveConfig_GameThread)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_LoadConfig)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include "audio/positional.h"
 #include "audio/sound_mgr.h"
 #include "bench_support.h"
+#include "files/config_saver.h"
+#include "files/settings.h"
 #include "game/bot.h"
 #include "game/crowd.h"
 #include "game/rules.h"
@@ -46,7 +49,17 @@ struct FrameRecord {
   double start = 0;      // HandleReceived begins
   double handlers = 0;   // the handlers' own time, in ms
   bool held = false;     // a point or the end of the match was played out in this frame
+  bool key_down = false;      // the volume key was held in this frame
+  bool after_release = false;  // within a second after it was let go, while its save is written
   uint64_t allocations = 0;
+};
+
+// A volume key held for a while in the middle of the match, as a player turns the music down.
+struct KeyHold {
+  SDL_Keycode key = 0;  // 0: none
+  double from_ms = 5000, for_ms = 3000;  // from the match's start
+  double began = 0, released = 0;
+  bool done = false;
 };
 
 struct MatchRun {
@@ -61,6 +74,8 @@ struct MatchRun {
   bool left = false;
   int returns = 0;  // balls the player sent back (serves not counted)
   int me = 0, op = 0;
+  double started = 0;
+  KeyHold hold;
   std::vector<FrameRecord> frames;
 };
 
@@ -97,9 +112,28 @@ void tap(SDL_Keycode key) {
 
 // Runs as the frame's special step, after the player's keys were read: what it presses arrives during
 // this frame's waits, as a real key would.
+// Presses, holds and lets go of the volume key at its times; marks the frames it touches.
+void volume_key_script(MatchRun& p) {
+  KeyHold& h = p.hold;
+  if (!h.key) return;
+  const double now = bench::now_ms();
+  FrameRecord& f = p.frames.back();
+  if (h.began == 0 && !h.done && now - p.started >= h.from_ms) {
+    bench::hold_key(h.key, true);
+    h.began = now;
+  } else if (h.began != 0 && !h.done && now - h.began >= h.for_ms) {
+    bench::hold_key(h.key, false);
+    h.done = true;
+    h.released = now;
+  }
+  f.key_down = h.began != 0 && !h.done;
+  f.after_release = h.done && now - h.released < 1000;
+}
+
 void scripted_player() {
   HandleSpecials();
   MatchRun& p = *g_run;
+  volume_key_script(p);
   const int points = M.Me.score + M.Oponent.score;
   if (points != p.last_points || M.GameActive != p.last_active) p.frames.back().held = true;
   p.last_points = points;
@@ -129,20 +163,28 @@ void scripted_player() {
   }
 }
 
-void BM_FramePacing_WholeMatch(benchmark::State& state) {
+// A whole match against the computer; with `hold_key`, that key is held for 3 s of it, 5 s in.
+void frame_pacing(benchmark::State& state, SDL_Keycode hold_key) {
   bench::bring_up_game();
+  // Saves go to a scratch folder while the match runs.
+  bench::ScratchFolder scratch;
   const int level = env_int("KORVEL_BENCH_LEVEL", 5);
   const int points = env_int("KORVEL_BENCH_POINTS", 7);
-  std::vector<double> periods, handlers;
+  std::vector<double> periods, handlers, key_periods, after_periods;
   std::size_t frames = 0, held = 0;
   int returns = 0;
   std::string score;
   uint64_t allocs = 0;
   double seconds = 0;
+  const ConfigSaveCounts saves_before = config_save_counts();
   for (auto _ : state) {
     MatchRun run;
     g_run = &run;
     run.frames.reserve(200000);
+    run.hold.key = hold_key;
+    // Room to step: the music from the top, the master volume from full.
+    CFG.Config_MusicVolume = 10.0;
+    CFG.Config_MasterVolume = 100;
     FRAME.HandleReceived = &frame_begins;
     FRAME.HandleServer = &server_step;
     FRAME.HandleSpecials = &scripted_player;
@@ -150,11 +192,13 @@ void BM_FramePacing_WholeMatch(benchmark::State& state) {
     set_bot_difficulty(level);
     _apply_match_length(points, false);
     const double t0 = bench::now_ms();
+    run.started = t0;
     StartVsBotGame();
     seconds += (bench::now_ms() - t0) / 1000.0;
     FRAME = default_frame_steps();
     g_run = nullptr;
     if (!run.finished) state.SkipWithError("the match did not reach its verdict");
+    if (hold_key && !run.hold.done) state.SkipWithError("the match ended before the key was let go");
 
     frames += run.frames.size();
     returns += run.returns;
@@ -180,11 +224,16 @@ void BM_FramePacing_WholeMatch(benchmark::State& state) {
         ++held;
         continue;
       }
-      periods.push_back(run.frames[i + 1].start - f.start);
+      const double period = run.frames[i + 1].start - f.start;
+      periods.push_back(period);
+      if (f.key_down) key_periods.push_back(period);
+      if (f.after_release) after_periods.push_back(period);
       handlers.push_back(f.handlers * 1000.0);
       allocs += f.allocations;
     }
   }
+  finish_config_saves(std::chrono::seconds(10));
+  const ConfigSaveCounts saves = config_save_counts();
   const double n = static_cast<double>(periods.size());
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["held"] = static_cast<double>(held);
@@ -197,9 +246,22 @@ void BM_FramePacing_WholeMatch(benchmark::State& state) {
   state.counters["allocs_per_frame"] = n > 0 ? static_cast<double>(allocs) / n : 0;
   state.counters["match_s"] = seconds;
   state.counters["returns"] = returns;
+  if (hold_key) {
+    state.counters["key_frames"] = static_cast<double>(key_periods.size());
+    state.counters["key_median_ms"] = bench::percentile(key_periods, 50);
+    state.counters["key_p99_ms"] = bench::percentile(key_periods, 99);
+    state.counters["key_max_ms"] = bench::percentile(key_periods, 100);
+    state.counters["after_release_max_ms"] = bench::percentile(after_periods, 100);
+    state.counters["saves_written"] = static_cast<double>(saves.written - saves_before.written);
+  }
   state.SetLabel("level " + std::to_string(level) + ", " + std::to_string(points) + " points, won " + score +
+                 (hold_key ? std::string(", ") + SDL_GetKeyName(hold_key) + " held 3 s" : std::string()) +
                  ", target 18..20 ms");
 }
+
+void BM_FramePacing_WholeMatch(benchmark::State& state) { frame_pacing(state, 0); }
+void BM_FramePacing_WholeMatch_PageDownHeld(benchmark::State& state) { frame_pacing(state, SDLK_PAGEDOWN); }
+void BM_FramePacing_WholeMatch_EndHeld(benchmark::State& state) { frame_pacing(state, SDLK_END); }
 
 // ---------------------------------------------------------------------------------------------------
 // Key to sound. The player serves again and again; each press goes into SDL's queue from SDL's timer
@@ -312,4 +374,6 @@ void BM_KeyToSound(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FramePacing_WholeMatch)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FramePacing_WholeMatch_PageDownHeld)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FramePacing_WholeMatch_EndHeld)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_KeyToSound)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <random>
 
 #include "audio/catalogue.h"
 #include "audio/mixer.h"
@@ -109,6 +110,31 @@ void push(Uint32 type, SDL_Keycode key) {
 
 void push_key(SDL_Keycode key) { push(SDL_KEYDOWN, key); }
 void push_key_up(SDL_Keycode key) { push(SDL_KEYUP, key); }
+
+void hold_key(SDL_Keycode key, bool down) {
+  int n = 0;
+  // The array SDL keeps and the game reads through SDL_GetKeyboardState; writable memory behind a
+  // read-only view.
+  auto* state = const_cast<Uint8*>(SDL_GetKeyboardState(&n));
+  const SDL_Scancode sc = SDL_GetScancodeFromKey(key);
+  if (state && sc > 0 && sc < n) state[sc] = down ? 1 : 0;
+  push(down ? SDL_KEYDOWN : SDL_KEYUP, key);
+}
+
+ScratchFolder::ScratchFolder() {
+  std::error_code ec;
+  fs::path dir = fs::temp_directory_path() / ("korvel-bench-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir, ec);
+  old_ = fs::current_path(ec).string();
+  fs::current_path(dir, ec);
+  dir_ = dir.string();
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  fs::current_path(old_, ec);
+  fs::remove_all(dir_, ec);
+}
 
 uint64_t allocations() { return g_allocations.load(std::memory_order_relaxed); }
 

@@ -28,6 +28,23 @@ double now_ms();
 void push_key(SDL_Keycode key);
 void push_key_up(SDL_Keycode key);
 
+// Holds a key down, or lets it go, in the keyboard state the game reads, and queues the key's event.
+// SDL's dummy video driver has no keyboard of its own, so nothing else would ever hold a key.
+void hold_key(SDL_Keycode key, bool down);
+
+// The benchmarks save into a scratch folder (their working folder while it lives), never into the
+// developer's own settings.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+ private:
+  std::string dir_, old_;
+};
+
 // Allocations made through operator new since the process started (this binary only).
 uint64_t allocations();
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process figures of the real game under Xvfb with SDL's dummy audio: its CPU use (per cent of one
-# core) over SECONDS in the main menu and over SECONDS of a match against the computer, and its peak
-# resident memory with every sound loaded. The diagnostic log is off, as in the packaged game.
+# core) over SECONDS in the main menu and over SECONDS of a match against the computer, over 3 s of the
+# match with Page Down held against 3 s without, and its peak resident memory with every sound loaded. The diagnostic log is off, as in the packaged game.
 #   bench/process_bench.sh GAME_EXE ASSETS_DIR [SECONDS]
 # Prints one "process:" line per figure. The game's window is found with build/xwin (beside GAME_EXE).
 set -u
@@ -86,6 +86,17 @@ wait_said "$(line_of "$WORK/lang/en.lng" 15)" 20
 PLAYER_PID=$!
 sleep 2
 echo "process: cpu in a match: $(cpu_over "$SECONDS_EACH") % of one core (over $SECONDS_EACH s)"
+# A held volume key: 3 s of the match without it, 3 s with Page Down held, and the 3 s after its release
+# (which carry the one save of the new volume).
+before=$(cpu_over 3)
+xdotool keydown Page_Down
+held=$(cpu_over 3)
+xdotool keyup Page_Down
+after=$(cpu_over 3)
+echo "process: cpu in a match, 3 s without a volume key: $before % of one core"
+echo "process: cpu in a match, 3 s with Page Down held: $held % of one core"
+echo "process: cpu in a match, 3 s after Page Down was let go: $after % of one core"
+[ -f "$WORK/config.dat" ] || echo "process: warning: no config.dat after the volume change" >&2
 kill "$PLAYER_PID" 2>/dev/null
 wait "$PLAYER_PID" 2>/dev/null
 echo "process: resident in the match: $(( $(status_kb VmRSS) / 1024 )) MB"

@@ -7,6 +7,7 @@
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
 #include "files/config.h"
+#include "files/config_saver.h"
 #include "files/settings.h"
 #include "io/speech.h"
 
@@ -18,8 +19,8 @@ media::Media& md() { return media::get(); }
 
 ConfigWriter g_writer;
 
-// Writes the settings file; false when the writer failed.
-bool write_config() {
+// Asks for a settings save; false when the request did not go through.
+bool request_save() {
   try {
     if (g_writer) g_writer();
     else save_config();
@@ -51,7 +52,7 @@ std::optional<int> volume_key_step(media::Keycode key) {
   return std::nullopt;
 }
 
-void save_audio_preferences() { write_config(); }
+void save_audio_preferences() { request_save(); }
 
 void _apply_master_volume_to_audio() {
   try {
@@ -99,13 +100,47 @@ void adjust_master_volume(int delta, bool speak, bool persist, int save_delay_ms
 }
 
 void _maybe_commit_master_volume(bool force, bool speak) {
+  if (!force) {
+    try {
+      retry_failed_config_save(md().ticks());
+    } catch (const std::exception&) {
+    }
+  }
   if (!VOL._master_volume_dirty) return;
   if (!force && VOL._master_volume_save_due != 0 &&
       static_cast<int32_t>(md().ticks() - VOL._master_volume_save_due) < 0)
     return;
-  if (!write_config()) return;  // still pending: the next drain tries again
+  if (!request_save()) {
+    // Still pending, asked again after a pause rather than at every drain.
+    if (!force) _schedule_master_volume_save(static_cast<int>(kVolumeSaveRetryMs));
+    return;
+  }
   VOL._master_volume_dirty = false;
   if (speak) _announce_master_volume();
+}
+
+void _maybe_commit_music_volume() {
+  if (!VOL._music_volume_dirty) return;
+  try {
+    if (md().key_down(SDLK_PAGEUP) || md().key_down(SDLK_PAGEDOWN)) return;
+  } catch (const std::exception&) {
+    // The keyboard cannot be read: save now rather than never.
+  }
+  VOL._music_volume_dirty = false;
+  // A request that did not go through is asked again with the deferred master-volume save.
+  if (!request_save()) _schedule_master_volume_save(static_cast<int>(kVolumeSaveRetryMs));
+}
+
+void save_settings_before_exit() {
+  try {
+    if (VOL._music_volume_dirty) {
+      VOL._music_volume_dirty = false;
+      request_save();
+    }
+    _maybe_commit_master_volume(true);
+    finish_config_saves(config_exit_bound());
+  } catch (const std::exception&) {
+  }
 }
 
 void _start_volume_hold(media::Keycode key) {
@@ -128,6 +163,7 @@ void _stop_volume_hold(media::Keycode key, bool announce_when_dirty) {
 bool _volume_hold_running(media::Keycode key) { return VOL._volume_hold_state.count(key) != 0; }
 
 void _process_volume_hold() {
+  _maybe_commit_music_volume();
   if (VOL._volume_hold_state.empty()) return;
   std::map<media::Keycode, bool> down;
   uint32_t now = 0;
@@ -166,14 +202,18 @@ double stepped(double value, const std::string& action) {
 
 }  // namespace
 
+// A held Page key steps at every pass; saving each step would encipher the file dozens of times a
+// second, so the change is saved once the key is up (_maybe_commit_music_volume).
 void ChangeMusicVolume(const std::string& Action) {
-  CFG.Config_MusicVolume = stepped(CFG.Config_MusicVolume, Action);
+  const double before = CFG.Config_MusicVolume;
+  CFG.Config_MusicVolume = stepped(before, Action);
   _apply_music_volume_for_context();
-  save_audio_preferences();
+  if (CFG.Config_MusicVolume != before) VOL._music_volume_dirty = true;
 }
 
 void ChangeIntroVolume(const std::string& Action) {
-  CFG.Config_IntroVolume = stepped(CFG.Config_IntroVolume, Action);
+  const double before = CFG.Config_IntroVolume;
+  CFG.Config_IntroVolume = stepped(before, Action);
   if (MUS.MusicFilePlaying == "title") _apply_music_volume_for_context();
-  save_audio_preferences();
+  if (CFG.Config_IntroVolume != before) VOL._music_volume_dirty = true;
 }

@@ -35,27 +35,46 @@ ConfigKey _cfg_key_v2() { return config_key(build::kConfigSecretV2); }
 // Files of the older scheme match only a build with the same version text.
 ConfigKey _cfg_key_v1() { return config_key(std::string(build::kConfigSecretV1) + R.Version); }
 
+ConfigSnapshot config_snapshot() { return ConfigSnapshot{CFG, _cfg_path()}; }
+
 void save_config() {
   try {
-    ConfigNonce nonce;
-    if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) {
-      _diag("save_config: no random nonce");
-      return;
-    }
-    auto file = seal_config(config_body(CFG), _cfg_key_v2(), nonce);
-    if (!file) {
-      _diag("save_config: enciphering failed");
-      return;
-    }
-    std::error_code ec;
-    if (!write_file_replacing(_cfg_path(), *file, ec)) _diag("save_config: " + ec.message());
+    request_config_save(config_snapshot());
   } catch (const std::exception& e) {
     _diag(std::string("save_config: ") + e.what());
   }
 }
 
+bool write_config(const ConfigSnapshot& snapshot, std::string* error) {
+  const auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  try {
+    ConfigNonce nonce;
+    if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) return fail("no random nonce");
+    auto file = seal_config(config_body(snapshot.settings), _cfg_key_v2(), nonce);
+    if (!file) return fail("enciphering failed");
+    std::error_code ec;
+    if (!write_file_replacing(snapshot.path, *file, ec)) return fail(ec.message());
+    return true;
+  } catch (const std::exception& e) {
+    try {
+      return fail(e.what());
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+}
+
+void retry_failed_config_save(uint32_t now_ms) {
+  if (config_save_retry_due(now_ms)) save_config();
+}
+
 void load_config() {
   try {
+    // Nothing is pending at start-up; a load later in a run waits for the saves before it.
+    finish_config_saves(std::chrono::seconds(10));
     std::error_code ec;
     auto bytes = read_file_bytes(_cfg_path(), kMaxConfigBytes, ec);
     if (!bytes) return;

@@ -3,9 +3,11 @@
 // See config_format.h for the layout.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "files/config_format.h"
+#include "files/config_saver.h"
 #include "korvel_build.h"
 
 // "config.dat": beside the executable in the packaged game, in the working folder in a development run.
@@ -17,12 +19,25 @@ std::string _legacy_audio_cfg_path(bool packaged = build::kPackaged);
 ConfigKey _cfg_key_v2();
 ConfigKey _cfg_key_v1();
 
-// Writes the current settings. Never fails: on an error the settings stay in memory and the file on
-// the disk stays as it was.
+// Saves the current settings: takes a snapshot here and returns at once; the settings saver
+// (config_saver.h) enciphers and writes it in the background. Never fails: on an error the settings
+// stay in memory, the file on the disk stays as it was, and the save is tried again later.
 void save_config();
 
+// The current settings and the file they belong in.
+ConfigSnapshot config_snapshot();
+
+// Enciphers and writes one snapshot on the calling thread (the key stretching takes about 150 ms).
+// True when the file was written; on false the file on the disk is as it was and `error` (when
+// given) says why. Never throws. Touches no game state, so the saver's worker can run it.
+bool write_config(const ConfigSnapshot& snapshot, std::string* error = nullptr);
+
+// After every drain: saves the current settings again when the last write failed and its pause is
+// over.
+void retry_failed_config_save(uint32_t now_ms);
+
 // Applies the stored settings over the current ones. Never fails: a missing, foreign or damaged file
-// leaves everything as it is.
+// leaves everything as it is. Waits first for the saves already asked for, so it reads the latest.
 void load_config();
 
 // Takes over "config.json" once (the master volume and the device) and deletes it. True when a

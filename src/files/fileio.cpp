@@ -30,7 +30,8 @@ uint64_t seed() {
 }
 
 std::string temp_name_beside(const std::string& path) {
-  static std::mt19937_64 rng{seed()};
+  // One per thread: the settings are written from their own worker thread.
+  static thread_local std::mt19937_64 rng{seed()};
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
   return path + suffix;

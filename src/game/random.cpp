@@ -1,8 +1,14 @@
 #include "game/random.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string_view>
+
 namespace {
 
-constexpr uint32_t kDefaultSeed = 5489u;  // the engine's own default, so a fresh run is reproducible too
+constexpr uint32_t kDefaultSeed = 5489u;  // the engine's own default, until start-up seeds it
 std::mt19937 g_rng{kDefaultSeed};
 
 // 53 random bits in [0, 1).
@@ -17,6 +23,47 @@ double unit53() {
 std::mt19937& game_rng() { return g_rng; }
 
 void seed_game_rng(uint32_t seed) { g_rng.seed(seed); }
+
+namespace {
+
+std::optional<uint32_t> parse_seed(std::string_view v) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+  if (v.empty() || v.size() > 10) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (n > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(n);
+}
+
+uint32_t fresh_seed() {
+  // The clock alone already differs between two starts; the random device makes the seed unguessable.
+  uint64_t s = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    s ^= (static_cast<uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+  }
+  return static_cast<uint32_t>(s ^ (s >> 32));
+}
+
+}  // namespace
+
+uint32_t run_seed(const char* korvel_seed) {
+  if (korvel_seed)
+    if (auto fixed = parse_seed(korvel_seed)) return *fixed;
+  return fresh_seed();
+}
+
+uint32_t seed_game_rng_for_run() {
+  const uint32_t seed = run_seed(std::getenv("KORVEL_SEED"));
+  seed_game_rng(seed);
+  return seed;
+}
 
 double rand_unit() { return unit53(); }
 

@@ -6,6 +6,7 @@
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
 #include "audio/volume.h"
+#include "files/config_saver.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "game/random.h"
@@ -34,6 +35,7 @@ void reset_all_state() {
   reset_music_state();
   reset_mixer_state();
   reset_volume_state();
+  reset_config_saver();
   reset_chat_state();
   reset_dialog_state();
   reset_menu_state();

@@ -18,6 +18,7 @@
 #include "game/crowd.h"
 #include "game/numbers.h"
 #include "game/paddle.h"
+#include "game/random.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "io/direct_speech.h"
@@ -129,6 +130,8 @@ void GameLoop() {
 
 void korvel_main() {
   _diag("main: entry");
+  // Every run plays differently; the logged seed, given back as KORVEL_SEED, plays one again.
+  _diag("main: random seed " + std::to_string(seed_game_rng_for_run()));
   _delete_downloaded_build_on_start();
   try {
     load_config();

@@ -17,6 +17,7 @@
 #include <vector>
 #include <typeinfo>
 
+#include "audio/volume.h"
 #include "files/fileio.h"
 #include "io/speech.h"
 #include "io/speech_pacer.h"
@@ -273,6 +274,7 @@ int run_guarded(const std::function<int()>& entry) {
 }
 
 void exit_program(int status) {
+  save_settings_before_exit();
   if (g_exit_handler) g_exit_handler(status);
   std::exit(status);
 }

@@ -2,6 +2,7 @@
 
 #include <SDL_keycode.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "audio/music.h"
@@ -110,20 +111,23 @@ TEST_F(VolumeTest, AHoldWhoseKeyReadsUpSpeaksTheFinalValueAndSavesSoon) {
   EXPECT_EQ(VOL._master_volume_save_due, sim.now() + 100);
 }
 
-TEST_F(VolumeTest, AFailedDeferredSaveStaysPendingAndIsRetried) {
-  bool disk_full = true;
+TEST_F(VolumeTest, ADeferredSaveThatCannotBeAskedForIsAskedAgainAfterAPause) {
+  bool refused = true;
   int attempts = 0;
   set_config_writer([&] {
     ++attempts;
-    if (disk_full) throw std::runtime_error("disk full");
+    if (refused) throw std::runtime_error("no saver");
     ++saves;
   });
-  sim.tap_at(100, SDLK_END, 20);
+  sim.tap_at(100, SDLK_END, 20);  // released at 120: due 300 ms later
   pump_until(500);
   EXPECT_TRUE(VOL._master_volume_dirty);
-  EXPECT_GT(attempts, 1) << "tried again after every drain";
-  disk_full = false;
-  pump_until(510);
+  EXPECT_EQ(attempts, 1) << "not asked again at every drain";
+  refused = false;
+  pump_until(420 + kVolumeSaveRetryMs - 5);
+  EXPECT_EQ(attempts, 1);
+  pump_until(420 + kVolumeSaveRetryMs + 5);
+  EXPECT_EQ(attempts, 2);
   EXPECT_EQ(saves, 1);
   EXPECT_FALSE(VOL._master_volume_dirty);
   EXPECT_EQ(CFG.Config_MasterVolume, 99);
@@ -146,8 +150,9 @@ TEST_F(VolumeTest, MusicVolumeStepsByAQuarterWithinZeroToTen) {
     double expected;
     int stream;  // the stream's volume of 128 at that setting, the master at 100 %
   };
-  const Case cases[] = {{9.9, "Up", 10.0, 128},      {0.1, "Down", 0.0, 0},  {5.0, "Up", 5.25, 67},
-                        {5.0, "Down", 4.75, 60},     {12.0, "Sideways", 10.0, 128}, {-3.0, "", 0.0, 0}};
+  const Case cases[] = {{9.9, "Up", 10.0, 128},  {0.1, "Down", 0.0, 0},          {5.0, "Up", 5.25, 67},
+                        {5.0, "Down", 4.75, 60}, {12.0, "Sideways", 10.0, 128}, {-3.0, "", 0.0, 0},
+                        {10.0, "Up", 10.0, 128}, {0.0, "Down", 0.0, 0}};
   ChangeMusicTrack("Menu", 1);
   int n = 0;
   for (const Case& c : cases) {
@@ -155,7 +160,45 @@ TEST_F(VolumeTest, MusicVolumeStepsByAQuarterWithinZeroToTen) {
     ChangeMusicVolume(c.action);
     EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, c.expected) << c.start << " " << c.action;
     EXPECT_EQ(sim.music_vol, c.stream);
-    EXPECT_EQ(saves, ++n) << "every step is saved";
+    EXPECT_EQ(saves, n) << "saved after the key is up, not at the step";
+    ExamineKeyboard();  // no Page key is down
+    if (c.start != c.expected) ++n;
+    EXPECT_EQ(saves, n) << c.start << " " << c.action << ": a change is saved once, a step at a limit not at all";
+  }
+}
+
+TEST_F(VolumeTest, HeldPageKeysSaveOnceWhenReleased) {
+  struct Case {
+    SDL_Keycode key;
+    bool title;  // the title screen's keys change the title music
+    double start;
+    double expected;  // after ten passes
+  };
+  const Case cases[] = {{SDLK_PAGEDOWN, false, 5.0, 2.5},
+                        {SDLK_PAGEUP, false, 9.5, 10.0},
+                        {SDLK_PAGEUP, true, 5.0, 7.5},
+                        {SDLK_PAGEDOWN, true, 0.0, 0.0}};
+  for (const Case& c : cases) {
+    CFG.Config_MusicVolume = CFG.Config_IntroVolume = c.start;
+    saves = 0;
+    const uint32_t t = sim.now();
+    sim.key_down_at(t, c.key);
+    sim.key_up_at(t + 10 * 17, c.key);  // a pass lasts 17 ms: up once the tenth has ended
+    // Menu passes: the drain, then the held key's step, then the pass's waits.
+    for (int pass = 0; pass < 10; ++pass) {
+      ExamineKeyboard();
+      WaitWindowEvent(1);
+      if (KeyboardPushed(c.key)) {
+        if (c.title) ChangeIntroVolume(c.key == SDLK_PAGEUP ? "Up" : "Down");
+        else ChangeMusicVolume(c.key == SDLK_PAGEUP ? "Up" : "Down");
+      }
+      CustomSleep(15);
+      EXPECT_EQ(saves, 0) << "nothing saved while the key is held";
+    }
+    pump_until(sim.now() + 100);
+    EXPECT_DOUBLE_EQ(c.title ? CFG.Config_IntroVolume : CFG.Config_MusicVolume, c.expected);
+    EXPECT_DOUBLE_EQ(c.title ? CFG.Config_MusicVolume : CFG.Config_IntroVolume, c.start) << "the other one stays";
+    EXPECT_EQ(saves, c.start == c.expected ? 0 : 1) << "one save after the release; none when nothing changed";
   }
 }
 
@@ -163,6 +206,7 @@ TEST_F(VolumeTest, TitleVolumeReachesTheStreamOnlyWhileTheTitlePlays) {
   ChangeMusicTrack("Menu", 1);
   ChangeIntroVolume("Up");
   EXPECT_DOUBLE_EQ(CFG.Config_IntroVolume, 5.25);
+  ExamineKeyboard();
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(sim.music_vol, 64) << "the menu music keeps its loudness";
 
@@ -171,7 +215,36 @@ TEST_F(VolumeTest, TitleVolumeReachesTheStreamOnlyWhileTheTitlePlays) {
   CFG.Config_IntroVolume = 5.25;
   ChangeIntroVolume("Down");
   EXPECT_EQ(sim.music_vol, 51) << "5.0 / 10 x 0.8 = 0.4 of full scale";
+  ExamineKeyboard();
   EXPECT_EQ(saves, 2);
+}
+
+TEST_F(VolumeTest, AnExitSavesWhatIsStillDeferred) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a master step not yet due", [] { adjust_master_volume(-1, false, false, 600); }},
+      {"a music step with its key still down",
+       [this] {
+         sim.key_down_at(sim.now(), SDLK_PAGEUP);
+         ExamineKeyboard();
+         ChangeMusicVolume("Up");
+         ExamineKeyboard();
+       }},
+  };
+  for (const Case& c : cases) {
+    saves = 0;
+    c.change();
+    EXPECT_EQ(saves, 0) << c.name;
+    try {
+      exit_program(0);
+    } catch (const ProgramExit&) {
+    }
+    EXPECT_EQ(saves, 1) << c.name;
+    EXPECT_FALSE(VOL._master_volume_dirty || VOL._music_volume_dirty) << c.name;
+  }
 }
 
 }  // namespace

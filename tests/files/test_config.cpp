@@ -43,6 +43,11 @@ class ConfigTest : public FilesTest {
     work.write("config.dat", *file);
   }
   std::optional<std::string> body_on_disk() const { return open_config(slurp(cfg()), {_cfg_key_v2()}); }
+  // A save, written by the background saver before this returns.
+  void save_and_wait() {
+    save_config();
+    ASSERT_TRUE(finish_config_saves(std::chrono::seconds(20)));
+  }
   Settings loaded() {
     CFG = Settings{};
     load_config();
@@ -79,7 +84,7 @@ TEST(ConfigBody, IsAsciiWithEscapesAndVolumesKeepTheirPoint) {
 
 TEST_F(ConfigTest, ASaveReadsBackEqual) {
   CFG = custom();
-  save_config();
+  save_and_wait();
   const std::string file = slurp(cfg());
   const std::string body = config_body(custom());
   ASSERT_EQ(file.size(), 51 + body.size());
@@ -95,9 +100,9 @@ TEST_F(ConfigTest, ASaveReadsBackEqual) {
 
 TEST_F(ConfigTest, TwoSavesDifferAndBothLoad) {
   CFG = custom();
-  save_config();
+  save_and_wait();
   const std::string first = slurp(cfg());
-  save_config();
+  save_and_wait();
   const std::string second = slurp(cfg());
   EXPECT_NE(first.substr(3, 16), second.substr(3, 16)) << "a fresh nonce";
   EXPECT_NE(first, second);
@@ -154,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigTest, TruncatedOrTamperedSaveLoadsTheDefaults) {
   CFG = custom();
-  save_config();
+  save_and_wait();
   const std::string good = slurp(cfg());
   work.write("config.dat", good.substr(0, good.size() - 1));
   EXPECT_TRUE(same(loaded(), Settings{}));
@@ -297,6 +302,7 @@ TEST_F(ConfigTest, AnOldFileTakesTheAudioSettingsFromConfigJsonAndSavesAtOnce) {
   write_body(R"({"v":1,"music_volume":6.0,"port":4000})");
   work.write("config.json", R"({"master_volume":40,"audio_device":"  "})");
   const Settings s = loaded();
+  ASSERT_TRUE(finish_config_saves(std::chrono::seconds(20))) << "the new file is written in the background";
   EXPECT_EQ(s.Config_MasterVolume, 40);
   EXPECT_EQ(s.port, 4000);
   EXPECT_FALSE(fs::exists(work / "config.json"));
@@ -362,6 +368,8 @@ TEST_F(ConfigTest, ASaveThatCannotBeWrittenKeepsTheSettingsInMemory) {
   work.mkdir("config.dat");  // the name is taken by a folder
   CFG = custom();
   EXPECT_NO_THROW(save_config());
+  ASSERT_TRUE(finish_config_saves(std::chrono::seconds(20)));
+  EXPECT_TRUE(config_save_counts().last_failed);
   EXPECT_TRUE(same(CFG, custom()));
   EXPECT_TRUE(fs::is_directory(cfg()));
   EXPECT_EQ(entries(work.path()), (std::vector<std::string>{"config.dat"})) << "no stray file";
@@ -371,7 +379,7 @@ TEST_F(ConfigTest, ASaveThatCannotBeWrittenKeepsTheSettingsInMemory) {
 #ifndef _WIN32
 TEST_F(ConfigTest, ASaveBrokenOffKeepsThePreviousFile) {
   CFG = custom();
-  save_config();
+  save_and_wait();
   const std::string before = slurp(cfg());
 
   // A child process whose writes stop after 60 bytes, as on a full disk.
@@ -382,12 +390,12 @@ TEST_F(ConfigTest, ASaveBrokenOffKeepsThePreviousFile) {
     rlimit lim{60, 60};
     setrlimit(RLIMIT_FSIZE, &lim);
     CFG.port = 1;
-    save_config();
-    _exit(0);
+    // The writer itself, as the saver's worker runs it: a forked child has no worker thread.
+    _exit(write_config(config_snapshot()) ? 1 : 0);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save never fails";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save never fails, and says it did not write";
 
   EXPECT_EQ(slurp(cfg()), before);
   EXPECT_EQ(loaded().port, 40000);

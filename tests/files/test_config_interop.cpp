@@ -65,6 +65,7 @@ TEST_F(ConfigInteropTest, ThePythonToolReadsAFileTheGameWrote) {
   CFG.ip = "host.example";
   CFG.port = 1;
   save_config();
+  ASSERT_TRUE(finish_config_saves(std::chrono::seconds(20)));
   auto [out, ok] = config_tool("read " + quoted(cfg()));
   ASSERT_TRUE(ok);
   EXPECT_EQ(out, R"({"v":2,"music_volume":0.5,"host":"host.example","port":1,"lang":"pl","intro_volume":5.0,)"
@@ -73,6 +74,7 @@ TEST_F(ConfigInteropTest, ThePythonToolReadsAFileTheGameWrote) {
 
 TEST_F(ConfigInteropTest, ThePythonToolRefusesATamperedFile) {
   save_config();
+  ASSERT_TRUE(finish_config_saves(std::chrono::seconds(20)));
   std::string bytes = slurp(work / "config.dat");
   bytes[30] = static_cast<char>(bytes[30] ^ 1);
   work.write("config.dat", bytes);

@@ -6,9 +6,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "files/config.h"
+#include "files/config_saver.h"
 #include "files/fileio.h"
 #include "files/files_fixture.h"
 #include "files/lang.h"
@@ -102,6 +104,7 @@ TEST_F(PolishFolder, SettingsSavedThereLoadBack) {
   CFG.config_Language = "PL";
   CFG.PreferredAudioDevice = "Głośniki";
   save_config();
+  ASSERT_TRUE(finish_config_saves(std::chrono::seconds(30)));  // the worker writes it
   ASSERT_TRUE(fs::exists(dir / "config.dat"));
   EXPECT_TRUE(fs::equivalent(path_of_utf8(_cfg_path()), dir / "config.dat")) << _cfg_path();
 

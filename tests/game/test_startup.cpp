@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "files/assets.h"
 #include "files/config.h"
+#include "files/config_saver.h"
 #include "files/files_fixture.h"
 #include "files/settings.h"
 #include "game/zentaro.h"
@@ -52,6 +54,7 @@ class StartUp : public SimTest {
     CFG.Config_IntroVolume = 5.0;
     CFG.PreferredAudioDevice = "USB Headset";
     save_config();
+    ASSERT_TRUE(finish_config_saves(std::chrono::seconds(30)));  // the worker writes it
     ASSERT_TRUE(fs::is_regular_file(work / "config.dat"));
     reset_all_state();  // a new run starts from the built-in values
     ASSERT_EQ(CFG.Config_MasterVolume, 100);

@@ -4,7 +4,9 @@
 #include "audio/catalogue.h"
 #include "audio/sound_mgr.h"
 #include "audio/volume.h"
+#include "files/config_saver.h"
 #include "files/lang.h"
+#include "files/save_recorder.h"
 #include "io/input.h"
 #include "menus/menu_fixture.h"
 
@@ -273,6 +275,28 @@ TEST_F(MenuEngineTest, TitleScreenWelcomesAndWaitsForReturn) {
   EXPECT_EQ(spoken(), std::vector<std::string>{"Welcome to Korvel!"});
   EXPECT_GE(sim.now(), t_ + 300) << "returns once Return is up";
   EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
+}
+
+TEST_F(MenuEngineTest, TheTitleScreensMusicKeysSaveOnceAfterTheRelease) {
+  L_Text[20] = "Welcome to Korvel!";
+  SaveRecorder rec(sim);
+  set_config_file_writer(rec.writer());
+  CFG.Config_IntroVolume = 5.0;
+  sim.key_down_at(50, SDLK_PAGEUP);
+  sim.key_up_at(50 + 10 * 18, SDLK_PAGEUP);  // about ten passes
+  sim.tap_at(600, SDLK_RETURN, 20);
+  ShowTitleScreen();
+  const double steps = (CFG.Config_IntroVolume - 5.0) / 0.25;
+  EXPECT_GE(steps, 9.0);
+  EXPECT_LE(steps, 11.0);
+  EXPECT_EQ(steps, static_cast<int>(steps)) << "quarter steps";
+  EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 5.0);
+  ASSERT_TRUE(finish_config_saves(std::chrono::seconds(20)));
+  EXPECT_EQ(config_save_counts().requested, 1u) << "one save, after the release";
+  const auto written = rec.written();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_DOUBLE_EQ(written[0].Config_IntroVolume, CFG.Config_IntroVolume);
+  EXPECT_EQ(rec.on_game_thread(), 0);
 }
 
 }  // namespace

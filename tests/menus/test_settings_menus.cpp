@@ -55,7 +55,11 @@ class SettingsMenusTest : public MenuTest {
     root.write("lang/en.lng", "Loading\n");
     root.write("lang/pl.lng", "Ładowanie\n");
   }
-  bool config_saved() const { return fs::exists(work / "config.dat"); }
+  // Once every save asked for is written.
+  bool config_saved() const {
+    EXPECT_TRUE(finish_config_saves(std::chrono::seconds(20)));
+    return fs::exists(work / "config.dat");
+  }
 };
 
 TEST_F(SettingsMenusTest, PolishInterfaceListsPolishFirstAndSwitchesToEnglish) {
