@@ -10,6 +10,7 @@
 #include "files/config_saver.h"
 #include "files/settings.h"
 #include "io/speech.h"
+#include "report/diag.h"
 
 VolumeState VOL;
 
@@ -130,6 +131,11 @@ void _maybe_commit_music_volume() {
   // A request that did not go through is asked again with the deferred master-volume save.
   if (!request_save()) _schedule_master_volume_save(static_cast<int>(kVolumeSaveRetryMs));
 }
+
+namespace {
+// Every orderly exit finishes the settings' last save first.
+[[maybe_unused]] const bool g_registered_before_exit = (set_before_exit(&save_settings_before_exit), true);
+}  // namespace
 
 void save_settings_before_exit() {
   try {

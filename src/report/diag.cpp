@@ -17,7 +17,6 @@
 #include <vector>
 #include <typeinfo>
 
-#include "audio/volume.h"
 #include "files/fileio.h"
 #include "io/speech.h"
 #include "io/speech_pacer.h"
@@ -273,8 +272,14 @@ int run_guarded(const std::function<int()>& entry) {
   std::exit(EXIT_FAILURE);
 }
 
+namespace {
+BeforeExit g_before_exit = nullptr;
+}  // namespace
+
+void set_before_exit(BeforeExit fn) { g_before_exit = fn; }
+
 void exit_program(int status) {
-  save_settings_before_exit();
+  if (g_before_exit) g_before_exit();
   if (g_exit_handler) g_exit_handler(status);
   std::exit(status);
 }

@@ -43,6 +43,10 @@ int run_guarded(const std::function<int()>& entry);
 [[noreturn]] void exit_program(int status);
 using ExitHandler = void (*)(int status);
 void set_exit_handler(ExitHandler handler);  // null restores std::exit
+// Work that must finish before any orderly exit (the settings' last save). The layer that owns it
+// registers it here, so the log needs no knowledge of it.
+using BeforeExit = void (*)();
+void set_before_exit(BeforeExit fn);
 
 // Thrown by the tests' exit handler: an orderly exit, which the crash guard lets through untouched.
 struct ProgramExit {
