@@ -54,10 +54,14 @@ struct FrameRecord {
   uint64_t allocations = 0;
 };
 
-// A volume key held for a while in the middle of the match, as a player turns the music down.
+// A volume key held for a while in the middle of the match, as a player turns the music down. It is
+// held for a count of frames, about 3 s of play: a point's announcements hold one frame for seconds, and
+// a hold measured by the clock would mostly fall inside them, leaving few frames to measure.
 struct KeyHold {
   SDL_Keycode key = 0;  // 0: none
-  double from_ms = 5000, for_ms = 3000;  // from the match's start
+  double from_ms = 5000;  // from the match's start
+  int for_frames = 167;   // 3 s of 18 ms frames
+  int frames_down = 0;
   double began = 0, released = 0;
   bool done = false;
 };
@@ -121,7 +125,7 @@ void volume_key_script(MatchRun& p) {
   if (h.began == 0 && !h.done && now - p.started >= h.from_ms) {
     bench::hold_key(h.key, true);
     h.began = now;
-  } else if (h.began != 0 && !h.done && now - h.began >= h.for_ms) {
+  } else if (h.began != 0 && !h.done && ++h.frames_down >= h.for_frames) {
     bench::hold_key(h.key, false);
     h.done = true;
     h.released = now;
