@@ -118,9 +118,14 @@ host_control() {
   wait_more host "$2" "$n" 10
 }
 
-# chat NAME TEXT: F2, the message typed into the editor, Return; the writer hears it recorded.
+# chat NAME TEXT: F2, the message typed into the editor, Return; the writer hears it recorded. F2 is
+# pressed again only until the editor's title answers: a press after that would cut its prompt short,
+# as any key cuts speech short, and the editor would wait for a prompt nobody says again.
 chat() {
-  until_said "$1" "Message. Type a message to send" 10 F2
+  local prompts
+  prompts=$(said_count "$1" "Message. Type a message to send")
+  until_said "$1" "Message" 10 F2
+  wait_more "$1" "Message. Type a message to send" "$prompts" 5
   type_into "$1" "$2"
   local n
   n=$(said_count "$1" "Me: $2")
@@ -244,16 +249,27 @@ SAMPLER_PID=""
 for g in host guest; do running "$g" || fail "game $g ended"; done
 log "closing both windows after $cycle cycles"
 status=0
+# ended NAME SECONDS: waits until game NAME has ended.
+ended() {
+  for _ in $(seq 1 $(($2 * 20))); do kill -0 "${NGAME_PID[$1]}" 2>/dev/null || return 0; sleep 0.05; done
+  return 1
+}
 for g in ${SOAK_CLOSE_ORDER:-host guest}; do
   "$XWIN" close "${NGAME_WIN[$g]}"
-  for _ in $(seq 1 200); do kill -0 "${NGAME_PID[$g]}" 2>/dev/null || break; sleep 0.05; done
+  if ! ended "$g" 10; then
+    # Now and then (about one run in five here) a close request sent to an idle, unfocused window under
+    # Xvfb never reaches SDL: SDL's own event log (SDL_EVENT_LOGGING=1) shows no close event at all, while
+    # the game keeps reading its keys. The request is sent again, as a player would click again, and said.
+    echo "soak: game $g did not see the first close request; closing again" >&2
+    "$XWIN" close "${NGAME_WIN[$g]}"
+    ended "$g" 10 || { "$XWIN" close "${NGAME_WIN[$g]}"; ended "$g" 10; }
+  fi
   if kill -0 "${NGAME_PID[$g]}" 2>/dev/null; then
     echo "soak: game $g still runs: $(tr '\0' ' ' <"/proc/${NGAME_PID[$g]}/wchan" 2>/dev/null)" >&2
-    cat "/proc/${NGAME_PID[$g]}/stack" >&2 2>/dev/null
+    command -v gdb >/dev/null && gdb -p "${NGAME_PID[$g]}" -batch -ex "thread apply all bt" 2>&1 | grep '^#\|^Thread' >&2
     echo "stored window ${NGAME_WIN[$g]}, found now: $("$XWIN" findpid "${NGAME_PID[$g]}" 1000)" >&2
-    xprop -id "${NGAME_WIN[$g]}" WM_PROTOCOLS _NET_WM_PID WM_NAME >&2
-    xdotool search --pid "${NGAME_PID[$g]}" >&2
-    fail "game $g did not end when its window was closed"
+    cp "$WORK/$g/zt_diag.log" "$KEEP/$g.diag.log" 2>/dev/null
+    fail "game $g did not end when its window was closed three times"
   fi
   wait "${NGAME_PID[$g]}"
   rc=$?

@@ -69,6 +69,7 @@ void dispatch_event(const media::Event& ev) {
   }
   if (ev.type == EventType::Quit) {
     // The window was closed: end at once. Nothing is saved and no goodbye is sent.
+    guarded([] { _diag("window: closed"); });
     md().shutdown();
     exit_program(0);
   }
