@@ -66,7 +66,8 @@ bool set_send_timeout(Socket s, int timeout_ms);
 
 // Outcome of one receive.
 enum class Recv { Data, Closed, WouldBlock, Error };
-// Reads at most `cap` bytes. `got` holds the count when the result is Data.
+// Reads at most `cap` bytes. `got` holds the count when the result is Data. A reset connection counts as
+// Closed.
 Recv recv_some(Socket s, char* buf, std::size_t cap, std::size_t& got);
 
 // Sends every byte, waiting as the socket's mode allows. False when the system refused part of it.

@@ -273,6 +273,9 @@ Recv recv_some(Socket s, char* buf, std::size_t cap, std::size_t& got) {
   }
   if (n == 0) return Recv::Closed;
   if (errno == EAGAIN || errno == EWOULDBLOCK) return Recv::WouldBlock;
+  // A reset connection (the peer's game crashed, or closed with lines unread) has ended as surely as a
+  // closed one: no later read can succeed.
+  if (errno == ECONNRESET || errno == ECONNABORTED || errno == ENOTCONN || errno == EPIPE) return Recv::Closed;
   return Recv::Error;
 }
 

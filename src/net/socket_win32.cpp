@@ -62,8 +62,11 @@ Socket listen_on(const sockaddr* addr, int len, bool dual, std::string& error) {
     error = last_error("socket");
     return {};
   }
+  // Not SO_REUSEADDR: on Windows it lets another program bind the same port and take the guests that
+  // knock. Exclusive use keeps the port the game's own (Windows needs no help to reuse a port after a
+  // closed session).
   BOOL on = TRUE;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+  ::setsockopt(fd, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
   if (addr->sa_family == AF_INET6) {
     DWORD v6only = dual ? 0 : 1;
     if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&v6only), sizeof v6only) != 0) {
@@ -289,6 +292,10 @@ Recv recv_some(Socket s, char* buf, std::size_t cap, std::size_t& got) {
   if (n == 0) return Recv::Closed;
   int e = WSAGetLastError();
   if (e == WSAEWOULDBLOCK || e == WSAETIMEDOUT) return Recv::WouldBlock;
+  // A peer that went away without an orderly close (its game crashed, or closed with lines unread) resets
+  // the connection: that is its end as much as a close is, and no later read can succeed.
+  if (e == WSAECONNRESET || e == WSAECONNABORTED || e == WSAENETRESET || e == WSAENOTCONN || e == WSAESHUTDOWN)
+    return Recv::Closed;
   return Recv::Error;
 }
 
