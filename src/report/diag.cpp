@@ -163,6 +163,12 @@ void _diag(const std::string& msg) {
   }
 }
 
+void close_diag_log() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  if (g_log.file) std::fclose(g_log.file);
+  g_log.file = nullptr;
+}
+
 namespace {
 
 // What the peer caused, by kind: the first entry is written whole, the rest only counted.

@@ -18,6 +18,9 @@ void _diag(const std::string& msg);
 // malformed S lines") follows at most once every kDiagPeerCountMs. `now_ms`: the game's ticks.
 inline constexpr uint32_t kDiagPeerCountMs = 1000;
 void _diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms);
+// Closes the open log; the next entry opens it again. Windows keeps a folder that holds an open file, so
+// whoever removes the log's folder closes the log first.
+void close_diag_log();
 // Writes the counts that are due (all of them with `all`, which also forgets the kinds seen: the next
 // session's first entries are written whole again).
 void _diag_peer_flush(uint32_t now_ms, bool all = false);

@@ -14,6 +14,7 @@
 #include "audio/volume.h"
 #include "files/assets.h"
 #include "io/input.h"
+#include "report/diag.h"
 #include "support/sim_fixture.h"
 
 class AudioTest : public SimTest {
@@ -37,6 +38,7 @@ class AudioTest : public SimTest {
 
   void TearDown() override {
     DIAG_ENABLED = false;
+    close_diag_log();
     std::filesystem::current_path(old_cwd);
     std::filesystem::remove_all(root);
     SimTest::TearDown();

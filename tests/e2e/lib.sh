@@ -27,6 +27,12 @@ trap e2e_cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$WORK/titles" ] && { echo "--- titles:" >&2; cat "$WORK/titles" >&2; }
+  local f
+  for f in "$WORK"/*.titles; do
+    [ -f "$f" ] || continue
+    echo "--- last titles of $(basename "$f" .titles):" >&2
+    tail -n 15 "$f" >&2
+  done
   exit 1
 }
 

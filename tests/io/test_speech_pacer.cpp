@@ -2,6 +2,7 @@
 // what waits, the direct speech is cut off only by a press, and the game's last words are heard.
 #include "io/speech_pacer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -317,7 +318,9 @@ TEST(LastWordsDeathTest, TheCrashNoticeIsHeldBeforeTheProcessEnds) {
   std::filesystem::create_directories(dir);
   EXPECT_EXIT(
       {
-        if (::chdir(dir.c_str()) != 0) std::_Exit(3);
+        std::error_code cd_failed;
+        std::filesystem::current_path(dir, cd_failed);
+        if (cd_failed) std::_Exit(3);
         reset_all_state();
         g_crash_sim = new StampedSim;
         media::set(g_crash_sim);
@@ -325,7 +328,11 @@ TEST(LastWordsDeathTest, TheCrashNoticeIsHeldBeforeTheProcessEnds) {
         std::atexit(print_exit_time);
         run_guarded([]() -> int { throw std::runtime_error("boom"); });
       },
-      ::testing::ExitedWithCode(1), "title at 0: CRASH: see zt_crash.log .*exit at 1035");  // 23 characters
+      ::testing::ExitedWithCode(1),
+      // Two checks, not one pattern across lines: the regular expressions of Windows' test runner stop
+      // at a line's end.
+      ::testing::AllOf(::testing::HasSubstr("title at 0: CRASH: see zt_crash.log"),
+                       ::testing::HasSubstr("exit at 1035")));  // 23 characters
   std::filesystem::remove_all(dir);
 }
 

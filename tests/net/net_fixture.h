@@ -87,9 +87,8 @@ class SoundedNetTest : public NetTest {
   // How many times the sound registered as `name` has been started.
   int plays_of(const std::string& name) const {
     int n = 0;
-    const std::string file = "/" + name + ".wav";
     for (const auto& p : sim.plays)
-      if (p.path.size() >= file.size() && p.path.compare(p.path.size() - file.size(), file.size(), file) == 0) ++n;
+      if (std::filesystem::path(p.path).filename() == name + ".wav") ++n;
     return n;
   }
 };

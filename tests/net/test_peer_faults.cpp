@@ -3,8 +3,15 @@
 // only in part. The game must stay responsive, keep its scores and say "Disconnected" once.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#include <winsock2.h>
+// Windows' headers define IN (and OUT) as empty annotations; the game's input state is named IN.
+#undef IN
+#else
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -42,7 +49,11 @@ auto snapshot() {
 }
 
 void set_buffer(netsock::Socket s, int option, int bytes) {
+#ifdef _WIN32
+  ::setsockopt(static_cast<SOCKET>(s.h), SOL_SOCKET, option, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+#else
   ::setsockopt(static_cast<int>(s.h), SOL_SOCKET, option, &bytes, sizeof bytes);
+#endif
 }
 
 class PeerFaults : public SoundedNetTest {
@@ -329,6 +340,7 @@ class FloodLog : public PeerFaults {
   }
   void TearDown() override {
     DIAG_ENABLED = false;
+    close_diag_log();
     fs::current_path(old);
     fs::remove_all(dir);
     PeerFaults::TearDown();

@@ -45,8 +45,16 @@ class PacedSim : public media::SimMedia {
  public:
   void delay(uint32_t ms) override {
     SimMedia::delay(ms);
-    std::this_thread::sleep_for(std::chrono::microseconds(50 * ms));
+    // Measured against the real clock rather than slept per call: a sleep of 50 microseconds is far
+    // longer on some systems and next to nothing on others (Wine).
+    simulated_ += ms;
+    const auto due = started_ + std::chrono::microseconds(50 * simulated_);
+    if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
   }
+
+ private:
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  uint64_t simulated_ = 0;
 };
 
 class Session : public NetTest {

@@ -36,6 +36,7 @@ class DiagFolder : public ::testing::Test {
   }
   void TearDown() override {
     DIAG_ENABLED = false;
+    close_diag_log();
     fs::current_path(old);
     fs::remove_all(dir);
   }
@@ -89,7 +90,9 @@ TEST_F(DiagFolder, OrderlyExitPassesTheGuardUntouched) {
   EXPECT_FALSE(fs::exists("zt_crash.log"));
 }
 
-// The open files of this process that are a "zt_diag.log".
+// The open files of this process that are a "zt_diag.log", from Linux's /proc. Windows has no such list:
+// there the tests below check what a reader of the log sees, without the count.
+#if !defined(_WIN32)
 int open_logs() {
   int n = 0;
   std::error_code ec;
@@ -99,12 +102,15 @@ int open_logs() {
   }
   return n;
 }
+#endif
 
 TEST_F(DiagFolder, TheLogStaysOpenAndEveryEntryIsOnDiskAtOnce) {
   DIAG_ENABLED = true;
   for (int i = 0; i < 100; ++i) {
     _diag("entry " + std::to_string(i));
+#if !defined(_WIN32)
     ASSERT_EQ(open_logs(), 1) << "opened once, not per entry";
+#endif
     // Flushed: another reader sees the entry at once (a crash right now would lose nothing).
     const std::string log = slurp("zt_diag.log");
     ASSERT_EQ(log.substr(log.size() - std::to_string(i).size() - 7), "entry " + std::to_string(i) + "\n");
@@ -120,10 +126,15 @@ TEST_F(DiagFolder, TheLogFollowsTheWorkingFolderAndComesBackWhenDeleted) {
   EXPECT_EQ(slurp("zt_diag.log").find("] there\n") != std::string::npos, true);
   fs::current_path(dir);
   EXPECT_EQ(slurp("zt_diag.log").find("there"), std::string::npos);
+#if defined(_WIN32)
+  close_diag_log();  // Windows refuses to delete a file that is open
+#endif
   fs::remove("zt_diag.log");
   _diag("again");
   EXPECT_NE(slurp("zt_diag.log").find("] again\n"), std::string::npos);
+#if !defined(_WIN32)
   EXPECT_LE(open_logs(), 1);
+#endif
 }
 
 // Entries the peer causes: the first of each kind, then a count at most once a second.

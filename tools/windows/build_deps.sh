@@ -7,9 +7,10 @@
 # The prefix is named after the source package versions and this script's own hash, so a changed
 # script or a new Debian upload builds a new one and an unchanged one is reused. Sources come only from
 # Debian's archive, through apt-get source with a private apt configuration (the machine's own apt
-# lists are left as they were). Everything is built in a temporary folder and renamed into place when
-# complete, so a failed or interrupted build is never used. Progress goes to stderr, the prefix alone to
-# stdout. KORVEL_CACHE overrides the cache folder (default ~/.cache/korvel).
+# lists are left as they were). Everything is built in a work folder named by the same key and moved
+# into place when complete, so a failed or interrupted build is never used (the next run goes on from
+# where it stopped). Progress goes to stderr, the prefix alone to stdout. KORVEL_CACHE overrides the
+# cache folder (default ~/.cache/korvel).
 set -euo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -106,7 +107,8 @@ for p in "${PACKAGES[@]}"; do
   VERSION[$p]="$v"
   ident+="$p=$v;"
 done
-ident+="script=$(sha256sum "$0" "$HERE/mingw-w64.cmake" | sha256sum | cut -c1-16);"
+# Comment lines do not change what is built.
+ident+="script=$(cat "$0" "$HERE/mingw-w64.cmake" | grep -v '^[[:space:]]*#' | sha256sum | cut -c1-16);"
 ident+="compiler=$($HOST-g++-posix -dumpfullversion)"
 KEY="$(sha256sum <<<"$ident" | cut -c1-16)"
 FINAL="$ROOT/$KEY"
@@ -116,16 +118,20 @@ if [ -f "$FINAL/.korvel-windeps" ]; then
 fi
 
 say "building the Windows libraries into $FINAL (a few minutes; later runs reuse it)"
-WORK="$(mktemp -d "$ROOT/build.XXXXXX")"
+# The work folder is named by the key too: a run that failed or was stopped leaves the libraries it
+# finished there, and the next run with the same sources and script goes on from the first unfinished one.
+WORK="$ROOT/build-$KEY"
 LOGS="$ROOT/logs-$KEY"
-rm -rf "$LOGS"
 mkdir -p "$LOGS"
-trap 'rm -rf "$WORK"' EXIT
 PREFIX="$WORK/prefix"
 SRC="$WORK/src"
 mkdir -p "$PREFIX" "$SRC"
 TIMES="$PREFIX/build-times.txt"
-: >"$TIMES"
+touch "$TIMES"
+# Work folders of other keys are older builds that will never finish.
+for old in "$ROOT"/build-* "$ROOT"/build.*; do
+  [ -e "$old" ] && [ "$old" != "$WORK" ] && rm -rf "$old"
+done
 
 # step NAME COMMAND...: runs COMMAND with its output in the step's log; a failure names both.
 step() {
@@ -157,13 +163,19 @@ cmake_dep() {  # cmake_dep NAME SOURCE_DIR [options...]
   step "$name-install" cmake --install "$WORK/build-$name"
 }
 
-timed() {  # timed NAME FUNCTION: runs and records the wall time of one dependency (unpacking and building)
+timed() {  # timed NAME FUNCTION: builds one dependency (unpacking too) unless an earlier run finished it, and records its wall time
   local name="$1" start end
   shift
+  if [ -f "$WORK/.done-$name" ]; then
+    say "$name ${VERSION[$name]}: built by an earlier run"
+    return 0
+  fi
+  rm -rf "$SRC/$name" "$WORK/build-$name"
   start="$(date +%s)"
   "$@"
   end="$(date +%s)"
   echo "$name ${VERSION[$name]} $((end - start)) s" >>"$TIMES"
+  touch "$WORK/.done-$name"
   say "$name ${VERSION[$name]}: $((end - start)) s"
 }
 
@@ -235,8 +247,9 @@ build_benchmark() {
   local s
   s="$(fetch benchmark)"
   # For the Windows frame figures (korvel_bench.exe under Wine). Its version comes from git tags, which a
-  # source package has none of: a failing git makes it take the version of its project() line.
-  cmake_dep benchmark "$s" -DGIT_EXECUTABLE=/bin/false -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+  # source package has none of (Debian's patch leaves it empty): "0.0.0" makes it take the version of its
+  # project() line.
+  cmake_dep benchmark "$s" -DGIT_VERSION=0.0.0 -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
     -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
 }
 
@@ -261,6 +274,7 @@ grep -rlI --null -F "$PREFIX" "$PREFIX" | xargs -0 -r sed -i "s|$PREFIX|$FINAL|g
 printf '%s\n' "$ident" >"$PREFIX/.korvel-windeps"
 rm -rf "$FINAL"
 mv "$PREFIX" "$FINAL"
+rm -rf "$WORK"
 say "done: $FINAL"
 cat "$FINAL/build-times.txt" >&2
 echo "$FINAL"

@@ -26,9 +26,9 @@ titles_of first | grep -qxF -- "$LOADING" || fail "the loading line \"$LOADING\"
 press first Return
 wait_title first "$MAIN_TITLE" 20
 
-# The main menu starts on its first item; "Play vs Bot" follows the file's three.
-press first Down Down Down
-wait_title first "Play vs Bot" 10
+# Down until the item is read (a key pressed while the game still speaks its menu may not be seen, and
+# the menu wraps around).
+press_until first "Play vs Bot" Down
 press first Return
 wait_title first "Match Mode" 10
 press first Return  # Short
@@ -41,16 +41,14 @@ press_until first "$MAIN_TITLE" Escape
 
 
 # Language, then Polski (the second item of the English language menu).
-press first Down Down Down Down
-wait_title first "Language" 10
+press_until first "Language" Down
 press first Return
 wait_title first "Please select a language" 10
 press first Down
 wait_title first "Polski" 10
 press first Return
 wait_title first "$MAIN_TITLE_PL" 15
-press first Down Down
-wait_title first "$QUIT_PL" 10
+press_until first "$QUIT_PL" Down
 press first Return
 status=0
 wait_game_exit first 30 || status=$?
@@ -63,8 +61,7 @@ wait_title second "$WELCOME_PL" 90
 titles_of second | grep -qxF -- "$WELCOME" && fail "the second start greeted in English"
 press second Return
 wait_title second "$MAIN_TITLE_PL" 20
-press second Down Down
-wait_title second "$QUIT_PL" 10
+press_until second "$QUIT_PL" Down
 press second Return
 status=0
 wait_game_exit second 30 || status=$?
