@@ -28,6 +28,12 @@ configure() {  # configure BUILD_DIR [cmake options...]
   local dir="$1"
   shift
   mkdir -p "$dir"
+  # CMake remembers where it found each library: when the prefix is another one (the cache key changed),
+  # the build folder starts afresh.
+  if [ "$(cat "$dir/.windeps" 2>/dev/null)" != "$DEPS" ]; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    echo "$DEPS" >"$dir/.windeps"
+  fi
   if ! cmake -S "$SRC" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$SRC/tools/windows/mingw-w64.cmake" -DKORVEL_WIN_DEPS="$DEPS" \
       "${launcher[@]}" "$@" >"$dir/configure.log" 2>&1; then
