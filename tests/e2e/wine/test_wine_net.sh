@@ -26,23 +26,31 @@ wait_title guest "New match started" 30
 score() {
   titles_of "$1" | grep -E ': [0-9]+ .* [0-9]+$' | tail -1 | sed -E 's/.*: ([0-9]+) .* ([0-9]+)$/\1 \2/'
 }
-# One point: whoever holds the serve serves (Up does nothing on the other side), nobody returns.
-sleep 1
-press host Up
-press guest Up
-sleep 8
-press host s
-press guest s
-sleep 2
-H=$(score host)
-G=$(score guest)
+# One point: whoever holds the serve serves (Up does nothing on the other side), nobody returns. Up is
+# pressed again until a score is spoken (a press during the start's announcements is not seen), and the
+# other side's score line is waited for.
+H=""
+G=""
+for _ in $(seq 1 30); do
+  [ -n "$(score host)$(score guest)" ] && break
+  press host Up
+  press guest Up
+  sleep 1
+done
+for _ in $(seq 1 200); do
+  H=$(score host)
+  G=$(score guest)
+  [ -n "$H" ] && [ -n "$G" ] && break
+  sleep 0.05
+done
 [ -n "$H" ] && [ -n "$G" ] || fail "no score was spoken (host: '$H', guest: '$G')"
 read -r h_me h_op <<<"$H"
 read -r g_me g_op <<<"$G"
 [ $((h_me + h_op)) -eq 1 ] || fail "the host counted $H after one point"
 [ "$h_me" -eq "$g_op" ] && [ "$h_op" -eq "$g_me" ] || fail "the host counts $H, the guest $G"
 
-press guest Escape
+# Escape until the guest leaves (a press during the point's announcements is not seen).
+press_until guest "Disconnected" Escape
 wait_title host "Disconnected" 15
 wait_title guest "Disconnected" 15
 running host || fail "the Windows host ended"
