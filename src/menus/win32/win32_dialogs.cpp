@@ -161,6 +161,11 @@ LRESULT CALLBACK field_proc(HWND field, UINT msg, WPARAM wp, LPARAM lp) {
     SendMessageW(field, EM_SETSEL, 0, -1);
     return 0;
   }
+  // An input method's composition goes through the system's own handling, which types the finished text
+  // into the field as characters. The edit control's in-place composition would replace the selected
+  // default with an empty composition as the field takes the focus (Wine sends one every time).
+  if (msg == WM_IME_STARTCOMPOSITION || msg == WM_IME_COMPOSITION || msg == WM_IME_ENDCOMPOSITION)
+    return DefWindowProcW(field, msg, wp, lp);
   return g_edit_proc ? CallWindowProcW(g_edit_proc, field, msg, wp, lp) : DefWindowProcW(field, msg, wp, lp);
 }
 
