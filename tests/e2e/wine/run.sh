@@ -34,6 +34,11 @@ tr -d '\r' <build-windows-test/wine-unit.log | tail -n 60
 passed=0
 failed=0
 [ "$unit_status" -eq 0 ] && passed=$((passed + 1)) || failed=$((failed + 1))
+# The unit tests ran without a display, and the Wine desktop started for them stays without one as long
+# as its server lives: the server is ended, so the games below get a desktop on their X display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p
 for t in tests/e2e/wine/test_*.sh; do
   name="$(basename "$t" .sh)"
   t0=$(date +%s)
