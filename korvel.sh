@@ -110,9 +110,9 @@ case "${1:-}" in
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=ON
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --output-on-failure -j "$(nproc)" -L unit)
-    # The Windows game: its unit tests and the whole-process tests under Wine (for now only with
-    # KORVEL_WINDOWS_TESTS=1, until their first full run on a quiet machine).
-    if [ "${KORVEL_WINDOWS_TESTS:-0}" = 1 ]; then
+    # The Windows game: its unit tests and the whole-process tests under Wine (KORVEL_WINDOWS_TESTS=0
+    # leaves them out, for a quick run on a machine without the time to build the Windows libraries).
+    if [ "${KORVEL_WINDOWS_TESTS:-1}" != 0 ]; then
       install_missing "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}"
       bash tests/e2e/wine/run.sh build-test
     fi
