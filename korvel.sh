@@ -101,6 +101,8 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    # The folders of src/ depend one way: a lower one never includes a higher one.
+    python3 tools/check_layers.py
     build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
     (cd build-test && ctest --output-on-failure -j "$(nproc)")
     fuzz 20

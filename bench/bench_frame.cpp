@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/catalogue.h"
-#include "audio/positional.h"
+#include "game/table_sounds.h"
 #include "audio/sound_mgr.h"
 #include "bench_support.h"
 #include "files/config_saver.h"
@@ -24,11 +24,12 @@
 #include "game/crowd.h"
 #include "game/rules.h"
 #include "game/state.h"
-#include "game/zentaro.h"
+#include "app/zentaro.h"
 #include "io/input.h"
-#include "net/history.h"
-#include "net/protocol.h"
+#include "game/history.h"
+#include "match/protocol.h"
 #include "net/transport.h"
+#include "match/runner.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "audio/catalogue.h"
-#include "audio/positional.h"
+#include "game/table_sounds.h"
 #include "audio/sound_mgr.h"
 #include "bench_support.h"
 #include "game/ball.h"
@@ -12,10 +12,11 @@
 #include "game/crowd.h"
 #include "game/paddle.h"
 #include "game/state.h"
-#include "game/zentaro.h"
+#include "app/zentaro.h"
 #include "io/input.h"
-#include "net/protocol.h"
+#include "match/protocol.h"
 #include "net/transport.h"
+#include "match/runner.h"
 
 namespace {
 

@@ -25,14 +25,15 @@
 #include "game/crowd.h"
 #include "game/paddle.h"
 #include "game/state.h"
-#include "game/zentaro.h"
+#include "app/zentaro.h"
 #include "io/input.h"
-#include "net/netdiff.h"
-#include "net/protocol.h"
-#include "net/session.h"
+#include "match/netdiff.h"
+#include "match/protocol.h"
+#include "match/session.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "net/transport.h"
+#include "match/runner.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 
 #include "bench_support.h"
 #include "game/state.h"
-#include "net/protocol.h"
+#include "match/protocol.h"
 #include "net/session_state.h"
 #include "net/transport.h"
 

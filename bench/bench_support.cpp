@@ -16,9 +16,10 @@
 #include "files/assets.h"
 #include "files/lang.h"
 #include "game/state.h"
-#include "game/zentaro.h"
-#include "io/speech.h"
+#include "app/zentaro.h"
+#include "speech/speech.h"
 #include "platform/media.h"
+#include "match/runner.h"
 
 namespace fs = std::filesystem;
 

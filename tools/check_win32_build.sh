@@ -16,7 +16,7 @@ NEUTRAL_FILES=(
   src/report/diag.cpp
   src/update/kv_handoff.cpp
   src/menus/win32/win32_dialogs.cpp
-  src/files/fileio.cpp
+  src/platform/fileio.cpp
 )
 
 cxx=""

@@ -2,7 +2,7 @@
 
 #include "audio/sound_mgr.h"
 #include "files/lang.h"
-#include "io/speech.h"
+#include "speech/speech.h"
 
 const std::string SFX_Ballsound = "SFX_Ballsound", SFX_BallBorder = "SFX_BallBorder", SFX_MeBorder = "SFX_MeBorder",
                   SFX_OpBorder = "SFX_OpBorder", SFX_MeMove = "SFX_MeMove", SFX_OpMove = "SFX_OpMove",

@@ -5,7 +5,6 @@
 #include "audio/sound_mgr.h"
 #include "audio/volume.h"
 #include "files/settings.h"
-#include "io/input.h"
 #include "platform/media.h"
 #include "report/diag.h"
 
@@ -71,7 +70,7 @@ ReloadResult _reload_audio_backend(const std::optional<std::string>& override_de
 
   const std::string track = MUS.MusicFilePlaying;
   const int respect = MUS.MusicRespectVolume;
-  const bool paused = IN._music_paused_by_focus != 0;
+  const bool paused = MUS._music_paused_by_focus != 0;
 
   try {
     md().music_halt();

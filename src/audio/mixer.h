@@ -1,17 +1,17 @@
 // Opening and re-opening the mixer on the preferred or the default device.
 #pragma once
 
-#include <SDL_audio.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/media.h"
 
 // What the mixer is asked for. After every open the frequency, format and channel count the device
 // granted replace the first three, so the next open asks for what the device can do.
 struct MixerConfig {
   int frequency = 44100;
-  uint16_t size = AUDIO_S16SYS;  // signed 16-bit samples in the machine's byte order
+  uint16_t size = media::kAudioS16Sys;  // signed 16-bit samples in the machine's byte order
   int channels = 2;
   int buffer = 512;  // sample frames per mixing chunk; never changes
 };

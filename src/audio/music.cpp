@@ -6,9 +6,8 @@
 
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/settings.h"
-#include "io/input.h"
 #include "platform/media.h"
 #include "report/diag.h"
 
@@ -77,7 +76,7 @@ void ChangeMusicTrack(const std::string& file, int RespectVolume) {
 void _apply_music_volume_for_context() {
   try {
     if (MUS.MusicFilePlaying.empty()) return;
-    if (IN._music_paused_by_focus) {
+    if (MUS._music_paused_by_focus) {
       _diag("audio: skip volume apply (paused by focus)");
       return;
     }

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "files/assets.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/settings.h"
 #include "report/diag.h"
 

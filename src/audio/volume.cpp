@@ -1,7 +1,5 @@
 #include "audio/volume.h"
 
-#include <SDL_keycode.h>
-
 #include <algorithm>
 
 #include "audio/music.h"
@@ -9,7 +7,7 @@
 #include "files/config.h"
 #include "files/config_saver.h"
 #include "files/settings.h"
-#include "io/speech.h"
+#include "speech/speech.h"
 #include "report/diag.h"
 
 VolumeState VOL;
@@ -28,13 +26,6 @@ bool request_save() {
     return true;
   } catch (const std::exception&) {
     return false;
-  }
-}
-
-void speak_quietly(const std::string& text) {
-  try {
-    Speak(text);
-  } catch (const std::exception&) {
   }
 }
 

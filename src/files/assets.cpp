@@ -4,7 +4,7 @@
 #include <array>
 #include <filesystem>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "korvel_build.h"
 #include "platform/os.h"
 

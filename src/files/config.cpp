@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "files/assets.h"
-#include "files/fileio.h"
-#include "game/state.h"
+#include "files/settings.h"
+#include "platform/fileio.h"
 #include "platform/os.h"
 #include "report/diag.h"
 
@@ -33,7 +33,7 @@ std::string _legacy_audio_cfg_path(bool packaged) { return settings_file(package
 
 ConfigKey _cfg_key_v2() { return config_key(build::kConfigSecretV2); }
 // Files of the older scheme match only a build with the same version text.
-ConfigKey _cfg_key_v1() { return config_key(std::string(build::kConfigSecretV1) + R.Version); }
+ConfigKey _cfg_key_v1() { return config_key(std::string(build::kConfigSecretV1) + kGameVersion); }
 
 ConfigSnapshot config_snapshot() { return ConfigSnapshot{CFG, _cfg_path()}; }
 

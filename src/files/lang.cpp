@@ -4,8 +4,6 @@
 
 #include "files/assets.h"
 #include "files/text.h"
-#include "io/speech.h"
-#include "io/speech_pacer.h"
 #include "report/diag.h"
 
 std::array<std::string, 101> L_Text;
@@ -38,8 +36,7 @@ void ReadLang(const std::string& code) {
     lines = _read_text_lines(path);
   } catch (const std::exception& e) {
     _diag("ReadLang: " + std::string(e.what()));
-    Speak("Language file not found!");
-    speech_last_words();
+    speak_final_notice("Language file not found!");
     exit_program(0);
   }
   if (lc == "pl") _normalize_to_utf8(path, lines);

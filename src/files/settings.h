@@ -5,6 +5,10 @@
 #include <optional>
 #include <string>
 
+// The game's version. The older settings key is derived from it, so it lives with the settings;
+// the rest of the game reads it as R.Version.
+inline constexpr const char* kGameVersion = "1.25";
+
 struct Settings {
   double Config_MusicVolume = 5.0;
   double Config_IntroVolume = 5.0;

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "files/codepages.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

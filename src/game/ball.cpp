@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "audio/catalogue.h"
-#include "audio/positional.h"
+#include "game/table_sounds.h"
 #include "audio/sound_mgr.h"
 #include "files/settings.h"
 #include "game/bot.h"
@@ -13,8 +13,8 @@
 #include "game/rules.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "io/speech.h"
-#include "net/history.h"
+#include "speech/speech.h"
+#include "game/history.h"
 #include "net/transport.h"
 
 namespace {

@@ -10,9 +10,7 @@
 #include "game/crowd.h"
 #include "game/random.h"
 #include "game/state.h"
-#include "game/zentaro.h"
 #include "io/input.h"
-#include "net/ingame_menus.h"
 #include "platform/media.h"
 
 namespace {
@@ -45,20 +43,6 @@ void set_bot_difficulty(long long level) {
   R.BotServeDelay = {l.serve_min, l.serve_max};
   R.BotHitThreshold = l.hit_threshold;
   apply_ball_preset(R.BotDifficulty);
-}
-
-void StartVsBotGame() {
-  M.VsBot = 1;
-  try {
-    ChangeMusicTrack("InGame", 1);
-  } catch (const std::exception&) {
-  }
-  CrowdControl("start");
-  _start_vsbot_match();
-  GameLoop();
-  // The main menu shows itself again when we return: its loop, not a call from here, keeps the stack
-  // flat over any number of matches.
-  ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
 }
 
 int _bot_react_ms() {

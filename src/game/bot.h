@@ -6,8 +6,6 @@
 // effect at once, also in the middle of a match.
 void set_bot_difficulty(long long level);
 
-// Starts a match against the computer and runs it; returns when the match is left.
-void StartVsBotGame();
 
 // One frame of the computer's paddle while the ball travels toward it (the end of the input step).
 void _bot_move();

@@ -5,8 +5,9 @@
 void MoveLeft();
 void MoveRight();
 
-// The input step of one frame: keys, mouse, and at its end the computer opponent's movement.
-void HandleInput();
+// Arrows, strokes and the mouse while a match runs, and at the end the computer opponent's movement
+// (the end of the frame's input step).
+void paddle_keys();
 
 // Whether a network match has a live connection; false in a match against the computer.
 bool _net_active();

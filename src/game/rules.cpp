@@ -14,9 +14,8 @@
 #include "game/paddle.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "io/speech.h"
-#include "net/history.h"
-#include "net/protocol.h"
+#include "speech/speech.h"
+#include "game/history.h"
 #include "net/session_state.h"
 #include "net/transport.h"
 
@@ -31,13 +30,6 @@ bool is_pl(std::string_view lang) {
 std::string level_name(const std::array<const char*, 5>& names, long long level) {
   if (level < 1 || level > 5) level = 2;
   return names[static_cast<std::size_t>(level - 1)];
-}
-
-void speak_quietly(const std::string& text) {
-  try {
-    Speak(text);
-  } catch (const std::exception&) {
-  }
 }
 
 }  // namespace
@@ -224,15 +216,4 @@ void _pause_toggle(bool to_pause, bool local_only) {
     msg = tr("Wznowiono", "Resumed");
   }
   _push_event(msg, true);
-}
-
-void _start_match_request() {
-  if (M.VsBot) return;
-  if (SESS.AmServer) {
-    server_start_match();
-    return;
-  }
-  SendString("_P_CMDSTART");
-  _push_event(tr("Żądanie startu", "Requested start"), true);
-  VoiceControl("gamestart", 0);
 }

@@ -59,4 +59,3 @@ void ShowScores();
 void _stop_current_match(bool local_only = false);
 void _reset_scores(bool local_only = false, bool speak = true);
 void _pause_toggle(bool to_pause, bool local_only = false);
-void _start_match_request();

@@ -2,49 +2,23 @@
 
 #include <algorithm>
 
-#include "audio/mixer.h"
-#include "audio/music.h"
-#include "audio/sound_mgr.h"
-#include "audio/volume.h"
-#include "files/config_saver.h"
-#include "files/lang.h"
-#include "files/settings.h"
-#include "game/random.h"
-#include "io/input.h"
-#include "io/speech.h"
-#include "menus/menu_engine.h"
-#include "menus/text_entry.h"
-#include "net/chat.h"
-#include "net/history.h"
-#include "net/session_state.h"
-#include "report/feedback.h"
+#include "net/transport.h"
 
 MatchState M;
 RunState R;
 
+namespace {
+
+// A match against the computer keeps the transport quiet whatever the game core asks of it.
+const bool g_transport_hook_registered = [] {
+  transport_hooks().offline = [] { return M.VsBot != 0; };
+  return true;
+}();
+
+}  // namespace
+
 void reset_match_state() { M = MatchState{}; }
 void reset_run_state() { R = RunState{}; }
-
-void reset_all_state() {
-  reset_match_state();
-  reset_run_state();
-  reset_settings();
-  reset_lang_state();
-  reset_input_state();
-  reset_speech_state();
-  reset_music_state();
-  reset_mixer_state();
-  reset_volume_state();
-  reset_config_saver();
-  reset_chat_state();
-  reset_dialog_state();
-  reset_menu_state();
-  reset_history_state();
-  reset_session_state();
-  seed_game_rng(5489u);
-  SND.clear();
-  reset_feedback_state();
-}
 
 void apply_ball_preset(int level) {
   level = std::clamp(level, 1, 5);

@@ -6,7 +6,8 @@
 //                    the command line's automatic-start record, the version.
 //
 // Each subsystem keeps its own structs beside its code (settings in files/, the session in net/ ...).
-// reset_all_state() puts every one of them back to its start-up values: tests start clean with one call.
+// reset_all_state() (app/all_state.h) puts every one of them back to its start-up values: tests start
+// clean with one call.
 #pragma once
 
 #include <array>
@@ -14,6 +15,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include "files/settings.h"
 
 struct Ball {
   double x = 0.0;
@@ -55,7 +58,6 @@ struct BallTuning {
   int Config_GoalSounds = 8;
   int KeyRepeatInitialDelayTicks = 4;
   int KeyRepeatIntervalTicks = 3;
-  uint32_t TapLatchMs = 40;
 };
 
 // One row of the difficulty presets; LateralScaleStart is derived from BallBaseSpeed.
@@ -84,7 +86,9 @@ struct AutoStart {
   std::optional<int> end_ms;
 };
 
-struct MatchState {
+// The table: wiped whole by ClearGame when a match is left (the ball, the paddles, the scores, the
+// match's flags, the crowd's chant), so the next match starts from nothing of this one.
+struct TableState {
   Ball ball;
   Player Me;
   Player Oponent;
@@ -94,8 +98,18 @@ struct MatchState {
   int ServeActive = 0;
   int ServeTurnUsed = 0;
   int VsBot = 0;
-  bool ExitToMenu = false;
   int ReadyToStart = 0;
+  uint32_t BotServeCooldown = 0;  // the computer's serve turn: when its delay is over
+
+  // The crowd's chant: back to its start, so the next match's first serve starts it.
+  int Crowd_ChantVol = 10;
+  int crowd_going = 0;
+};
+
+// The table and what the match carries from frame to frame beside it. Put back whole only by
+// reset_match_state (tests); the rest is rewritten as matches start and points are played.
+struct MatchState : TableState {
+  bool ExitToMenu = false;
   uint32_t GameStartTimer = 0;
   uint32_t EndWaitTick = 0;
 
@@ -106,7 +120,6 @@ struct MatchState {
   int _bot_border_latch = 0;
   uint32_t _bot_last_step_ms = 0;
   uint32_t _bot_last_border_ms = 0;
-  uint32_t BotServeCooldown = 0;
   uint32_t _botServeRand = 0;
 
   // Input carried from frame to frame.
@@ -117,9 +130,7 @@ struct MatchState {
   int MouseTick = 0;
   std::map<std::string, int> MouseButtonsPressed;
 
-  // Crowd and announcer.
-  int Crowd_ChantVol = 10;
-  int crowd_going = 0;
+  // The announcer's voice in play.
   std::optional<std::string> VoiceHNDL;
 };
 
@@ -143,7 +154,7 @@ struct RunState {
   uint32_t BotBorderMinIntervalMs = 160;
 
   AutoStart AUTO;
-  std::string Version = "1.25";
+  std::string Version = kGameVersion;
 };
 
 extern MatchState M;
@@ -151,8 +162,6 @@ extern RunState R;
 
 void reset_match_state();
 void reset_run_state();
-// Every subsystem's state back to its start-up values.
-void reset_all_state();
 
 void _reset_game_positions(bool reset_scores = false);
 int Distance(double X1, double X2);

@@ -6,15 +6,17 @@
 #include "audio/mixer.h"
 #include "audio/music.h"
 #include "audio/volume.h"
-#include "game/state.h"
-#include "io/speech_pacer.h"
-#include "net/chat.h"
-#include "net/protocol.h"
+#include "speech/speech_pacer.h"
 #include "report/diag.h"
 
 InputState IN;
 
 void reset_input_state() { IN = InputState{}; }
+
+PumpHooks& pump_hooks() {
+  static PumpHooks hooks;
+  return hooks;
+}
 
 namespace {
 
@@ -74,13 +76,10 @@ void dispatch_event(const media::Event& ev) {
     exit_program(0);
   }
   if (ev.type == EventType::User && ev.user_type == START_COUNTDOWN_EVENT()) {
-    guarded(server_start_match);
+    if (pump_hooks().start_countdown) guarded(pump_hooks().start_countdown);
   }
   if (ev.type == EventType::KeyDown) {
-    if (CHAT.ChatInputActive) {
-      _chat_keydown(ev);
-      return;
-    }
+    if (pump_hooks().key_taken && pump_hooks().key_taken(ev)) return;
     IN._key_tap_latch[ev.key] = md().ticks();
   }
 }
@@ -92,7 +91,7 @@ bool KeyboardPressed(Keycode k) {
   if (latch != IN._key_tap_latch.end()) {
     uint32_t age = md().ticks() - latch->second;
     IN._key_tap_latch.erase(latch);
-    if (age <= R.T.TapLatchMs) {
+    if (age <= IN.TapLatchMs) {
       IN._key_down_map[k] = true;
       return true;
     }
@@ -185,14 +184,14 @@ void _handle_window_event(const media::Event& ev) {
       IN._diag_last_resume_log = now;
       _diag("window: focus gained (event=" + et + ") alt=" + std::to_string(IN._alt_down));
     }
-    if (PAUSE_MUSIC_ON_FOCUS_LOSS && IN._music_paused_by_focus && !MUS.MusicFilePlaying.empty()) {
+    if (PAUSE_MUSIC_ON_FOCUS_LOSS && MUS._music_paused_by_focus && !MUS.MusicFilePlaying.empty()) {
       md().music_resume();
       _diag("audio: unpause after focus gain");
       if (!md().music_playing()) {
         std::string err;
         if (md().music_play_loop(err)) _diag("audio: play restart after focus gain");
       }
-      IN._music_paused_by_focus = 0;
+      MUS._music_paused_by_focus = 0;
     }
   } else {
     if (now - IN._diag_last_inactive_log > 0.5) {
@@ -202,7 +201,7 @@ void _handle_window_event(const media::Event& ev) {
     if (PAUSE_MUSIC_ON_FOCUS_LOSS && !MUS.MusicFilePlaying.empty()) {
       md().music_pause();
       _diag("audio: pause on focus lost");
-      IN._music_paused_by_focus = 1;
+      MUS._music_paused_by_focus = 1;
     }
   }
   _apply_music_volume_for_context();
@@ -253,7 +252,7 @@ void _keepalive_pump() {
         IN._diag_last_mixer_reinit = now;
         _diag("keepalive: mixer re-init");
       }
-      if (!MUS.MusicFilePlaying.empty() && !IN._music_paused_by_focus)
+      if (!MUS.MusicFilePlaying.empty() && !MUS._music_paused_by_focus)
         ChangeMusicTrack(MUS.MusicFilePlaying, MUS.MusicRespectVolume);
     } catch (const std::exception&) {
       _diag("keepalive: mixer init failed");
@@ -262,7 +261,7 @@ void _keepalive_pump() {
   }
 
   if (!MUS.MusicFilePlaying.empty() && (IN._window_active || KEEP_AUDIO_ON_FOCUS_LOSS) && !IN._alt_down &&
-      !IN._music_paused_by_focus) {
+      !MUS._music_paused_by_focus) {
     try {
       if (!m.music_playing()) {
         std::string err;

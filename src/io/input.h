@@ -15,17 +15,28 @@ struct InputState {
   std::map<Keycode, uint32_t> _key_tap_latch;
   int _window_active = 1;
   int _alt_down = 0;
-  int _music_paused_by_focus = 0;
   uint32_t _last_music_keepalive_ms = 0;
   double _diag_last_resume_log = 0;
   double _diag_last_inactive_log = 0;
   uint32_t _diag_last_keepalive_skip = 0;
   uint32_t _diag_last_mixer_reinit = 0;
   uint32_t _diag_last_keepalive_resume = 0;
+  uint32_t TapLatchMs = 40;  // a press released within this long still counts at the next frame's look
 };
 extern InputState IN;
 
 void reset_input_state();
+
+// What the screens above the pump hang into it: the pump runs under every screen and includes none of
+// them. Each is filled in by the code that owns it, as soon as that code is part of the program.
+struct PumpHooks {
+  // Sees every key press first while it returns true: the press is then its own (the chat editor while a
+  // message is typed).
+  bool (*key_taken)(const media::Event& ev) = nullptr;
+  // The host's start-of-match timer went off.
+  void (*start_countdown)() = nullptr;
+};
+PumpHooks& pump_hooks();
 
 inline constexpr bool KEEP_AUDIO_ON_FOCUS_LOSS = true;
 inline constexpr bool PAUSE_MUSIC_ON_FOCUS_LOSS = false;

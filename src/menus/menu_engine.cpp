@@ -9,12 +9,12 @@
 #include "audio/sound_mgr.h"
 #include "audio/volume.h"
 #include "files/assets.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "files/text.h"
 #include "io/input.h"
-#include "io/speech.h"
+#include "speech/speech.h"
 #include "report/diag.h"
 
 MenuState MENU;

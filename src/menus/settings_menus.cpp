@@ -9,7 +9,7 @@
 #include "files/lang.h"
 #include "files/settings.h"
 #include "io/input.h"
-#include "io/speech.h"
+#include "speech/speech.h"
 #include "menus/menu_engine.h"
 #include "report/diag.h"
 

@@ -17,8 +17,8 @@
 #include "audio/volume.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "io/speech.h"
-#include "io/speech_pacer.h"
+#include "speech/speech.h"
+#include "speech/speech_pacer.h"
 #include "menus/wx_module.h"
 #include "platform/media.h"
 #include "report/diag.h"
@@ -34,13 +34,6 @@ std::string trim(const std::string& s) {
   if (b == std::string::npos) return {};
   std::size_t e = s.find_last_not_of(kBlanks);
   return s.substr(b, e - b + 1);
-}
-
-void speak_quietly(const std::string& text) {
-  try {
-    Speak(text);
-  } catch (const std::exception&) {
-  }
 }
 
 // The key that closed a dialog must not act again in the screen behind it.

@@ -11,9 +11,9 @@
 #include <dlfcn.h>
 #endif
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/settings.h"
-#include "io/speech_pacer.h"
+#include "speech/speech_pacer.h"
 #include "korvel_build.h"
 #include "menus/wx/korvel_wx_abi.h"
 #include "platform/media.h"

@@ -1,10 +1,6 @@
 #include "net/session_state.h"
 
-#include "audio/sound_mgr.h"
-#include "files/settings.h"
-#include "game/state.h"
 #include "io/input.h"
-#include "net/history.h"
 #include "net/transport.h"
 #include "platform/media.h"
 
@@ -38,18 +34,13 @@ void _best_effort_bye(std::optional<netsock::Socket> conn) {
   net_log("send: _P_BYE$ (farewell)");
 }
 
-void _close_network(bool send_bye) {
+bool close_session_connection(bool send_bye) {
   const bool had = SESS.OPID.has_value() || SESS.ConnectionHND.has_value();
   if (send_bye) _best_effort_bye(role_connection());
   close_conn(SESS.ConnectionHND);
   close_conn(SESS.OPID);
-  if (had) {
-    try {
-      _push_event(tr("Rozłączono", "Disconnected"));
-    } catch (const std::exception&) {
-    }
-  }
   clear_received();
+  return had;
 }
 
 void arm_start_countdown(uint32_t ms) {
@@ -68,33 +59,4 @@ void cancel_start_countdown() {
   } catch (const std::exception&) {
   }
   SESS.CountdownTimer.reset();
-}
-
-void ClearGame(int StillGoing) {
-  _close_network(StillGoing == 1);
-
-  M.ball = Ball{};
-  M.Me = Player{};
-  M.Oponent = Player{};
-
-  M.ServeActive = 0;
-  M.ServeTurnUsed = 0;
-  M.GameActive = 0;
-  M.VsBot = 0;
-  M.ReadyToStart = 0;
-  M.paused = 0;
-  M.BotServeCooldown = 0;
-
-  try {
-    StopSound(-1);
-  } catch (const std::exception&) {
-  }
-  // Every sound already stopped; the chant's state goes back so the next match's first serve starts it.
-  M.Crowd_ChantVol = 10;
-  M.crowd_going = 0;
-
-  cancel_start_countdown();
-
-  M.ExitToMenu = true;
-  M.EndWaitTick = 0;
 }

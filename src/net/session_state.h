@@ -31,12 +31,9 @@ void reset_session_state();
 // The connection of the current role, if held.
 std::optional<netsock::Socket> role_connection();
 
-// Ends the session and the match and makes the frame loop stop. StillGoing 1: the peer is still there
-// and gets the farewell.
-void ClearGame(int StillGoing);
-
-// Closes the session's connection, with the farewell first when asked.
-void _close_network(bool send_bye);
+// Closes the session's connection, with the farewell first when asked, and forgets what it left
+// behind. True when a connection was open.
+bool close_session_connection(bool send_bye);
 
 // One non-blocking attempt to send "_P_BYE$" on the connection; never waits, never fails.
 void _best_effort_bye(std::optional<netsock::Socket> conn);

@@ -4,7 +4,6 @@
 
 #include <charconv>
 
-#include "game/state.h"
 #include "net/session_state.h"
 #include "platform/media.h"
 #include "report/diag.h"
@@ -13,7 +12,18 @@ namespace {
 
 constexpr std::string_view kLineStart = "_P_";
 
+bool offline() { return transport_hooks().offline && transport_hooks().offline(); }
+
+void peer_lost() {
+  if (transport_hooks().peer_lost) transport_hooks().peer_lost();
+}
+
 }  // namespace
+
+TransportHooks& transport_hooks() {
+  static TransportHooks hooks;
+  return hooks;
+}
 
 void net_log(const std::string&) {}
 void net_log(std::string_view, std::string_view) {}
@@ -116,7 +126,7 @@ bool flush_unsent(netsock::Socket c) {
 
 void SendString(const std::string& line) {
   // A match against the computer sends nothing, whatever the game core asks.
-  if (M.VsBot) return;
+  if (offline()) return;
   std::optional<netsock::Socket> c = role_connection();
   if (!c) return;
   // A peer that stopped taking lines gets no more; the next frame ends the session.
@@ -150,7 +160,7 @@ void send_farewell(netsock::Socket conn) {
 }
 
 void HandleReceived() {
-  if (M.VsBot) {
+  if (offline()) {
     clear_received();
     return;
   }
@@ -166,7 +176,7 @@ void HandleReceived() {
     // Like a closed connection: one "Disconnected", and the frame loop ends.
     _diag("net: the peer took nothing of what was sent for too long; session ended");
     net_log("send: the peer stopped taking lines");
-    ClearGame(0);
+    peer_lost();
     return;
   }
   // Lines still wait from an earlier frame (a handler paused): the rest stays with the system until
@@ -189,7 +199,7 @@ void HandleReceived() {
     }
     case netsock::Recv::Closed:
       net_log("recv: end of stream");
-      ClearGame(0);
+      peer_lost();
       break;
     case netsock::Recv::WouldBlock:
     case netsock::Recv::Error:

@@ -22,6 +22,16 @@ inline constexpr std::size_t kMaxLineBytes = 8 * 1024;
 inline constexpr std::size_t kMaxUnsentBytes = 64 * 1024;
 inline constexpr uint32_t kSendStallMs = 2000;
 
+// What the layers above hang into the transport, which includes none of them. Each is filled in by the
+// code that owns it, as soon as that code is part of the program.
+struct TransportHooks {
+  // True while nothing goes out and nothing is read, whatever is asked: a match against the computer.
+  bool (*offline)() = nullptr;
+  // The peer closed the connection or stopped taking lines: the session and the match end.
+  void (*peer_lost)() = nullptr;
+};
+TransportHooks& transport_hooks();
+
 void HandleReceived();
 void SendString(const std::string& line);
 

@@ -2,6 +2,7 @@
 // so the game runs on the real libraries or on the simulated media of the tests unchanged.
 #pragma once
 
+#include <SDL_audio.h>
 #include <SDL_keycode.h>
 
 #include <cstddef>
@@ -44,6 +45,9 @@ struct Event {
 // A decoded sound held by the mixer. -1 is no chunk.
 using ChunkId = int;
 inline constexpr ChunkId kNoChunk = -1;
+
+// Signed 16-bit samples in the machine's byte order.
+inline constexpr uint16_t kAudioS16Sys = AUDIO_S16SYS;
 
 struct MixerFormat {
   int frequency = 0;

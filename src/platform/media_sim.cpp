@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 namespace media {
 

@@ -17,9 +17,7 @@
 #include <vector>
 #include <typeinfo>
 
-#include "files/fileio.h"
-#include "io/speech.h"
-#include "io/speech_pacer.h"
+#include "platform/fileio.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -264,11 +262,7 @@ int run_guarded(const std::function<int()>& entry) {
       std::ofstream(path_of_utf8(kCrashFile), std::ios::binary | std::ios::trunc) << description << "\n";
     } catch (const std::exception&) {
     }
-    try {
-      Speak("CRASH: see zt_crash.log");
-      speech_last_words();
-    } catch (const std::exception&) {
-    }
+    speak_final_notice("CRASH: see zt_crash.log");
     fail_unhandled(description);
   }
   try {
@@ -283,6 +277,20 @@ BeforeExit g_before_exit = nullptr;
 }  // namespace
 
 void set_before_exit(BeforeExit fn) { g_before_exit = fn; }
+
+namespace {
+FinalNotice g_final_notice = nullptr;
+}  // namespace
+
+void set_final_notice(FinalNotice fn) { g_final_notice = fn; }
+
+void speak_final_notice(const std::string& text) {
+  if (!g_final_notice) return;
+  try {
+    g_final_notice(text);
+  } catch (const std::exception&) {
+  }
+}
 
 void exit_program(int status) {
   if (g_before_exit) g_before_exit();

@@ -51,6 +51,13 @@ void set_exit_handler(ExitHandler handler);  // null restores std::exit
 using BeforeExit = void (*)();
 void set_before_exit(BeforeExit fn);
 
+// The last thing said when the program ends on its own (after a crash, without its language file). The
+// speech layer sits above the log, so it registers how to say a text and wait until it is heard; until
+// then nothing is said. Never throws.
+using FinalNotice = void (*)(const std::string& text);
+void set_final_notice(FinalNotice fn);
+void speak_final_notice(const std::string& text);
+
 // Thrown by the tests' exit handler: an orderly exit, which the crash guard lets through untouched.
 struct ProgramExit {
   int status;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "korvel_build.h"
 #include "update/kv_update.h"
 

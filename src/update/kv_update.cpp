@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "audio/mixer.h"
-#include "io/speech_pacer.h"
+#include "speech/speech_pacer.h"
 #include "files/assets.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/media.h"
 #include "report/diag.h"
 #include "update/signature.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

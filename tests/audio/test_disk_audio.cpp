@@ -19,6 +19,7 @@
 #include "files/settings.h"
 #include "game/state.h"
 #include "platform/media.h"
+#include "app/all_state.h"
 
 namespace fs = std::filesystem;
 

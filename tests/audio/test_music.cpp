@@ -110,7 +110,7 @@ TEST_F(MusicTest, NoTrackOrMusicPausedByFocusLeavesTheVolumeAlone) {
   EXPECT_EQ(sim.music_vol, 7);
   ChangeMusicTrack("Menu", 1);
   sim.music_vol = 7;
-  IN._music_paused_by_focus = 1;
+  MUS._music_paused_by_focus = 1;
   _apply_music_volume_for_context();
   EXPECT_EQ(sim.music_vol, 7);
   EXPECT_EQ(log().back(), "audio: skip volume apply (paused by focus)");

@@ -13,10 +13,11 @@
 #include "files/settings.h"
 #include "game/bot.h"
 #include "io/input.h"
-#include "menus/main_menu.h"
+#include "app/main_menu.h"
 #include "menus/menu_engine.h"
 #include "menus/text_entry.h"
 #include "support/sim_fixture.h"
+#include "match/runner.h"
 
 namespace {
 

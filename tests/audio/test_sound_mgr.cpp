@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "audio/positional.h"
+#include "game/table_sounds.h"
 #include "files/assets.h"
 #include "files/settings.h"
 #include "support/sim_fixture.h"

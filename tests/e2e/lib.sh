@@ -140,6 +140,23 @@ wait_named_exit() {
 }
 
 # running NAME: whether game NAME is still running.
+# close_named_game NAME: asks game NAME's window to close the way a window manager does, and returns the
+# game's exit status. Now and then a close request sent to a window under Xvfb with no window manager
+# never reaches SDL (SDL's own event log, SDL_EVENT_LOGGING=1, shows no close event at all), so the request
+# is repeated, as a player clicks again: three requests, 10 s apart, before the test fails.
+close_named_game() {
+  local name="$1" try
+  for try in 1 2 3; do
+    "$XWIN" close "${NGAME_WIN[$name]}" 2>/dev/null || true
+    for _ in $(seq 1 200); do
+      kill -0 "${NGAME_PID[$name]}" 2>/dev/null || { wait_named_exit "$name" 1; return $?; }
+      sleep 0.05
+    done
+    echo "game $name did not see close request $try" >&2
+  done
+  fail "game $name did not end when its window was closed three times"
+}
+
 running() {
   kill -0 "${NGAME_PID[$1]}" 2>/dev/null
 }

@@ -14,8 +14,7 @@ first="$(titles_of win | head -n1)"
 # Start-up is over once the title screen welcomes the player.
 wait_title win "Welcome to Korvel!" 30
 running win || fail "the game ended by itself"
-"$XWIN" close "${NGAME_WIN[win]}"
-wait_named_exit win 60
+close_named_game win
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
 echo "PASS"

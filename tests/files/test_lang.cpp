@@ -4,7 +4,7 @@
 
 #include "files/files_fixture.h"
 #include "files/settings.h"
-#include "game/zentaro.h"
+#include "app/zentaro.h"
 
 namespace {
 

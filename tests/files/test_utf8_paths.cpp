@@ -11,7 +11,7 @@
 
 #include "files/config.h"
 #include "files/config_saver.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/files_fixture.h"
 #include "files/lang.h"
 #include "files/settings.h"

@@ -17,13 +17,14 @@
 #include "files/settings.h"
 #include "files/text.h"
 #include "game/state.h"
-#include "net/chat.h"
-#include "net/history.h"
+#include "match/chat.h"
+#include "game/history.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "platform/media_sim.h"
 #include "fuzz_support.h"
 #include "report/diag.h"
+#include "app/all_state.h"
 
 namespace {
 

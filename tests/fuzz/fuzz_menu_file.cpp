@@ -24,6 +24,7 @@
 #include "platform/media_sim.h"
 #include "fuzz_support.h"
 #include "report/diag.h"
+#include "app/all_state.h"
 
 namespace fs = std::filesystem;
 

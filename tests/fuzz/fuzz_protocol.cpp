@@ -13,21 +13,22 @@
 #include <string>
 #include <string_view>
 
-#include "audio/positional.h"
+#include "game/table_sounds.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "files/text.h"
 #include "game/ball.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "net/history.h"
-#include "net/protocol.h"
+#include "game/history.h"
+#include "match/protocol.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "net/transport.h"
 #include "platform/media_sim.h"
 #include "fuzz_support.h"
 #include "report/diag.h"
+#include "app/all_state.h"
 
 namespace {
 

@@ -16,9 +16,10 @@
 #include "files/lang.h"
 #include "game/bot.h"
 #include "game/state.h"
-#include "game/zentaro.h"
+#include "app/zentaro.h"
 #include "io/input.h"
 #include "support/sim_fixture.h"
+#include "match/runner.h"
 
 namespace match_test {
 

@@ -6,7 +6,7 @@
 #include "game/crowd.h"
 #include "game/state.h"
 #include "match_fixture.h"
-#include "net/history.h"
+#include "game/history.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "game/ball.h"
 #include "game/crowd.h"
 #include "match_fixture.h"
-#include "net/ingame_menus.h"
+#include "match/ingame_menus.h"
+#include "match/runner.h"
 
 namespace {
 

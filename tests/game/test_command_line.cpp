@@ -1,5 +1,5 @@
 #include "files/settings.h"
-#include "game/zentaro.h"
+#include "app/zentaro.h"
 #include "support/sim_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
-#include "game/zentaro.h"
+#include "app/zentaro.h"
 #include "io/input.h"
 #include "support/sim_fixture.h"
+#include "match/runner.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "game/ball.h"
 #include "game/rules.h"
 #include "match_fixture.h"
-#include "net/chat.h"
-#include "net/history.h"
+#include "match/chat.h"
+#include "game/history.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include "game/rules.h"
-#include "io/speech_pacer.h"
+#include "speech/speech_pacer.h"
 
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/crowd.h"
 #include "match_fixture.h"
-#include "net/history.h"
-#include "net/protocol.h"
+#include "game/history.h"
+#include "match/protocol.h"
+#include "match/ingame_menus.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class RulesTest : public MatchTest {
     MatchTest::SetUp();
     // The speech pacer off: these tests are about the match rules, not when a title appears; they read the titles right after the step that spoke them, without
     // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/io/test_paced_flows.cpp.
+    // tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
 };

@@ -16,9 +16,10 @@
 #include "files/config_saver.h"
 #include "files/files_fixture.h"
 #include "files/settings.h"
-#include "game/zentaro.h"
+#include "app/zentaro.h"
 #include "net/net_test_util.h"
 #include "update/kv_update.h"
+#include "app/all_state.h"
 
 namespace {
 

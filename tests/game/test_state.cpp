@@ -1,6 +1,7 @@
 #include "game/state.h"
 
 #include <gtest/gtest.h>
+#include "app/all_state.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "files/settings.h"
 #include "game/crowd.h"
 #include "match_fixture.h"
+#include "match/runner.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <regex>
 
 #include "game/bot.h"
-#include "io/speech_pacer.h"
+#include "speech/speech_pacer.h"
 #include "game/paddle.h"
 #include "game/rules.h"
 #include "match_fixture.h"
-#include "net/history.h"
+#include "game/history.h"
+#include "match/runner.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class WholeMatchTest : public MatchTest {
     MatchTest::SetUp();
     // The speech pacer off: this test is about playing whole matches to the verdict, not when a title appears; they read the titles right after the step that spoke them, without
     // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/io/test_paced_flows.cpp.
+    // tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
   void TearDown() override {

@@ -1,6 +1,6 @@
 #include "io/input.h"
 
-#include "net/chat.h"
+#include "match/chat.h"
 #include "support/sim_fixture.h"
 
 namespace {

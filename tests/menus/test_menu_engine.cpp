@@ -1,5 +1,5 @@
 #include "menus/menu_engine.h"
-#include "io/speech_pacer.h"
+#include "speech/speech_pacer.h"
 
 #include "audio/catalogue.h"
 #include "audio/sound_mgr.h"
@@ -20,7 +20,7 @@ class MenuEngineTest : public MenuTest {
     MenuTest::SetUp();
     // The speech pacer off: these tests are about the menu engine's moves, not when a title appears; they read the titles right after the step that spoke them, without
     // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/io/test_paced_flows.cpp.
+    // tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
 };

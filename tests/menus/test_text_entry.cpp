@@ -1,5 +1,5 @@
 #include "menus/text_entry.h"
-#include "io/speech_pacer.h"
+#include "speech/speech_pacer.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -31,7 +31,7 @@ class TextEntryTest : public SimTest {
     TEXT_ENTRY = default_text_entry_steps();
     // The speech pacer off: these tests are about the ways of typing text, not when a title appears; they read the titles right after the step that spoke them, without
     // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/io/test_paced_flows.cpp.
+    // tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
   void TearDown() override {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/state.h"
-#include "io/speech_pacer.h"
+#include "speech/speech_pacer.h"
 #include "net/session_state.h"
 #include "net_test_util.h"
 #include "support/sim_fixture.h"
@@ -18,7 +18,7 @@ class NetTest : public SimTest {
     SimTest::SetUp();
     // The speech pacer off: these tests are about the protocol, the sessions and chat, not when a title appears; they read the titles right after the step that spoke them, without
     // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/io/test_paced_flows.cpp.
+    // tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
 

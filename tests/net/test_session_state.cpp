@@ -3,6 +3,7 @@
 #include "game/crowd.h"
 #include "game/match_fixture.h"
 #include "game/paddle.h"
+#include "match/runner.h"
 
 namespace {
 

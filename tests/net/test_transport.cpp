@@ -13,7 +13,7 @@
 
 #include "game/state.h"
 #include "game/ball.h"
-#include "net/protocol.h"
+#include "match/protocol.h"
 #include "net/session_state.h"
 #include "net/transport.h"
 #include "net_fixture.h"

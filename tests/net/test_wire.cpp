@@ -14,9 +14,10 @@
 #include "game/state.h"
 #include "io/input.h"
 #include "menus/text_entry.h"
-#include "net/chat.h"
-#include "net/history.h"
+#include "match/chat.h"
+#include "game/history.h"
 #include "net_fixture.h"
+#include "match/runner.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <random>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "menus/wx/korvel_wx_abi.h"
 #include "platform/os.h"
 

@@ -10,6 +10,7 @@
 #include "game/state.h"
 #include "platform/media_sim.h"
 #include "report/diag.h"
+#include "app/all_state.h"
 
 class SimTest : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "io/speech.h"
+#include "speech/speech.h"
 #include "menus/text_entry.h"
 #include "menus/wx_module.h"
 #include "platform/media.h"

@@ -6,6 +6,7 @@
 
 #include "platform/media_sim.h"
 #include "report/diag.h"
+#include "speech/speech.h"
 
 namespace {
 class ProbeMedia : public media::SimMedia {
@@ -20,6 +21,7 @@ class ProbeMedia : public media::SimMedia {
 int main(int argc, char** argv) {
   static ProbeMedia sim;
   media::set(&sim);
+  set_final_notice(say_final_words);
   init_diagnostics(argc > 1 && std::string(argv[1]) == "packaged");
   return run_guarded([]() -> int { throw std::runtime_error("ball left the table"); });
 }

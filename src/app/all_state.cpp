@@ -1,0 +1,40 @@
+#include "app/all_state.h"
+
+#include "audio/mixer.h"
+#include "audio/music.h"
+#include "audio/sound_mgr.h"
+#include "audio/volume.h"
+#include "files/config_saver.h"
+#include "files/lang.h"
+#include "files/settings.h"
+#include "game/history.h"
+#include "game/random.h"
+#include "game/state.h"
+#include "io/input.h"
+#include "match/chat.h"
+#include "menus/feedback.h"
+#include "menus/menu_engine.h"
+#include "menus/text_entry.h"
+#include "net/session_state.h"
+#include "speech/speech.h"
+
+void reset_all_state() {
+  reset_match_state();
+  reset_run_state();
+  reset_settings();
+  reset_lang_state();
+  reset_input_state();
+  reset_speech_state();
+  reset_music_state();
+  reset_mixer_state();
+  reset_volume_state();
+  reset_config_saver();
+  reset_chat_state();
+  reset_dialog_state();
+  reset_menu_state();
+  reset_history_state();
+  reset_session_state();
+  seed_game_rng(5489u);
+  SND.clear();
+  reset_feedback_state();
+}

@@ -1,0 +1,4 @@
+// Every subsystem's state back to its start-up values, in one call: the tests start clean with it.
+#pragma once
+
+void reset_all_state();

@@ -1,0 +1,134 @@
+#include "app/main_menu.h"
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+
+#include "audio/music.h"
+#include "files/config.h"
+#include "files/settings.h"
+#include "io/input.h"
+#include "menus/feedback_menu.h"
+#include "match/game_menus.h"
+#include "menus/settings_menus.h"
+#include "menus/text_entry.h"
+#include "match/session.h"
+#include "platform/media.h"
+#include "report/diag.h"
+#include "menus/feedback.h"
+
+namespace {
+
+int g_menus_running = 0;
+
+struct RunningMenus {
+  RunningMenus() { ++g_menus_running; }
+  ~RunningMenus() { --g_menus_running; }
+  RunningMenus(const RunningMenus&) = delete;
+  RunningMenus& operator=(const RunningMenus&) = delete;
+};
+
+bool is_main_record() {
+  std::string f = MENU.Menu_Last_File;
+  for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return f == "main";
+}
+
+void reset_return_escape() { ResetInputEdges({SDLK_RETURN, SDLK_ESCAPE}); }
+
+// A host name has at most 253 characters and an IPv6 literal with its zone far fewer.
+constexpr std::size_t kMaxHostAddressBytes = 1024;
+
+}  // namespace
+
+std::optional<int> parse_port_answer(const std::string& answer) {
+  const std::size_t b = answer.find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return std::nullopt;
+  const std::size_t e = answer.find_last_not_of(" \t\r\n\f\v");
+  const char* first = answer.data() + b;
+  const char* last = answer.data() + e + 1;
+  if (*first == '+') ++first;  // "+4000" reads as a number; "-" is left to from_chars
+  if (first == last || *first == '+') return std::nullopt;
+  long long v = 0;
+  auto [ptr, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || ptr != last || v < INT_MIN || v > INT_MAX) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+void ConnectMenu() {
+  for (;;) {
+    switch (ShowMenu("connect")) {
+      case 1: {
+        // Taken as typed: an address is whatever the player says it is. Only an answer far longer than
+        // any host name or IPv6 literal is refused, so that the settings file stays small enough to load.
+        std::string answer = InputRequester(
+            tr("Adres", "Host"), tr("Podaj adres hosta do połączenia", "Enter host address to connect to"), CFG.ip);
+        if (answer.size() <= kMaxHostAddressBytes) CFG.ip = std::move(answer);
+        save_config();
+        reset_return_escape();
+        break;
+      }
+      case 2:
+        if (std::optional<int> p = parse_port_answer(InputRequester(
+                tr("Port", "Port"), tr("Podaj port do połączenia", "Enter port to connect on"), std::to_string(CFG.port))))
+          CFG.port = *p;
+        save_config();
+        reset_return_escape();
+        break;
+      case 3:
+        // A cancelled attempt leaves the player where the address and port can be put right.
+        if (ConnectToServer() == JoinResult::Cancelled) {
+          reset_return_escape();
+          break;
+        }
+        return;
+      case 4:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void HandleMenus() {
+  if (g_menus_running > 0) return;  // the running main menu shows itself again when this returns
+  RunningMenus running;
+  for (;;) {
+    ChangeMusicTrack("Menu", 1);
+    const int choice = ShowMenu("main");
+    if (is_main_record() && MENU.Menu_Last_Augmented > 0) {
+      // The appended entries come first, so they win over the fixed positions of a short menu file.
+      const int n = MENU.Menu_Last_Orig;
+      if (choice == n + 1) {
+        BotMenu();
+        continue;
+      }
+      if (choice == n + 2) {
+        LanguageMenu();
+        continue;
+      }
+      if (choice == n + 3) {
+        AudioSettingsMenu();
+        continue;
+      }
+      if (choice == n + 4) {
+        FeedbackMenu();
+        continue;
+      }
+    }
+    switch (choice) {
+      case 1:
+        CreateServer();
+        break;
+      case 2:
+        ConnectMenu();
+        break;
+      case 3:
+        _diag("menu: quit");
+        media::get().shutdown();
+        exit_program(0);
+      default:
+        return;
+    }
+  }
+}

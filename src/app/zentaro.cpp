@@ -1,0 +1,168 @@
+#include "app/zentaro.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "audio/catalogue.h"
+#include "audio/mixer.h"
+#include "audio/music.h"
+#include "game/table_sounds.h"
+#include "audio/volume.h"
+#include "files/assets.h"
+#include "files/config.h"
+#include "files/lang.h"
+#include "files/settings.h"
+#include "game/ball.h"
+#include "game/crowd.h"
+#include "game/numbers.h"
+#include "game/paddle.h"
+#include "game/random.h"
+#include "game/rules.h"
+#include "game/state.h"
+#include "speech/direct_speech.h"
+#include "io/input.h"
+#include "speech/speech.h"
+#include "speech/speech_pacer.h"
+#include "korvel_build.h"
+#include "app/main_menu.h"
+#include "match/netdiff.h"
+#include "match/protocol.h"
+#include "match/runner.h"
+#include "match/session.h"
+#include "net/transport.h"
+#include "platform/media.h"
+#include "report/diag.h"
+#include "update/kv_update.h"
+
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// Where `option` stands in the list, or end.
+std::vector<std::string>::const_iterator find_option(const std::vector<std::string>& args, const char* option) {
+  return std::find(args.begin(), args.end(), option);
+}
+
+// The argument `offset` places after the option, if there is one.
+const std::string* value_after(const std::vector<std::string>& args, std::vector<std::string>::const_iterator it,
+                               std::ptrdiff_t offset = 1) {
+  if (std::distance(it, args.end()) <= offset) return nullptr;
+  return &*(it + offset);
+}
+
+}  // namespace
+
+std::vector<std::string>& startup_args() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+void parse_command_line(std::vector<std::string> args, const std::function<std::vector<std::string>()>& languages) {
+  // The language code: the first argument that is not an option and names a language file.
+  std::vector<std::string> codes;
+  bool listed = false;
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (it->empty() || (*it)[0] == '-') continue;
+    if (!listed) {
+      codes = languages();
+      listed = true;
+    }
+    if (std::find(codes.begin(), codes.end(), lower(*it)) != codes.end()) {
+      CFG.config_Language = *it;
+      args.erase(it);
+      break;
+    }
+  }
+
+  AutoStart& a = R.AUTO;
+  if (auto it = find_option(args, "--auto-host"); it != args.end()) {
+    a.mode = "host";
+    if (auto v = value_after(args, it)) a.port = *v;
+  }
+  if (auto it = find_option(args, "--auto-client"); it != args.end()) {
+    a.mode = "client";
+    if (auto v = value_after(args, it)) a.ip = *v;
+    if (auto v = value_after(args, it, 2)) a.port = *v;
+  }
+  if (auto it = find_option(args, "--auto-gamemode"); it != args.end()) {
+    auto v = value_after(args, it);
+    a.gamemode = _sanitize_match_mode(v ? std::optional<std::string_view>(*v) : std::nullopt);
+  }
+  if (auto it = find_option(args, "--auto-char"); it != args.end()) {
+    if (auto v = value_after(args, it))
+      if (auto n = parse_whole_number(*v); n && *n >= INT32_MIN && *n <= INT32_MAX) a.char_ = static_cast<int>(*n);
+  }
+  if (auto it = find_option(args, "--auto-end"); it != args.end()) {
+    if (auto v = value_after(args, it))
+      if (auto n = parse_whole_number(*v); n && *n >= INT32_MIN && *n <= INT32_MAX) a.end_ms = static_cast<int>(*n);
+  }
+  if (auto it = find_option(args, "--auto-netdiff"); it != args.end()) {
+    if (auto v = value_after(args, it))
+      if (auto n = parse_whole_number(*v)) set_net_difficulty(*n);
+  }
+}
+
+void korvel_main() {
+  _diag("main: entry");
+  // Every run plays differently; the logged seed, given back as KORVEL_SEED, plays one again.
+  _diag("main: random seed " + std::to_string(seed_game_rng_for_run()));
+  _delete_downloaded_build_on_start();
+  try {
+    load_config();
+  } catch (const std::exception& e) {
+    _diag(std::string("main: config load failed ") + e.what());
+  }
+
+  std::string err;
+  if (!media::get().init(err)) throw std::runtime_error("media layer failed to start: " + err);
+
+  audio_startup();
+  _wait_after_update_handoff();
+  _open_window();
+  init_direct_speech();
+  init_speech_pacing();
+  parse_command_line(startup_args(), available_languages);
+  _apply_startup_music_volume();
+  ReadLang(CFG.config_Language);
+  LoadSounds();
+  try {
+    if (!ensure_version_or_exit(R.Version, CFG.config_Language)) return;
+  } catch (const std::exception& e) {
+    _diag(std::string("main: update check failed ") + e.what());
+  }
+
+  if (R.AUTO.mode == "host") {
+    CreateServer();
+  } else if (R.AUTO.mode == "client") {
+    ConnectToServer();
+  } else {
+    ShowTitleScreen();
+  }
+  // Hosting and joining return when their session ends; the main menu follows as after every activity.
+  HandleMenus();
+}
+
+int program_entry(std::vector<std::string> args) {
+  if (std::find(args.begin(), args.end(), "--apply-update") != args.end()) {
+    // The hand-off guards itself and never runs the game.
+    try {
+      run_update_handoff(args);
+    } catch (const std::exception&) {
+    }
+    return 0;
+  }
+  // The log sits below speech: it is told how to say its last words before the crash guard needs them.
+  set_final_notice(say_final_words);
+  init_diagnostics(build::kPackaged);
+  init_asset_root();
+  startup_args() = std::move(args);
+  return run_guarded([] {
+    korvel_main();
+    return 0;
+  });
+}

@@ -1,0 +1,84 @@
+#include "game/history.h"
+
+#include <algorithm>
+
+#include "audio/catalogue.h"
+#include "audio/sound_mgr.h"
+#include "files/settings.h"
+#include "speech/speech.h"
+
+HistoryState HIST;
+
+void reset_history_state() { HIST = HistoryState{}; }
+
+namespace {
+
+void play_quietly(const std::string& name) {
+  try {
+    PlaySound(name);
+  } catch (const std::exception&) {
+  }
+}
+
+void record(std::vector<std::string>& buf, int& ptr, const std::string& msg) {
+  if (buf.size() >= kHistoryLimit) {
+    const auto drop = static_cast<std::ptrdiff_t>(buf.size() - kHistoryLimit + 1);
+    buf.erase(buf.begin(), buf.begin() + drop);
+  }
+  buf.push_back(msg);
+  ptr = static_cast<int>(buf.size()) - 1;
+}
+
+struct Addressed {
+  std::vector<std::string>& buf;
+  int& ptr;
+  const char* empty_pl;
+  const char* empty_en;
+};
+
+Addressed addressed() {
+  if (HIST.BufferIndex == 1) return {HIST.ChatBuffer, HIST.ChatPtr, "Brak wiadomości", "No messages"};
+  return {HIST.EventBuffer, HIST.EventPtr, "Brak pozycji", "No items"};
+}
+
+// One step through the addressed history; `dir` is -1 back, +1 forward.
+void browse(int dir, bool shift) {
+  play_quietly(SFX_Buffer_ItemNext);
+  Addressed a = addressed();
+  if (a.buf.empty()) {
+    speak_quietly(tr(a.empty_pl, a.empty_en));
+    return;
+  }
+  const int last = static_cast<int>(a.buf.size()) - 1;
+  if (shift) {
+    a.ptr = dir < 0 ? 0 : last;
+  } else if (a.ptr < 0 || a.ptr > last) {
+    a.ptr = dir < 0 ? last : 0;
+  } else {
+    a.ptr = std::clamp(a.ptr + dir, 0, last);
+  }
+  speak_quietly(a.buf[static_cast<std::size_t>(a.ptr)]);
+}
+
+}  // namespace
+
+void _push_event(const std::string& msg, bool speak) {
+  record(HIST.EventBuffer, HIST.EventPtr, msg);
+  if (speak) speak_quietly(msg);
+}
+
+void _push_chat(const std::string& msg, bool speak, bool play_incoming, bool play_sent) {
+  record(HIST.ChatBuffer, HIST.ChatPtr, msg);
+  if (play_incoming) play_quietly(SFX_Chat_Incoming);
+  if (play_sent) play_quietly(SFX_Chat_Sent);
+  if (speak) speak_quietly(msg);
+}
+
+void _history_switch() {
+  play_quietly(SFX_Buffer_Next);
+  HIST.BufferIndex = HIST.BufferIndex == 0 ? 1 : 0;
+  speak_quietly(HIST.BufferIndex == 0 ? tr("Zdarzenia", "Events") : tr("Czat", "Chat"));
+}
+
+void _history_back(bool shift) { browse(-1, shift); }
+void _history_forward(bool shift) { browse(+1, shift); }

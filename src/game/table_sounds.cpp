@@ -1,0 +1,23 @@
+#include "game/table_sounds.h"
+
+#include "audio/catalogue.h"
+#include "audio/sound_mgr.h"
+#include "game/state.h"
+
+void place_at_ball(const std::string& SoundHandle) {
+  generate_pan(M.Me.x, 0, M.ball.x, M.ball.y, Config_PanStep, Config_Volumestep, SoundHandle);
+}
+
+void place_at_opponent(const std::string& SoundHandle) {
+  generate_pan(M.Me.x, 0, M.Oponent.x, Config_BoardDepth, Config_PanStep, Config_Volumestep, SoundHandle);
+}
+
+void UpdateSounds() {
+  try {
+    place_at_ball(SFX_Ballsound);
+    place_at_ball(SFX_BallBorder);
+    place_at_opponent(SFX_OpBorder);
+    place_at_opponent(SFX_OpMove);
+  } catch (const std::exception&) {
+  }
+}

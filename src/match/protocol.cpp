@@ -1,0 +1,501 @@
+#include "match/protocol.h"
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "audio/catalogue.h"
+#include "audio/music.h"
+#include "game/table_sounds.h"
+#include "audio/sound_mgr.h"
+#include "files/lang.h"
+#include "files/settings.h"
+#include "game/ball.h"
+#include "game/crowd.h"
+#include "game/random.h"
+#include "game/rules.h"
+#include "game/numbers.h"
+#include "game/state.h"
+#include "io/input.h"
+#include "speech/speech.h"
+#include "match/chat.h"
+#include "match/netdiff.h"
+#include "game/history.h"
+#include "net/session_state.h"
+#include "net/transport.h"
+#include "platform/media.h"
+#include "report/diag.h"
+#include "match/runner.h"
+
+namespace {
+
+media::Media& md() { return media::get(); }
+
+std::string_view trim_blanks(std::string_view s) {
+  const char* ws = " \t\r\n\v\f";
+  std::size_t b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  std::size_t e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+// A peer's line that is not a number we could have sent: ignored, the session goes on. The log
+// notes the first of each tag, then only counts them (a peer can send thousands a second).
+void log_malformed(std::string_view tag) {
+  if (!DIAG_ENABLED) return;
+  _diag_peer("malformed " + std::string(tag),
+             "net: ignored \"" + std::string(tag) + "\" line with a field that is not a whole number", md().ticks());
+}
+
+// A field that must be a whole number fitting an int; a missing one reads as 0.
+std::optional<int> int_field(std::string_view tag, std::string_view field) {
+  if (field.empty()) return 0;
+  auto n = parse_whole_number(field);
+  if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) {
+    log_malformed(tag);
+    return std::nullopt;
+  }
+  return static_cast<int>(*n);
+}
+
+// What a handler leaves for the rest of the buffer.
+enum class Then {
+  Go,    // the next line follows in this frame
+  Wait,  // the handler held the game in a pause: the rest waits for the next frame, so that the
+         // frame's keys and the window are served between two such pauses
+  Stop,  // the session has been cleared: nothing more is parsed
+};
+
+const std::string& lang() { return CFG.config_Language; }
+
+template <typename F>
+void quietly(F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+  }
+}
+
+// ---- the handlers ----
+
+Then on_hi(std::string_view field) {
+  std::string_view theirs = trim_blanks(field);
+  if (!theirs.empty() && theirs == trim_blanks(R.Version)) return Then::Go;
+  _push_event(tr("Błąd: wersja gry przeciwnika jest niezgodna. Połączenie przerwane.",
+                 "Error: opponent's game version is incompatible. Connection closed."));
+  SendString("_P_BYE");
+  ClearGame(0);
+  return Then::Stop;
+}
+
+Then on_nd(std::string_view field) {
+  long long level = 2;
+  if (!field.empty()) {
+    auto n = parse_whole_number(field);
+    if (!n) {
+      log_malformed("ND");
+      return Then::Go;
+    }
+    level = *n;
+  }
+  set_net_difficulty(level);
+  _push_event(std::string(tr("Trudność sieciowa gospodarza: ", "Host net difficulty: ")) +
+              _net_difficulty_label(lang(), R.NetDifficulty));
+  return Then::Go;
+}
+
+Then on_ready(std::string_view) {
+  M.ReadyToStart = 1;
+  M.GameStartTimer = md().ticks();
+  CrowdControl("clap");
+  if (SESS.AmServer) arm_start_countdown(kStartCountdownMs);
+  return Then::Go;
+}
+
+// The host's start notice: the field tells whether the host serves first.
+Then on_start(std::string_view field) {
+  auto host_serves = int_field("S", field);
+  if (!host_serves) return Then::Go;
+  M.Me.score = 0;
+  M.Oponent.score = 0;
+  M.GameActive = 1;
+  M.ServeActive = *host_serves == 1 ? 0 : 1;
+  M.ServeTurnUsed = 0;
+  _push_event(tr("Rozpoczęto nowy mecz", "New match started"));
+  CustomSleep(120);
+  quietly([] { Speak(L_Text[M.ServeActive ? 15 : 14]); });
+  _push_event(M.ServeActive ? tr("Start meczu – Twój serw", "Match start – your serve")
+                            : tr("Start meczu – serw przeciwnika", "Match start – opponent's serve"),
+              false);
+  _announce_network_match_settings(true, false);
+  SESS.AfterStart = true;  // the announcer's line comes next
+  return Then::Wait;
+}
+
+Then on_voice_start(std::string_view) {
+  VoiceControl("gamestart", 0);
+  return Then::Go;
+}
+
+Then on_paddle(std::string_view field) {
+  if (field.empty()) return Then::Go;  // nothing that reads as a number: the paddle stays
+  auto n = parse_whole_number(field);
+  if (!n) return Then::Go;
+  M.Oponent.x = static_cast<double>(*n);
+  const std::string& sound =
+      (M.Oponent.x > 1 && M.Oponent.x < Config_BoardWidth - 1) ? SFX_OpMove : SFX_OpBorder;
+  quietly([&] {
+    place_at_opponent(sound);
+    PlaySound(sound);
+  });
+  return Then::Go;
+}
+
+Then on_ball_direction(std::string_view field) {
+  if (auto n = int_field("BD", field)) M.ball.direction = *n;
+  return Then::Go;
+}
+
+Then on_ball_speed(std::string_view field) {
+  if (auto n = int_field("BS", field)) M.ball.speed = *n / 1000.0;
+  return Then::Go;
+}
+
+Then on_ball_lateral(std::string_view field) {
+  if (auto n = int_field("BQ", field)) M.ball.speed2 = *n / 1000.0;
+  return Then::Go;
+}
+
+// The peer's stroke: the ball comes from the opponent's paddle towards us.
+Then on_ball_launch(std::string_view) {
+  play_at_opponent(SFX_Hit_Op);
+  start_rolling_sound();
+  M.ball.going = 1;
+  M.ball.x = M.Oponent.x;
+  M.ball.y = Config_BoardDepth;
+  CrowdControl("chant");
+  CrowdControl("increase");
+  return Then::Go;
+}
+
+// The ball passed the peer's paddle: our point.
+Then on_point_won(std::string_view) {
+  M.Me.score += 1;
+  M.ball.going = 0;
+  quietly([] { StopSound(SFX_Ballsound); });
+  play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, R.T.Config_GoalSounds))]);
+  quietly([] { Speak(_score_line()); });
+  CustomSleep(120);
+  CrowdControl("reset");
+  CrowdControl("cheer");
+  VoiceControl("score" + std::to_string(rand_int(1, 4)), 0);
+  CustomSleep(3000);
+  VoiceControl("scores", 500);
+  VoiceControl(std::to_string(M.Me.score), 500);
+  VoiceControl(std::to_string(M.Oponent.score), 500);
+  _advance_serve_rotation();
+  return Then::Wait;
+}
+
+Then on_game_mode(std::string_view field) {
+  long long mode = 0;
+  if (!field.empty()) {
+    auto n = parse_whole_number(field);
+    if (!n) {
+      log_malformed("GM");
+      return Then::Go;
+    }
+    mode = *n;
+  }
+  mode = std::clamp<long long>(mode, 1, 3);
+  _apply_match_length(_match_length_points_for_mode(mode), true, false);
+  return Then::Go;
+}
+
+// No longer than the line editor lets anyone type: a screen reader would read a longer one for minutes.
+std::string_view cut_to_editor_length(std::string_view text) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // The received text is valid UTF-8: a character starts at every byte that is no continuation byte.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == kChatMaxChars) return text.substr(0, i);
+  }
+  return text;
+}
+
+Then on_chat(std::string_view field) {
+  _push_chat(std::string(tr("Twój przeciwnik: ", "Opponent: ")) + std::string(cut_to_editor_length(field)), true,
+             true, false);
+  return Then::Go;
+}
+
+Then on_pause(std::string_view) {
+  _pause_toggle(true, true);
+  return Then::Go;
+}
+Then on_resume(std::string_view) {
+  _pause_toggle(false, true);
+  return Then::Go;
+}
+Then on_stop(std::string_view) {
+  _stop_current_match(true);
+  return Then::Go;
+}
+Then on_reset_scores(std::string_view) {
+  _reset_scores(true, true);
+  return Then::Go;
+}
+Then on_start_request(std::string_view) {
+  const int before = M.GameActive;
+  server_start_match();
+  return M.GameActive != before ? Then::Wait : Then::Go;
+}
+
+bool our_count_has_winner() {
+  return _has_match_winner(M.Me.score, M.Oponent.score, R.Config_PointsToWin);
+}
+
+// The guest's count shows a winner: the host confirms when its own count agrees.
+Then on_end_request(std::string_view) {
+  if (SESS.AmServer && M.GameActive && our_count_has_winner()) {
+    SendString("_P_D");
+    ShowScores();
+    return Then::Wait;
+  }
+  return Then::Go;
+}
+
+// The host's verdict. Only a running match has one to give: a late notice after the guest already
+// ended the match itself must not announce a second verdict.
+Then on_end(std::string_view) {
+  if (!M.GameActive) return Then::Go;
+  ShowScores();
+  return Then::Wait;
+}
+
+Then on_bye(std::string_view) {
+  quietly([] { ChangeMusicTrack("", 1); });
+  ClearGame(0);
+  return Then::Stop;
+}
+
+struct Tag {
+  std::string_view name;
+  Then (*handle)(std::string_view field);
+};
+
+// Longest first, so that a tag is never taken for a shorter one it begins with ("GM" / "G",
+// "DRQ" / "D"). "VARIFIED" is read only while the guest waits for the settings.
+constexpr std::array<Tag, 22> kTags{{
+    {"CMDRESETSCORE", on_reset_scores},
+    {"VARIFIED", nullptr},
+    {"CMDRESUME", on_resume},
+    {"CMDPAUSE", on_pause},
+    {"CMDSTART", on_start_request},
+    {"CMDSTOP", on_stop},
+    {"CHAT", on_chat},
+    {"BYE", on_bye},
+    {"DRQ", on_end_request},
+    {"BD", on_ball_direction},
+    {"BE", on_ball_launch},
+    {"BQ", on_ball_lateral},
+    {"BS", on_ball_speed},
+    {"GM", on_game_mode},
+    {"HI", on_hi},
+    {"ND", on_nd},
+    {"VG", on_voice_start},
+    {"D", on_end},
+    {"G", on_point_won},
+    {"P", on_paddle},
+    {"R", on_ready},
+    {"S", on_start},
+}};
+
+// Who sends a line.
+enum class From { Host, Guest, Both };
+
+// When a line can come, as this side sees its own copy of the match.
+enum class When {
+  Always,
+  NoMatch,      // no match runs here (the host starts one only then; the guest is ready only before one)
+  AfterStart,   // right after the host's match start
+  PeerStrikes,  // a match runs and the next stroke is the peer's: the ball travels to it, or rests for its serve
+  BallAtPeer,   // a match runs and the ball travels to the peer, the only side that can let it pass
+};
+
+struct Accept {
+  std::string_view name;
+  From from;
+  When when;
+};
+
+// Which lines a peer can send, and when. A line from the wrong side or at a moment when the game
+// that sent it could not have sent it is dropped: a well-behaved peer never sends one, and one that
+// does must not score points nobody played, start matches, hold the game in pauses or act as the host.
+// In the order of kTags.
+constexpr std::array<Accept, 22> kAccept{{
+    {"CMDRESETSCORE", From::Host, When::Always},
+    {"VARIFIED", From::Host, When::Always},
+    {"CMDRESUME", From::Host, When::Always},
+    {"CMDPAUSE", From::Host, When::Always},
+    {"CMDSTART", From::Guest, When::Always},
+    {"CMDSTOP", From::Host, When::Always},
+    {"CHAT", From::Both, When::Always},
+    {"BYE", From::Both, When::Always},
+    {"DRQ", From::Guest, When::Always},
+    {"BD", From::Both, When::PeerStrikes},
+    {"BE", From::Both, When::PeerStrikes},
+    {"BQ", From::Both, When::PeerStrikes},
+    {"BS", From::Both, When::PeerStrikes},
+    {"GM", From::Host, When::Always},
+    {"HI", From::Guest, When::Always},
+    {"ND", From::Host, When::Always},
+    {"VG", From::Host, When::AfterStart},
+    {"D", From::Host, When::Always},
+    {"G", From::Both, When::BallAtPeer},
+    {"P", From::Both, When::Always},
+    {"R", From::Guest, When::NoMatch},
+    {"S", From::Host, When::NoMatch},
+}};
+
+constexpr bool same_tags() {
+  for (std::size_t i = 0; i < kTags.size(); ++i)
+    if (kTags[i].name != kAccept[i].name) return false;
+  return true;
+}
+static_assert(same_tags(), "every tag has its line in kAccept, in the same place");
+
+bool can_come(const Accept& a, bool follows_start) {
+  const bool peer_is_host = !SESS.AmServer;
+  if (a.from == From::Host && !peer_is_host) return false;
+  if (a.from == From::Guest && peer_is_host) return false;
+  const Ball& b = M.ball;
+  switch (a.when) {
+    case When::Always:
+      return true;
+    case When::NoMatch:
+      return !M.GameActive;
+    case When::AfterStart:
+      return follows_start;
+    case When::PeerStrikes:
+      return M.GameActive && (b.going == 2 || (b.going == 0 && !M.ServeActive));
+    case When::BallAtPeer:
+      return M.GameActive && b.going == 2;
+  }
+  return false;
+}
+
+void log_dropped(std::string_view tag) {
+  if (!DIAG_ENABLED) return;
+  const char* peer = SESS.AmServer ? "guest" : "host";
+  _diag_peer("unexpected " + std::string(tag),
+             "net: dropped a \"" + std::string(tag) + "\" line that the " + peer + " cannot send now", md().ticks());
+}
+
+std::size_t find_tag(std::string_view payload) {
+  for (std::size_t i = 0; i < kTags.size(); ++i) {
+    const std::string_view name = kTags[i].name;
+    if (payload.substr(0, name.size()) != name) continue;
+    // "PD..." is no paddle line.
+    if (name == "P" && payload.size() > 1 && payload[1] == 'D') return kTags.size();
+    return i;
+  }
+  return kTags.size();
+}
+
+Then handle_line(std::string_view payload) {
+  // Only the very next line may be the announcer's after a match start.
+  const bool follows_start = std::exchange(SESS.AfterStart, false);
+  const std::size_t i = find_tag(payload);
+  if (i == kTags.size() || !kTags[i].handle) return Then::Go;
+  if (!can_come(kAccept[i], follows_start)) {
+    log_dropped(kTags[i].name);
+    return Then::Go;
+  }
+  return kTags[i].handle(payload.substr(kTags[i].name.size()));
+}
+
+}  // namespace
+
+std::string_view protocol_tag(std::string_view payload) {
+  const std::size_t i = find_tag(payload);
+  return i == kTags.size() ? std::string_view{} : kTags[i].name;
+}
+
+bool handle_payload(std::string_view payload) { return handle_line(payload) != Then::Stop; }
+
+void HandleStrings() {
+  std::string payload;
+  while (take_line(payload)) {
+    net_log("recv line: ", payload);
+    if (handle_line(payload) != Then::Go) break;
+  }
+  _diag_peer_flush(md().ticks());
+}
+
+namespace {
+
+// The host's start-of-match timer goes off in the event pump, under whatever screen is running.
+const bool g_pump_hook_registered = [] {
+  pump_hooks().start_countdown = server_start_match;
+  return true;
+}();
+
+}  // namespace
+
+void server_start_match() {
+  if (!SESS.AmServer || M.VsBot || M.GameActive) return;
+  // Its pause pumps events, and the countdown's timer event may arrive in it: one start at a time.
+  if (SESS.StartingMatch) return;
+  SESS.StartingMatch = true;
+  struct Done {
+    ~Done() { SESS.StartingMatch = false; }
+  } done;
+
+  M.Me.score = 0;
+  M.Oponent.score = 0;
+  _reset_game_positions(false);
+  M.ServeActive = static_cast<int>((md().ticks() / 1000) % 2);
+  M.ServeTurnUsed = 0;
+  _push_event(tr("Rozpoczęto nowy mecz", "New match started"));
+  _announce_network_match_settings(true, false);
+  CustomSleep(120);
+  quietly([] { Speak(L_Text[M.ServeActive ? 15 : 14]); });
+  SendString("_P_S" + std::to_string(M.ServeActive));
+  SendString("_P_VG");
+  M.GameActive = 1;
+  _apply_match_length(_match_length_points_for_mode(R.GameMode), false, false);
+  VoiceControl("gamestart", 0);
+  cancel_start_countdown();
+}
+
+void HandleServer() {
+  if (M.VsBot) {
+    if (M.GameActive && our_count_has_winner()) ShowScores();
+    return;
+  }
+  const uint32_t now = md().ticks();
+  if (SESS.AmServer) {
+    if (!M.GameActive && M.ReadyToStart && now - M.GameStartTimer > kStartCountdownMs) server_start_match();
+    if (M.GameActive && our_count_has_winner()) {
+      SendString("_P_D");
+      ShowScores();
+    }
+    return;
+  }
+  if (!M.GameActive) {
+    M.EndWaitTick = 0;
+    return;
+  }
+  if (!our_count_has_winner()) return;
+  if (M.EndWaitTick == 0) {
+    // 0 means "not waiting"; a request at tick 0 is marked 1.
+    M.EndWaitTick = now == 0 ? 1 : now;
+    SendString("_P_DRQ");
+  } else if (now - M.EndWaitTick > kGuestEndWaitMs) {
+    M.EndWaitTick = 0;
+    ShowScores();
+  }
+}

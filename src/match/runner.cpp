@@ -1,0 +1,150 @@
+#include "match/runner.h"
+
+#include "audio/music.h"
+#include "audio/sound_mgr.h"
+#include "audio/volume.h"
+#include "files/settings.h"
+#include "game/ball.h"
+#include "game/crowd.h"
+#include "game/history.h"
+#include "game/paddle.h"
+#include "game/rules.h"
+#include "game/state.h"
+#include "game/table_sounds.h"
+#include "io/input.h"
+#include "match/chat.h"
+#include "match/ingame_menus.h"
+#include "match/protocol.h"
+#include "net/session_state.h"
+#include "net/transport.h"
+#include "platform/media.h"
+#include "report/diag.h"
+#include "speech/speech.h"
+
+namespace {
+
+constexpr FrameSteps kDefaultSteps{HandleReceived, HandleStrings, HandleBall,   HandleServer,
+                                   HandleInput,    HandleSpecials, UpdateSounds};
+
+// A peer that closed the connection or stopped taking lines ends the session as a closed one does.
+const bool g_transport_hook_registered = [] {
+  transport_hooks().peer_lost = [] { ClearGame(0); };
+  return true;
+}();
+
+bool shift_held() {
+  return KeyboardPushed(SDLK_LSHIFT) || KeyboardPushed(SDLK_RSHIFT) || (media::get().mod_state() & KMOD_SHIFT);
+}
+
+}  // namespace
+
+FrameSteps FRAME = kDefaultSteps;
+
+const FrameSteps& default_frame_steps() { return kDefaultSteps; }
+
+void GameLoop() {
+  M.ExitToMenu = false;
+  while (!M.ExitToMenu) {
+    // Read only here: the frame in which a handler asks to leave still runs to its end.
+    FRAME.HandleReceived();
+    FRAME.HandleStrings();
+    FRAME.HandleBall();
+    FRAME.HandleServer();
+    FRAME.HandleInput();
+    FRAME.HandleSpecials();
+    FRAME.UpdateSounds();
+    WaitWindowEvent(1);
+    CustomSleep(16);
+  }
+}
+
+void StartVsBotGame() {
+  M.VsBot = 1;
+  try {
+    ChangeMusicTrack("InGame", 1);
+  } catch (const std::exception&) {
+  }
+  CrowdControl("start");
+  _start_vsbot_match();
+  GameLoop();
+  // The main menu shows itself again when we return: its loop, not a call from here, keeps the stack
+  // flat over any number of matches.
+  ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+}
+
+void HandleInput() {
+  ExamineKeyboard();
+
+  if (KeyboardPushed(SDLK_PAGEDOWN)) ChangeMusicVolume("Down");
+  if (KeyboardPushed(SDLK_PAGEUP)) ChangeMusicVolume("Up");
+
+  const bool typing = CHAT.ChatInputActive != 0;
+
+  if (!typing && KeyboardPressed(SDLK_ESCAPE)) {
+    ClearGame(1);
+    return;
+  }
+
+  if (!typing && KeyboardPressed(SDLK_F3)) _announce_local_match_settings();
+
+  bool score_asked = false;
+  if (!typing) {
+    const bool s_pressed = KeyboardPressed(SDLK_s);
+    const bool s_held = KeyboardPushed(SDLK_s);
+    if (s_pressed || (s_held && !M._s_latch)) {
+      score_asked = true;
+      M._s_latch = 1;
+    }
+    if (!s_held) M._s_latch = 0;
+  }
+
+  if (!typing) {
+    const bool open_bracket = KeyboardPressed(SDLK_LEFTBRACKET);
+    const bool close_bracket = KeyboardPressed(SDLK_RIGHTBRACKET);
+    if (open_bracket || close_bracket) _history_switch();
+    if (KeyboardPressed(SDLK_COMMA)) _history_back(shift_held());
+    if (KeyboardPressed(SDLK_PERIOD)) _history_forward(shift_held());
+  }
+
+  if (KeyboardPressed(SDLK_F2) && _net_active()) _write_chat_message();
+
+  if (!typing && KeyboardPressed(SDLK_F1)) {
+    if (_net_active()) {
+      if (SESS.AmServer) InGameControlMenu();
+      else speak_quietly(tr("Tylko host zarządza rozgrywką", "Only the host can control the match"));
+    } else if (M.VsBot) {
+      if (!M.GameActive || M.ServeActive == 1) InGameBotMenu();
+      else speak_quietly(tr("Menu dostępne tylko podczas Twojego serwu", "Menu available only on your serve"));
+    }
+  }
+
+  if (M.paused || CHAT.ChatInputActive) {
+    if (score_asked) _speak_score();
+    return;
+  }
+
+  if (M.GameActive) paddle_keys();
+
+  if (score_asked) _speak_score();
+}
+
+void _close_network(bool send_bye) {
+  if (!close_session_connection(send_bye)) return;
+  try {
+    _push_event(tr("Rozłączono", "Disconnected"));
+  } catch (const std::exception& e) {
+    _diag(std::string("net: \"Disconnected\" not told: ") + e.what());
+  }
+}
+
+void ClearGame(int StillGoing) {
+  _close_network(StillGoing == 1);
+  static_cast<TableState&>(M) = TableState{};
+  try {
+    StopSound(-1);
+  } catch (const std::exception&) {
+  }
+  cancel_start_countdown();
+  M.ExitToMenu = true;
+  M.EndWaitTick = 0;
+}

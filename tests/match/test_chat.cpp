@@ -1,0 +1,242 @@
+// The chat line editor and the sending of messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/input.h"
+#include "match/chat.h"
+#include "net/transport.h"
+#include "net/net_fixture.h"
+
+namespace {
+
+struct Key {
+  media::Keycode key;
+  uint16_t mod = 0;
+  const char* text = nullptr;
+};
+
+Key ch(const char* utf8) { return Key{SDLK_UNKNOWN, 0, utf8}; }
+Key shift(media::Keycode k) { return Key{k, KMOD_LSHIFT}; }
+Key ctrl(media::Keycode k) { return Key{k, KMOD_LCTRL}; }
+Key plain(media::Keycode k) { return Key{k}; }
+
+media::Event key_event(const Key& k) {
+  media::Event ev;
+  ev.type = media::EventType::KeyDown;
+  ev.key = k.key;
+  ev.mod = k.mod;
+  if (k.text) std::snprintf(ev.text, sizeof ev.text, "%s", k.text);
+  return ev;
+}
+
+struct EditCase {
+  const char* name;
+  std::u32string text;
+  int caret;
+  std::vector<Key> keys;
+  std::u32string want_text;
+  int want_caret;
+  std::vector<std::string> want_spoken;  // after opening
+};
+
+class ChatEditor : public NetTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(ChatEditor, EditsAndSpeaks) {
+  const EditCase& c = GetParam();
+  _open_chat_input();
+  const std::size_t before = spoken().size();
+  CHAT.ChatInputText = c.text;
+  CHAT.ChatCaret = c.caret;
+  for (const Key& k : c.keys) _chat_keydown(key_event(k));
+  EXPECT_EQ(CHAT.ChatInputText, c.want_text);
+  EXPECT_EQ(CHAT.ChatCaret, c.want_caret);
+  auto said = spoken();
+  EXPECT_EQ(std::vector<std::string>(said.begin() + static_cast<std::ptrdiff_t>(before), said.end()), c.want_spoken);
+}
+
+const std::u32string kTwoWords = U"hello world";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChatEditor,
+    ::testing::Values(
+        EditCase{"ctrl_left_from_end", kTwoWords, 11, {ctrl(SDLK_LEFT)}, kTwoWords, 6, {"w"}},
+        EditCase{"ctrl_left_twice", kTwoWords, 11, {ctrl(SDLK_LEFT), ctrl(SDLK_LEFT)}, kTwoWords, 0, {"w", "h"}},
+        EditCase{"ctrl_right_from_start", kTwoWords, 0, {ctrl(SDLK_RIGHT)}, kTwoWords, 6, {"w"}},
+        EditCase{"ctrl_right_to_end", kTwoWords, 6, {ctrl(SDLK_RIGHT)}, kTwoWords, 11, {"End"}},
+        EditCase{"ctrl_backspace_from_end", kTwoWords, 11, {ctrl(SDLK_BACKSPACE)}, U"hello ", 6, {"d"}},
+        EditCase{"ctrl_delete_at_start", kTwoWords, 0, {ctrl(SDLK_DELETE)}, U"world", 0, {"space"}},
+        EditCase{"backspace_one", U"ab", 2, {plain(SDLK_BACKSPACE)}, U"a", 1, {"b"}},
+        EditCase{"backspace_at_start_says_nothing", U"ab", 0, {plain(SDLK_BACKSPACE)}, U"ab", 0, {}},
+        EditCase{"delete_at_end_says_nothing", U"ab", 2, {plain(SDLK_DELETE)}, U"ab", 2, {}},
+        EditCase{"delete_a_tab", U"a\tb", 1, {plain(SDLK_DELETE)}, U"ab", 1, {"tab"}},
+        EditCase{"left_speaks_character", U"ab c", 2, {plain(SDLK_LEFT)}, U"ab c", 1, {"b"}},
+        EditCase{"left_at_start_stays", U"ab", 0, {plain(SDLK_LEFT)}, U"ab", 0, {"a"}},
+        EditCase{"right_to_end", U"ab", 1, {plain(SDLK_RIGHT)}, U"ab", 2, {"End"}},
+        EditCase{"home", U"ab", 2, {plain(SDLK_HOME)}, U"ab", 0, {"a"}},
+        EditCase{"home_empty", U"", 0, {plain(SDLK_HOME)}, U"", 0, {"Empty"}},
+        EditCase{"end", U"ab", 0, {plain(SDLK_END)}, U"ab", 2, {"End"}},
+        EditCase{"shift_end_selects", U"abc", 1, {shift(SDLK_END)}, U"abc", 3, {"Selected: bc"}},
+        EditCase{"shift_home_selects", U"abc", 2, {shift(SDLK_HOME)}, U"abc", 0, {"Selected: ab"}},
+        EditCase{"shift_left_twice_then_type",
+                 U"abc",
+                 3,
+                 {shift(SDLK_LEFT), shift(SDLK_LEFT), ch("x")},
+                 U"ax",
+                 2,
+                 {"Selected: c", "Selected: bc"}},
+        EditCase{"selection_back_to_nothing_then_insert",
+                 U"abc",
+                 3,
+                 {shift(SDLK_LEFT), shift(SDLK_RIGHT), ch("x"), ch("y")},
+                 U"abcxy",
+                 5,
+                 {"Selected: c"}},
+        EditCase{"backspace_deletes_selection",
+                 U"abcd",
+                 1,
+                 {shift(SDLK_RIGHT), shift(SDLK_RIGHT), plain(SDLK_BACKSPACE)},
+                 U"ad",
+                 1,
+                 {"Selected: b", "Selected: bc", "c"}},
+        EditCase{"ctrl_a_long_selection_is_counted",
+                 std::u32string(21, U'z'),
+                 0,
+                 {ctrl(SDLK_a)},
+                 std::u32string(21, U'z'),
+                 21,
+                 {"Selected 21 characters"}},
+        EditCase{"ctrl_a_then_type_replaces_all", U"abc", 1, {ctrl(SDLK_a), ch("Z")}, U"Z", 1, {"Selected: abc"}},
+        EditCase{"up_on_empty", U"", 0, {plain(SDLK_UP)}, U"", 0, {"Empty"}},
+        EditCase{"down_reads_text", U"żółw", 1, {plain(SDLK_DOWN)}, U"żółw", 1, {"żółw"}},
+        EditCase{"type_inserts_at_caret", U"ac", 1, {ch("b")}, U"abc", 2, {}},
+        EditCase{"control_characters_are_not_typed", U"a", 1, {ch("\t"), ch("\x7f"), plain(SDLK_F5)}, U"a", 1, {}},
+        EditCase{"full_line_takes_no_more",
+                 std::u32string(512, U'q'),
+                 512,
+                 {ch("r")},
+                 std::u32string(512, U'q'),
+                 512,
+                 {}},
+        EditCase{"one_below_full_takes_one",
+                 std::u32string(511, U'q'),
+                 511,
+                 {ch("r"), ch("s")},
+                 std::u32string(511, U'q') + U"r",
+                 512,
+                 {}},
+        EditCase{"cyrillic_words", U"привет мир", 10, {ctrl(SDLK_LEFT)}, U"привет мир", 7, {"м"}},
+        EditCase{"devanagari_marks_stay_in_their_word",
+                 U"नमस्ते दुनिया",
+                 13,
+                 {ctrl(SDLK_LEFT)},
+                 U"नमस्ते दुनिया",
+                 7,
+                 {"द"}},
+        EditCase{"digits_and_underscore_are_word_characters",
+                 U"a_1 ++ b2",
+                 0,
+                 {ctrl(SDLK_RIGHT)},
+                 U"a_1 ++ b2",
+                 7,
+                 {"b"}},
+        EditCase{"caret_out_of_range_is_clamped", U"ab", 40, {plain(SDLK_BACKSPACE)}, U"a", 1, {"b"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetTest, ACaretOnABlankSpeaksTheBlankItselfNotItsName) {
+  _open_chat_input();
+  CHAT.ChatInputText = U"a b";
+  CHAT.ChatCaret = 2;
+  _chat_keydown(key_event(plain(SDLK_LEFT)));
+  ASSERT_EQ(CHAT.ChatCaret, 1);
+  EXPECT_EQ(sim.titles.back().find_first_not_of(' '), std::string::npos);
+}
+
+class ChatSending : public NetTest {
+ protected:
+  void type(const std::string& utf8_chars) {
+    // One key per character, as the pump hands them over.
+    for (std::size_t i = 0; i < utf8_chars.size();) {
+      std::size_t n = 1;
+      const auto lead = static_cast<unsigned char>(utf8_chars[i]);
+      if (lead >= 0xF0) n = 4;
+      else if (lead >= 0xE0) n = 3;
+      else if (lead >= 0xC0) n = 2;
+      _chat_keydown(key_event(ch(utf8_chars.substr(i, n).c_str())));
+      i += n;
+    }
+  }
+};
+
+TEST_F(ChatSending, ReturnSendsTheLineWithDollarsMadeBlanks) {
+  connect_as(true);
+  _open_chat_input();
+  type("  tak$nie ");
+  _chat_keydown(key_event(plain(SDLK_RETURN)));
+  EXPECT_EQ(CHAT.ChatInputActive, 0);
+  EXPECT_EQ(sent_to_peer(), "_P_CHATtak nie$");
+  EXPECT_EQ(spoken().back(), "Me: tak nie");
+}
+
+TEST_F(ChatSending, ADollarAloneIsSentAsOneBlank) {
+  connect_as(false);
+  EXPECT_TRUE(_send_chat_text("$"));
+  EXPECT_EQ(sent_to_peer(), "_P_CHAT $");
+}
+
+TEST_F(ChatSending, BlanksOnlySendNothingAndTheEditorSaysEmpty) {
+  connect_as(true);
+  _open_chat_input();
+  type("   ");
+  _chat_keydown(key_event(plain(SDLK_RETURN)));
+  EXPECT_EQ(sent_to_peer(), "");
+  EXPECT_EQ(spoken().back(), "Empty");
+  EXPECT_FALSE(_send_chat_text(" \t "));
+}
+
+TEST_F(ChatSending, EscapeDropsTheText) {
+  connect_as(true);
+  _open_chat_input();
+  type("hej");
+  _chat_keydown(key_event(plain(SDLK_ESCAPE)));
+  EXPECT_EQ(CHAT.ChatInputActive, 0);
+  EXPECT_EQ(spoken().back(), "Cancelled");
+  EXPECT_EQ(sent_to_peer(), "");
+}
+
+TEST_F(ChatSending, OpeningStartsAfreshAndSpeaksTheField) {
+  CHAT.ChatInputText = U"old";
+  CHAT.ChatCaret = 2;
+  CHAT.ChatSelAnchor = 0;
+  _open_chat_input();
+  EXPECT_EQ(CHAT.ChatInputActive, 1);
+  EXPECT_TRUE(CHAT.ChatInputText.empty());
+  EXPECT_EQ(CHAT.ChatCaret, 0);
+  EXPECT_FALSE(CHAT.ChatSelAnchor.has_value());
+  EXPECT_EQ(spoken().back(), "Type a message. Edit field. Empty.");
+}
+
+TEST_F(ChatSending, ThePumpHandsKeysToTheOpenEditorAndLatchesNone) {
+  _open_chat_input();
+  sim.key_down_at(0, SDLK_h, 0, "h");
+  sim.key_down_at(0, SDLK_i, 0, "i");
+  ExamineKeyboard();
+  EXPECT_EQ(_chat_text(), "hi");
+  EXPECT_TRUE(IN._key_tap_latch.empty());
+}
+
+TEST_F(ChatSending, ReturnWaitsForItsReleaseAndLeavesNoEdge) {
+  connect_as(true);
+  _open_chat_input();
+  type("ok");
+  sim.key_down_at(0, SDLK_RETURN);
+  sim.key_up_at(30, SDLK_RETURN);
+  ExamineKeyboard();
+  EXPECT_EQ(CHAT.ChatInputActive, 0);
+  EXPECT_GE(sim.now(), 30u);
+  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
+  EXPECT_EQ(sent_to_peer(), "_P_CHATok$");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "match/game_menus.h"
+#include "speech/speech_pacer.h"
+
+#include "files/lang.h"
+#include "game/state.h"
+#include "app/zentaro.h"
+#include "menus/menu_fixture.h"
+#include "match/runner.h"
+
+namespace {
+
+int g_frames = 0;
+void leave_after_one_frame() {
+  ++g_frames;
+  M.ExitToMenu = true;
+}
+
+class GameMenusTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    // The speech pacer off: these tests are about the two stages of the computer menu, not when a title appears; they read the titles right after the step that spoke them, without
+    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
+    // tests/speech/test_paced_flows.cpp.
+    PACE.enabled = false;
+    g_frames = 0;
+    L_Text[15] = "Your serve";
+    FRAME.HandleSpecials = leave_after_one_frame;  // a match that is left at once
+  }
+  void TearDown() override {
+    FRAME = default_frame_steps();
+    MenuTest::TearDown();
+  }
+  bool said(const std::string& text) const {
+    auto s = spoken();
+    return std::find(s.begin(), s.end(), text) != s.end();
+  }
+};
+
+TEST_F(GameMenusTest, FirstArrowAfterTheStageChangeIsSwallowed) {
+  keys({SDLK_RETURN}, 600);  // Short
+  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  BotMenu();
+  EXPECT_EQ(spoken_since(0).front(), "Match Mode");
+  std::vector<std::string> s = spoken();
+  auto title = std::find(s.begin(), s.end(), "Difficulty");
+  ASSERT_NE(title, s.end());
+  EXPECT_EQ(*(title - 1), "Match mode: Short (7)");
+  // After the title only the second Down was heard, then the choice.
+  EXPECT_EQ(std::vector<std::string>(title + 1, title + 3), (std::vector<std::string>{"Normal", "Bot difficulty: Normal"}));
+  EXPECT_EQ(R.Config_PointsToWin, 7);
+  EXPECT_EQ(R.BotDifficulty, 2);
+  EXPECT_EQ(g_frames, 1) << "the match ran";
+}
+
+TEST_F(GameMenusTest, AJumpKeyFirstInStageTwoMovesAtOnceAndTheNextArrowMoves) {
+  keys({SDLK_DOWN, SDLK_RETURN}, 600);  // Standard
+  keys({SDLK_i, SDLK_DOWN, SDLK_i, SDLK_RETURN});
+  BotMenu();
+  std::vector<std::string> s = spoken();
+  auto title = std::find(s.begin(), s.end(), "Difficulty");
+  ASSERT_NE(title, s.end());
+  EXPECT_EQ(*(title - 1), "Match mode: Standard (11)");
+  EXPECT_EQ(std::vector<std::string>(title + 1, s.end()),
+            (std::vector<std::string>{"Insane", "Impossible", "Insane", "Bot difficulty: Insane", "Your serve"}));
+  EXPECT_EQ(R.BotDifficulty, 4);
+  EXPECT_EQ(R.Config_PointsToWin, 11);
+}
+
+TEST_F(GameMenusTest, EscapeInStageTwoKeepsTheLengthAndStartsNothing) {
+  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 600);  // Long
+  keys({SDLK_DOWN, SDLK_DOWN, SDLK_ESCAPE});
+  BotMenu();
+  EXPECT_EQ(R.Config_PointsToWin, 21);
+  EXPECT_EQ(R.BotDifficulty, 2);
+  EXPECT_EQ(g_frames, 0);
+  EXPECT_EQ(M.VsBot, 0);
+}
+
+TEST_F(GameMenusTest, GoBackInEitherStageReturnsWithoutAMatch) {
+  keys({SDLK_UP, SDLK_RETURN});
+  BotMenu();
+  EXPECT_EQ(R.Config_PointsToWin, 11);
+  keys({SDLK_RETURN}, 600);
+  keys({SDLK_UP, SDLK_UP, SDLK_RETURN});  // the first Up is swallowed
+  BotMenu();
+  EXPECT_EQ(g_frames, 0);
+  EXPECT_EQ(R.Config_PointsToWin, 7);
+}
+
+TEST_F(GameMenusTest, PolishLevelsCannotBeReachedByTheirFirstLetterWhenItIsNotLatin) {
+  CFG.config_Language = "pl";
+  keys({SDLK_RETURN}, 600);
+  keys({SDLK_l, SDLK_n, SDLK_RETURN});
+  BotMenu();
+  std::vector<std::string> s = spoken();
+  auto title = std::find(s.begin(), s.end(), "Poziom trudności");
+  ASSERT_NE(title, s.end());
+  EXPECT_EQ(*(title - 1), "Tryb meczu: Krótki (7)");
+  EXPECT_EQ(std::vector<std::string>(title + 1, s.end()),
+            (std::vector<std::string>{"Normalny", "Poziom bota: Normalny", "Your serve"}));
+}
+
+TEST_F(GameMenusTest, GameModeMenuGivesTheModeOrNothing) {
+  keys({SDLK_DOWN, SDLK_RETURN});
+  EXPECT_EQ(GameModeMenu(), 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Select match mode", "Standard match (11)"}));
+  keys({SDLK_UP, SDLK_RETURN});
+  EXPECT_EQ(GameModeMenu(), std::nullopt);
+  keys({SDLK_DOWN, SDLK_ESCAPE});
+  EXPECT_EQ(GameModeMenu(), std::nullopt);
+  EXPECT_EQ(R.Config_PointsToWin, 11) << "the menu itself sets nothing";
+}
+
+}  // namespace

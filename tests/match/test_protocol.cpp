@@ -1,0 +1,319 @@
+// The match protocol: every tag as the receiver handles it, fed through the receive buffer as the
+// frame does, with the game's sends read back by the test standing in for the peer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "audio/catalogue.h"
+#include "game/state.h"
+#include "io/input.h"
+#include "match/protocol.h"
+#include "net/session_state.h"
+#include "game/history.h"
+#include "net/transport.h"
+#include "files/lang.h"
+#include "game/ball.h"
+#include "game/crowd.h"
+#include "net/net_fixture.h"
+
+namespace {
+
+struct TagCase {
+  const char* payload;
+  const char* tag;
+};
+
+class Tags : public ::testing::TestWithParam<TagCase> {};
+
+TEST_P(Tags, TheLongerTagWins) { EXPECT_EQ(protocol_tag(GetParam().payload), GetParam().tag); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Tags,
+    ::testing::Values(TagCase{"G", "G"}, TagCase{"GM", "GM"}, TagCase{"GM3", "GM"}, TagCase{"D", "D"},
+                      TagCase{"DRQ", "DRQ"}, TagCase{"P15", "P"}, TagCase{"PD15", ""}, TagCase{"P", "P"},
+                      TagCase{"BD1", "BD"}, TagCase{"BS60", "BS"}, TagCase{"BQ30", "BQ"}, TagCase{"BE", "BE"},
+                      TagCase{"B", ""}, TagCase{"CHATGM1", "CHAT"}, TagCase{"CMDSTART", "CMDSTART"},
+                      TagCase{"CMDSTOP", "CMDSTOP"}, TagCase{"CMDRESETSCORE", "CMDRESETSCORE"},
+                      TagCase{"CMDRESUME", "CMDRESUME"}, TagCase{"CMDPAUSE", "CMDPAUSE"}, TagCase{"CMD", ""},
+                      TagCase{"VARIFIED2", "VARIFIED"}, TagCase{"VG", "VG"}, TagCase{"HI1.25", "HI"},
+                      TagCase{"ND3", "ND"}, TagCase{"R", "R"}, TagCase{"S1", "S"}, TagCase{"BYE", "BYE"},
+                      TagCase{"XYZ", ""}, TagCase{"", ""}, TagCase{"g", ""}));
+
+class Protocol : public SoundedNetTest {
+ protected:
+  // One frame's reading and parsing of what the peer sent.
+  void receive(const std::string& text) {
+    append_received(text);
+    HandleStrings();
+  }
+  int count_spoken(const std::string& text) const {
+    auto s = spoken();
+    return static_cast<int>(std::count(s.begin(), s.end(), text));
+  }
+};
+
+struct PaddleCase {
+  const char* line;
+  double x;
+  bool border;
+};
+
+class PaddleLines : public Protocol, public ::testing::WithParamInterface<PaddleCase> {};
+
+TEST_P(PaddleLines, MoveTheOpponentWithTheRightSound) {
+  load_sounds({SFX_OpMove, SFX_OpBorder});
+  M.Oponent.x = 15;
+  receive(GetParam().line);
+  EXPECT_EQ(M.Oponent.x, GetParam().x);
+  EXPECT_EQ(plays_of(SFX_OpBorder), GetParam().border ? 1 : 0);
+  EXPECT_EQ(plays_of(SFX_OpMove), GetParam().border ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaddleLines,
+                         ::testing::Values(PaddleCase{"_P_P1$", 1, true}, PaddleCase{"_P_P2$", 2, false},
+                                           PaddleCase{"_P_P28$", 28, false}, PaddleCase{"_P_P29$", 29, true}));
+
+TEST_F(Protocol, LinesThatAreNoPaddleLineLeaveThePaddleAndPlayNothing) {
+  load_sounds({SFX_OpMove, SFX_OpBorder});
+  M.Oponent.x = 15;
+  receive("_P_PD12$_P_Pabc$_P_P$_P_P" + std::string(40, '9') + "$");
+  EXPECT_EQ(M.Oponent.x, 15);
+  EXPECT_EQ(plays_of(SFX_OpMove) + plays_of(SFX_OpBorder), 0);
+}
+
+TEST_F(Protocol, BallLinesSetTheBallAndTheLastLaunchesIt) {
+  load_sounds({SFX_Hit_Op, SFX_Ballsound});
+  M.GameActive = 1;  // a match runs and the peer serves: the only moment besides a return for ball lines
+  M.Oponent.x = 22;
+  receive("_P_BD2$_P_BQ45$_P_BS120$");
+  EXPECT_EQ(M.ball.going, 0);
+  receive("_P_BE$");
+  EXPECT_EQ(M.ball.direction, 2);
+  EXPECT_DOUBLE_EQ(M.ball.speed, 0.12);
+  EXPECT_DOUBLE_EQ(M.ball.speed2, 0.045);
+  EXPECT_EQ(M.ball.going, 1);
+  EXPECT_EQ(M.ball.x, 22);
+  EXPECT_EQ(M.ball.y, Config_BoardDepth);
+  EXPECT_EQ(plays_of(SFX_Hit_Op), 1);
+  EXPECT_EQ(plays_of(SFX_Ballsound), 1);
+}
+
+TEST_F(Protocol, BallFieldsThatAreNoWholeNumberAreIgnored) {
+  M.GameActive = 1;  // ball lines come only in a match, before the peer's stroke
+  M.ball.direction = 1;
+  M.ball.speed = 0.5;
+  M.ball.speed2 = 0.25;
+  receive("_P_BDx$_P_BS1.5$_P_BQ-$_P_BS99999999999999$");
+  EXPECT_EQ(M.ball.direction, 1);
+  EXPECT_DOUBLE_EQ(M.ball.speed, 0.5);
+  EXPECT_DOUBLE_EQ(M.ball.speed2, 0.25);
+  receive("_P_BS$");  // a missing number reads as 0
+  EXPECT_DOUBLE_EQ(M.ball.speed, 0.0);
+}
+
+TEST_F(Protocol, GIsAPointAndGMIsTheMatchLength) {
+  connect_as(false);
+  R.Config_PointsToWin = 11;
+  receive("_P_GM1$");
+  EXPECT_EQ(R.Config_PointsToWin, 7);
+  EXPECT_EQ(M.Me.score, 0);
+  receive("_P_GM3$");
+  EXPECT_EQ(R.Config_PointsToWin, 21);
+  receive("_P_GMx$");
+  EXPECT_EQ(R.Config_PointsToWin, 21) << "a mode that is no number keeps the length";
+  receive("_P_GM$");
+  EXPECT_EQ(R.Config_PointsToWin, 7) << "a missing mode reads as 0, clamped to 1";
+  receive("_P_GM9$");
+  EXPECT_EQ(R.Config_PointsToWin, 21);
+  M.GameActive = 1;
+  M.ball.going = 2;  // a point comes only while the ball travels to the peer
+  receive("_P_G$");
+  EXPECT_EQ(M.Me.score, 1);
+  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(R.Config_PointsToWin, 21);
+}
+
+TEST_F(Protocol, TheHostsLevelIsAppliedAndAnnounced) {
+  connect_as(false);
+  receive("_P_ND4$");
+  EXPECT_EQ(R.NetDifficulty, 4);
+  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.15);
+  EXPECT_EQ(spoken().back(), "Host net difficulty: Insane");
+  receive("_P_ND$");
+  EXPECT_EQ(R.NetDifficulty, 2);
+  EXPECT_EQ(spoken().back(), "Host net difficulty: Normal");
+  const auto before = spoken().size();
+  receive("_P_NDhard$");
+  EXPECT_EQ(R.NetDifficulty, 2);
+  EXPECT_EQ(spoken().size(), before) << "a level that is no number changes and says nothing";
+  receive("_P_ND7$");
+  EXPECT_EQ(R.NetDifficulty, 5);
+}
+
+TEST_F(Protocol, AChatThatBeginsWithATagNameIsOnlyText) {
+  connect_as(true);
+  R.Config_PointsToWin = 11;
+  receive("_P_CHATGM1$_P_CHATBYE$");
+  EXPECT_EQ(R.Config_PointsToWin, 11);
+  EXPECT_FALSE(M.ExitToMenu);
+  auto s = spoken();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[s.size() - 2], "Opponent: GM1");
+  EXPECT_EQ(s.back(), "Opponent: BYE");
+}
+
+TEST_F(Protocol, ByeInTheMiddleOfAChunkEndsTheParse) {
+  connect_as(false);
+  M.GameActive = 1;
+  receive("_P_P3$_P_BYE$_P_P7$_P_G$");
+  EXPECT_TRUE(M.ExitToMenu);
+  EXPECT_FALSE(SESS.ConnectionHND.has_value());
+  EXPECT_EQ(M.Oponent.x, 0) << "cleared, and the lines after the farewell are not handled";
+  EXPECT_EQ(M.Me.score, 0);
+  EXPECT_TRUE(SESS.NTW_String.empty());
+  EXPECT_EQ(count_spoken("Disconnected"), 1);
+}
+
+TEST_F(Protocol, AGreetingWithAnotherVersionIsRejected) {
+  connect_as(true);
+  receive("_P_HI1.24$_P_P7$");
+  EXPECT_EQ(sent_to_peer(), "_P_BYE$");
+  EXPECT_FALSE(SESS.OPID.has_value());
+  EXPECT_TRUE(M.ExitToMenu);
+  EXPECT_EQ(M.Oponent.x, 0);
+  auto s = spoken();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[s.size() - 2], "Error: opponent's game version is incompatible. Connection closed.");
+  EXPECT_EQ(s.back(), "Disconnected");
+}
+
+TEST_F(Protocol, AnEmptyVersionIsRejectedAndAMatchingOneNeedsNoAnswer) {
+  connect_as(true);
+  receive("_P_HI 1.25 $");
+  EXPECT_TRUE(SESS.OPID.has_value());
+  EXPECT_EQ(sent_to_peer(), "");
+  receive("_P_HI  $");
+  EXPECT_FALSE(SESS.OPID.has_value());
+}
+
+struct StartCase {
+  const char* line;
+  int serve;
+};
+
+class GuestStart : public Protocol, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(GuestStart, TheGuestServesExactlyWhenTheHostDoesNot) {
+  connect_as(false);
+  M.Me.score = 4;
+  M.Oponent.score = 2;
+  receive(GetParam().line);
+  EXPECT_EQ(M.GameActive, 1);
+  EXPECT_EQ(M.ServeActive, GetParam().serve);
+  EXPECT_EQ(M.ServeTurnUsed, 0);
+  EXPECT_EQ(M.Me.score + M.Oponent.score, 0);
+  EXPECT_EQ(count_spoken("New match started"), 1);
+  EXPECT_GE(sim.now(), 120u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GuestStart,
+                         ::testing::Values(StartCase{"_P_S1$", 0}, StartCase{"_P_S0$", 1}, StartCase{"_P_S$", 1}));
+
+TEST_F(Protocol, AStartNoticeThatIsNoNumberIsIgnored) {
+  connect_as(false);
+  receive("_P_Sx$_P_S1.0$");
+  EXPECT_EQ(M.GameActive, 0);
+}
+
+TEST_F(Protocol, UnknownLinesChangeNothing) {
+  connect_as(true);
+  receive("_P_XYZ$_P_$_P_VARIFIED3$plain$_P_B$");
+  EXPECT_EQ(R.Config_PointsToWin, 11);
+  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_TRUE(spoken().empty());
+  EXPECT_EQ(sent_to_peer(), "");
+}
+
+TEST_F(Protocol, HostCommandsActLocallyWithoutAnswering) {
+  connect_as(false);
+  M.GameActive = 1;
+  receive("_P_CMDPAUSE$");
+  EXPECT_EQ(M.paused, 1);
+  receive("_P_CMDRESUME$");
+  EXPECT_EQ(M.paused, 0);
+  receive("_P_CMDSTOP$");
+  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(sent_to_peer(), "");
+}
+
+TEST_F(Protocol, APointReportedByThePeerIsOursWithTheWholeSequenceAndNoEvent) {
+  connect_as(true);
+  load_sounds({SFX_Ballsound});
+  L_Text[18] = "You";
+  L_Text[19] = "Them";
+  L_Text[14] = "Their serve";
+  L_Text[15] = "Your serve";
+  M.GameActive = 1;
+  M.ServeActive = 1;
+  M.ServeTurnUsed = 1;
+  M.Oponent.score = 2;
+  M.ball.going = 2;
+  const auto events = HIST.EventBuffer.size();
+  receive("_P_G$");
+  EXPECT_EQ(M.Me.score, 1);
+  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(count_spoken("You: 1 Them 2"), 1);
+  EXPECT_GE(sim.now(), 120u + 3000u + 1500u) << "the pauses and the announcer's waits";
+  EXPECT_EQ(M.ServeActive, 0) << "the serve rotation moved on";
+  EXPECT_EQ(spoken().back(), "Their serve");
+  EXPECT_EQ(HIST.EventBuffer.size(), events);
+  EXPECT_EQ(sent_to_peer(), "") << "the receiver of a point answers nothing";
+}
+
+TEST_F(Protocol, ReadyRestartsTheHostsCountdownWithAClap) {
+  connect_as(true);
+  for (std::size_t i = 1; i < SFX_Crowd_Clap.size(); ++i) load_sounds({SFX_Crowd_Clap[i]});
+  CustomSleep(500);
+  receive("_P_R$");
+  int claps = 0;
+  for (std::size_t i = 1; i < SFX_Crowd_Clap.size(); ++i) claps += plays_of(SFX_Crowd_Clap[i]);
+  EXPECT_EQ(claps, 1);
+  EXPECT_EQ(M.ReadyToStart, 1);
+  EXPECT_EQ(M.GameStartTimer, sim.now());
+  EXPECT_TRUE(SESS.CountdownTimer.has_value());
+}
+
+TEST_F(Protocol, TheAnnouncerOpensTheMatchOnVG) {
+  connect_as(false);
+  receive("_P_S1$");  // the announcer's line follows the match start
+  receive("_P_VG$");
+  ASSERT_TRUE(SND.entry(kVoiceHandle));
+  ASSERT_TRUE(SND.entry(kVoiceHandle)->path);
+  EXPECT_NE(SND.entry(kVoiceHandle)->path->find("announcer/gamestart.wav"), std::string::npos);
+}
+
+TEST_F(Protocol, ScoreResetAndStartRequestAreTheHostsCommands) {
+  connect_as(false);
+  M.GameActive = 1;
+  M.Me.score = 3;
+  M.Oponent.score = 4;
+  receive("_P_CMDRESETSCORE$");
+  EXPECT_EQ(M.Me.score + M.Oponent.score, 0);
+  EXPECT_EQ(spoken().back(), "Scores reset");
+  EXPECT_EQ(sent_to_peer(), "");
+  // A start request reaches only a host.
+  M.GameActive = 0;
+  receive("_P_CMDSTART$");
+  EXPECT_EQ(M.GameActive, 0);
+  SESS.AmServer = 1;
+  SESS.OPID = SESS.ConnectionHND;
+  SESS.ConnectionHND.reset();
+  receive("_P_CMDSTART$");
+  EXPECT_EQ(M.GameActive, 1);
+  const std::string sent = sent_to_peer();
+  EXPECT_TRUE(sent == "_P_S0$_P_VG$" || sent == "_P_S1$_P_VG$") << sent;
+}
+
+}  // namespace

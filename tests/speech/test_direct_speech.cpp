@@ -1,0 +1,68 @@
+#include "speech/direct_speech.h"
+
+#include "files/settings.h"
+#include "speech/speech.h"
+#include "speech/speech_pacer.h"
+#include "support/sim_fixture.h"
+
+namespace {
+
+class Recorder : public DirectSpeech {
+ public:
+  explicit Recorder(std::vector<std::string>* log) : log_(log) {}
+  bool cancel() override {
+    log_->push_back("cancel");
+    return true;
+  }
+  bool say(const std::string& t) override {
+    log_->push_back("say:" + t);
+    return true;
+  }
+  bool set_language(const std::string& code) override {
+    log_->push_back("lang:" + code);
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class DirectSpeechTest : public SimTest {
+ protected:
+  std::vector<std::string> log;
+};
+
+// With pacing off (KORVEL_SPEECH_PACING=0) every message cuts off the one before, as it always did;
+// paced messages follow one another instead (tests/speech/test_speech_pacer.cpp).
+TEST_F(DirectSpeechTest, EverySpeakSetsTheTitleAndReachesTheClientAfterACancel) {
+  PACE.enabled = false;
+  set_direct_speech(std::make_unique<Recorder>(&log));
+  Speak("Menu");
+  Speak("Menu");
+  CFG.config_Language = "PL";
+  Speak("Graj");
+  EXPECT_EQ(sim.titles, (std::vector<std::string>{"Menu ", "Menu", "Graj "}));
+  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "cancel", "say:Menu", "cancel", "say:Menu", "lang:pl", "cancel",
+                                           "say:Graj"}));
+}
+
+TEST_F(DirectSpeechTest, WithoutAClientOnlyTheTitleChanges) {
+  Speak("Hello");
+  EXPECT_EQ(sim.titles, std::vector<std::string>{"Hello "});
+  EXPECT_EQ(direct_speech(), nullptr);
+}
+
+TEST(DirectSpeechMode, TheVariableChoosesAndWindowsNeverSpeaksDirectly) {
+  EXPECT_EQ(direct_speech_mode("title", false), DirectSpeechMode::Off);
+  EXPECT_EQ(direct_speech_mode("TITLE", false), DirectSpeechMode::Off);
+  EXPECT_EQ(direct_speech_mode("speechd", false), DirectSpeechMode::On);
+  EXPECT_EQ(direct_speech_mode(nullptr, false), DirectSpeechMode::On);
+  EXPECT_EQ(direct_speech_mode("whatever", false), DirectSpeechMode::On);
+  EXPECT_EQ(direct_speech_mode(nullptr, true), DirectSpeechMode::Off);
+}
+
+TEST(DirectSpeechLibrary, AMissingLibraryGivesNoClient) {
+  EXPECT_EQ(open_speechd("libkorvel-no-such-speech-library.so.9"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The messages that used to be replaced before anyone could hear them, driven through the game's own
+// flows on the simulated clock: each now keeps the title for its hold time (45 ms a character, 300 ms at
+// least, 2000 ms at most) before the next one appears, and every message still appears, in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/lang.h"
+#include "game/ball.h"
+#include "game/random.h"
+#include "game/rules.h"
+#include "game/state.h"
+#include "app/zentaro.h"
+#include "io/input.h"
+#include "speech/speech_pacer.h"
+#include "match/game_menus.h"
+#include "app/main_menu.h"
+#include "menus/menu_fixture.h"
+#include "match/protocol.h"
+#include "net/session_state.h"
+#include "net/transport.h"
+#include "net/net_test_util.h"
+#include "match/runner.h"
+#include "app/all_state.h"
+
+namespace {
+
+using Timed = std::vector<std::pair<std::string, uint32_t>>;
+
+Timed timed(const media::SimMedia& sim) {
+  Timed out;
+  const auto s = sim.spoken();
+  for (std::size_t i = 0; i < s.size(); ++i) out.emplace_back(s[i], sim.title_times[i]);
+  return out;
+}
+
+// The message that follows `text` (its first appearance) and both times; fails when either is missing.
+struct Step {
+  uint32_t at = 0;
+  std::string next;
+  uint32_t next_at = 0;
+};
+Step step_after(const Timed& t, const std::string& text) {
+  auto it = std::find_if(t.begin(), t.end(), [&](const auto& p) { return p.first == text; });
+  if (it == t.end()) {
+    ADD_FAILURE() << "\"" << text << "\" was never spoken";
+    return {};
+  }
+  if (it + 1 == t.end()) {
+    ADD_FAILURE() << "nothing followed \"" << text << "\"";
+    return {it->second, "", 0};
+  }
+  return {it->second, (it + 1)->first, (it + 1)->second};
+}
+
+uint32_t g_leave_at = 0;
+void leave_when_due() {
+  if (media::get().ticks() >= g_leave_at) M.ExitToMenu = true;
+}
+
+class PacedFlows : public MenuTest {
+ protected:
+  netsock::Socket peer, ours;
+
+  void SetUp() override {
+    MenuTest::SetUp();
+    L_Text[14] = "Opponent's serve.";
+    L_Text[15] = "Your serve.";
+    L_Text[16] = "You lost the match.";
+    L_Text[17] = "You won the match!";
+    L_Text[18] = "You";
+    L_Text[19] = "Opponent:";
+    menu_file("en", "main", "Main menu\nHost a game\nJoin a game\nQuit\n");
+  }
+  void TearDown() override {
+    FRAME = default_frame_steps();
+    netsock::close(peer);
+    MenuTest::TearDown();
+  }
+  void host_with_a_guest() {
+    ASSERT_TRUE(nettest::make_pair(peer, ours));
+    SESS.AmServer = 1;
+    SESS.OPID = ours;
+  }
+  // The main menu after a session, until the player quits with "q" and Return at `quit_at`.
+  void main_menu_until_quit(uint32_t quit_at) {
+    sim.tap_at(quit_at, SDLK_q);
+    sim.tap_at(quit_at + 1100, SDLK_RETURN);
+    try {
+      HandleMenus();
+      ADD_FAILURE() << "the main menu returned";
+    } catch (const ProgramExit&) {
+    }
+  }
+};
+
+// "Match mode: Short (7)" was replaced by "Difficulty" after 19 ms, and "Bot difficulty: Easy" by
+// "Your serve." at once.
+TEST_F(PacedFlows, TheComputerMenusHoldTheLengthAndTheLevelBeforeWhatFollows) {
+  keys({SDLK_RETURN}, 2000);  // Short, then the player listens
+  keys({SDLK_RETURN});        // Easy
+  g_leave_at = 5000;
+  FRAME.HandleSpecials = leave_when_due;
+  BotMenu();
+  const Timed t = timed(sim);
+  const Step length = step_after(t, "Match mode: Short (7)");
+  EXPECT_EQ(length.next, "Difficulty");
+  EXPECT_EQ(length.next_at - length.at, 945u) << "21 characters";
+  const Step level = step_after(t, "Bot difficulty: Easy");
+  EXPECT_EQ(level.next, "Your serve.");
+  EXPECT_GE(level.next_at - level.at, 900u) << "20 characters";
+  EXPECT_LE(level.next_at - level.at, 901u) << "and no later than the first drain after the hold";
+  std::vector<std::string> order;
+  for (const auto& p : t) order.push_back(p.first);
+  EXPECT_EQ(order, (std::vector<std::string>{"Match Mode", "Match mode: Short (7)", "Difficulty", "Bot difficulty: Easy",
+                                             "Your serve."}));
+}
+
+// "New match started" was replaced by the host's settings at once; those are long (held 2000 ms) and the
+// serve line follows them.
+TEST_F(PacedFlows, TheHostsMatchStartIsHeardInTurn) {
+  host_with_a_guest();
+  R.NetDifficulty = 2;
+  server_start_match();
+  WaitWindowEvent(5000);
+  const Timed t = timed(sim);
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], (std::pair<std::string, uint32_t>{"New match started", 0}));
+  EXPECT_EQ(t[1], (std::pair<std::string, uint32_t>{"Host settings: difficulty Normal, length Standard (11)", 765}))
+      << "17 characters";
+  EXPECT_EQ(t[2], (std::pair<std::string, uint32_t>{"Opponent's serve.", 765 + 2000}))
+      << "54 characters: the ceiling";
+  EXPECT_EQ(nettest::read_all(peer), "_P_S0$_P_VG$") << "the start itself is not held up";
+}
+
+// A guest of another version: the error line was replaced by "Disconnected" at once, and that by the
+// main menu after 24 ms.
+TEST_F(PacedFlows, TheHostHoldsTheVersionErrorThenDisconnectedThenTheMainMenu) {
+  host_with_a_guest();
+  nettest::put(peer, "_P_HI0.99$");
+  ASSERT_EQ(netsock::wait_readable(ours, 2000), 1);
+  GameLoop();  // the frame reads the greeting, refuses it and clears the session
+  EXPECT_TRUE(M.ExitToMenu);
+  main_menu_until_quit(6000);
+  const Timed t = timed(sim);
+  const Step error = step_after(t, "Error: opponent's game version is incompatible. Connection closed.");
+  EXPECT_EQ(error.next, "Disconnected");
+  EXPECT_EQ(error.next_at - error.at, 2000u) << "66 characters: the ceiling";
+  const Step disconnected = step_after(t, "Disconnected");
+  EXPECT_EQ(disconnected.next, "Main menu");
+  EXPECT_EQ(disconnected.next_at - disconnected.at, 540u) << "12 characters";
+}
+
+// The final score line was replaced by "Match stopped" at once.
+TEST_F(PacedFlows, TheFinalScoreIsHeldBeforeTheMatchStops) {
+  M.VsBot = 1;
+  M.GameActive = 1;
+  M.Me.score = 7;
+  M.Oponent.score = 3;
+  ShowScores();
+  WaitWindowEvent(3000);
+  const Timed t = timed(sim);
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], (std::pair<std::string, uint32_t>{"You won the match!", 0}));
+  // The verdict (18 characters, 810 ms) has been heard within the specified 1000 ms pause.
+  EXPECT_EQ(t[1].first, "You: 7 Opponent: 3");
+  EXPECT_GE(t[1].second, 1000u);
+  EXPECT_LT(t[1].second, 1000u + 18u);
+  EXPECT_EQ(t[2].first, "Match stopped");
+  EXPECT_EQ(t[2].second - t[1].second, 810u) << "18 characters";
+}
+
+// Arrows in a menu: every item is spoken at the moment the arrow is answered, exactly as without pacing.
+TEST_F(PacedFlows, MenuArrowsAreAnsweredAsFastAsWithoutPacing) {
+  auto run = [&](bool pacing) {
+    reset_all_state();
+    PACE.enabled = pacing;
+    media::SimMedia fresh;
+    media::set(&fresh);
+    std::string err;
+    fresh.mix_open(media::MixerFormat{44100, 0x8010, 2}, 1024, nullptr, err);
+    uint32_t at = 100;
+    for (int i = 0; i < 6; ++i, at += 60) fresh.tap_at(at, SDLK_DOWN, 10);
+    for (int i = 0; i < 2; ++i, at += 60) fresh.tap_at(at, SDLK_UP, 10);
+    fresh.tap_at(at + 1200, SDLK_q);
+    fresh.tap_at(at + 2400, SDLK_RETURN);
+    try {
+      HandleMenus();
+    } catch (const ProgramExit&) {
+    }
+    Timed t = timed(fresh);
+    media::set(&sim);
+    return t;
+  };
+  const Timed unpaced = run(false);
+  const Timed paced = run(true);
+  EXPECT_EQ(paced, unpaced);
+  // Eight arrows and the jump to Quit, each answered.
+  EXPECT_GE(paced.size(), 10u);
+}
+
+// A point's sequence keeps its specified timing: the same sounds and titles at the same moments with the
+// pacer on as with it off (the score line is heard long before the serve line follows it).
+TEST_F(PacedFlows, APointSequenceKeepsItsTiming) {
+  struct Run {
+    Timed titles;
+    std::vector<std::pair<std::string, uint32_t>> plays;
+    uint32_t end = 0;
+  };
+  auto run = [&](bool pacing) {
+    reset_all_state();
+    PACE.enabled = pacing;
+    L_Text[15] = "Your serve.";
+    L_Text[18] = "You";
+    L_Text[19] = "Opponent:";
+    media::SimMedia fresh;
+    media::set(&fresh);
+    M.VsBot = 1;
+    M.GameActive = 1;
+    M.Me.score = 2;
+    M.Oponent.score = 1;
+    M.ServeActive = 1;
+    M.ServeTurnUsed = 0;
+    seed_game_rng(7);
+    _point_for_me();
+    Run r;
+    r.titles = timed(fresh);
+    for (const auto& p : fresh.plays) r.plays.emplace_back(p.path, p.time);
+    r.end = fresh.now();
+    media::set(&sim);
+    return r;
+  };
+  const Run unpaced = run(false);
+  const Run paced = run(true);
+  EXPECT_EQ(paced.titles, unpaced.titles);
+  EXPECT_EQ(paced.plays, unpaced.plays);
+  EXPECT_EQ(paced.end, unpaced.end);
+  ASSERT_EQ(paced.titles.size(), 2u);
+  EXPECT_EQ(paced.titles[0].first, "You: 3 Opponent: 1");
+  EXPECT_EQ(paced.titles[1].first, "Your serve.") << "the first of the server's two serves was used";
+  EXPECT_GE(paced.titles[1].second - paced.titles[0].second, 120u + 3000u) << "after the specified pauses";
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// The speech pacer on the simulated clock: each title keeps the window for its hold time, a press drops
+// what waits, the direct speech is cut off only by a press, and the game's last words are heard.
+#include "speech/speech_pacer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/assets.h"
+#include "files/lang.h"
+#include "files/settings.h"
+#include "speech/direct_speech.h"
+#include "io/input.h"
+#include "speech/speech.h"
+#include "report/diag.h"
+#include "support/sim_fixture.h"
+
+#include <unistd.h>
+#include "app/all_state.h"
+
+namespace {
+
+// What a title watcher with a clock would write down: each title and when it appeared.
+using Timed = std::vector<std::pair<std::string, uint32_t>>;
+
+Timed timed(const media::SimMedia& sim) {
+  Timed out;
+  const auto s = sim.spoken();
+  for (std::size_t i = 0; i < s.size(); ++i) out.emplace_back(s[i], sim.title_times[i]);
+  return out;
+}
+
+class Recorder : public DirectSpeech {
+ public:
+  explicit Recorder(std::vector<std::string>* log) : log_(log) {}
+  bool cancel() override {
+    log_->push_back("cancel");
+    return true;
+  }
+  bool say(const std::string& t) override {
+    log_->push_back("say:" + t);
+    return true;
+  }
+  bool set_language(const std::string& code) override {
+    log_->push_back("lang:" + code);
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class SpeechPacer : public SimTest {
+ protected:
+  // A screen of the usual shape: every pass drains, answers Down with `answer`, and waits a 17 ms pass.
+  void run_screen_until(uint32_t end, const std::string& answer = "answer") {
+    while (sim.now() < end) {
+      ExamineKeyboard();
+      if (KeyboardPressed(SDLK_DOWN)) Speak(answer);
+      WaitWindowEvent(1);
+      CustomSleep(16);
+    }
+  }
+};
+
+struct HoldCase {
+  const char* text;
+  uint32_t ms;
+};
+
+class HoldTime : public ::testing::TestWithParam<HoldCase> {};
+
+// 45 ms a character, never under 300 ms, never over 2000 ms; characters, not bytes.
+TEST_P(HoldTime, FollowsTheLengthWithinTheFloorAndCeiling) {
+  EXPECT_EQ(speech_hold_ms(GetParam().text), GetParam().ms) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HoldTime,
+    ::testing::Values(HoldCase{"", 300}, HoldCase{"Back", 300}, HoldCase{"Normal", 300},  // 6 × 45 = 270
+                      HoldCase{"Insane!", 315},                                          // 7 characters
+                      HoldCase{"Match mode: Short (7)", 945},                            // 21
+                      HoldCase{"Poziom bota: Łatwy", 810},  // 18 characters in 19 bytes
+                      HoldCase{"Język: polski, głośność: sto", 1260},                   // 28 characters
+                      HoldCase{"abcdefghijabcdefghijabcdefghijabcdefghijabcd", 1980},    // 44
+                      HoldCase{"abcdefghijabcdefghijabcdefghijabcdefghijabcde", 2000},   // 45 would be 2025
+                      HoldCase{"Error: opponent's game version is incompatible. Connection closed.", 2000}));
+
+TEST_F(SpeechPacer, AMessageGoesOutAtOnceWhenNothingIsHeldAndTheNextWaitsForItsHold) {
+  Speak("Match mode: Short (7)");
+  Speak("Difficulty");
+  EXPECT_EQ(timed(sim), (Timed{{"Match mode: Short (7)", 0}}));
+  WaitWindowEvent(2000);
+  EXPECT_EQ(timed(sim), (Timed{{"Match mode: Short (7)", 0}, {"Difficulty", 945}}));
+  // Once the hold has passed, the next message is not held at all.
+  sim.delay(600);
+  Speak("Easy");
+  EXPECT_EQ(sim.title_times.back(), 2000u + 600u);
+}
+
+TEST_F(SpeechPacer, WaitingMessagesKeepTheirOrderAndEveryTitleStillDiffersFromTheOneBefore) {
+  Speak("one");
+  Speak("one");
+  Speak("three");
+  WaitWindowEvent(1000);
+  EXPECT_EQ(sim.titles, (std::vector<std::string>{"one ", "one", "three "}));
+  EXPECT_EQ(sim.title_times, (std::vector<uint32_t>{0, 300, 600}));
+}
+
+TEST_F(SpeechPacer, APressDropsWhatWaitsAndItsAnswerGoesOutInTheSamePass) {
+  Speak("Bot difficulty: Easy");  // held 900 ms
+  Speak("Your serve.");
+  Speak("Opponent's serve.");
+  sim.tap_at(100, SDLK_DOWN);
+  run_screen_until(1500);
+  const Timed t = timed(sim);
+  ASSERT_EQ(t.size(), 2u) << "the two waiting messages were dropped";
+  EXPECT_EQ(t[0], (std::pair<std::string, uint32_t>{"Bot difficulty: Easy", 0}));
+  EXPECT_EQ(t[1].first, "answer");
+  // The press is seen by the first drain at or after 100 ms; a pass lasts 18 ms, and the answer goes out
+  // in the pass that saw it, before that pass waits.
+  EXPECT_GE(t[1].second, 100u);
+  EXPECT_LT(t[1].second, 100u + 18u);
+  EXPECT_EQ(PACE.dropped, 2u);
+}
+
+TEST_F(SpeechPacer, AMouseButtonPressDropsWhatWaitsToo) {
+  Speak("Bot difficulty: Easy");
+  Speak("Your serve.");
+  sim.mouse_button_at(100, true);
+  sim.mouse_button_at(150, false);
+  run_screen_until(1500);
+  EXPECT_EQ(spoken(), std::vector<std::string>{"Bot difficulty: Easy"});
+}
+
+TEST_F(SpeechPacer, AKeyUpOrMouseMotionDropsNothing) {
+  Speak("Bot difficulty: Easy");
+  Speak("Your serve.");
+  sim.key_up_at(100, SDLK_LEFT);
+  sim.mouse_motion_at(120, 5);
+  run_screen_until(1500);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Bot difficulty: Easy", "Your serve."}));
+  EXPECT_GE(sim.title_times[1], 900u);
+  EXPECT_LE(sim.title_times[1], 901u);
+}
+
+TEST_F(SpeechPacer, AFullQueueGivesUpItsOldestMessage) {
+  for (int i = 1; i <= 20; ++i) Speak("m" + std::to_string(i));
+  WaitWindowEvent(20 * 300);
+  std::vector<std::string> want{"m1"};
+  for (int i = 5; i <= 20; ++i) want.push_back("m" + std::to_string(i));
+  EXPECT_EQ(spoken(), want) << "the first went out, sixteen waited, the three oldest of those gave way";
+}
+
+TEST_F(SpeechPacer, TheWaitsTheGameMakesAreNotLengthenedByWaitingMessages) {
+  Speak("Bot difficulty: Easy");
+  Speak("Your serve.");
+  CustomSleep(16);
+  EXPECT_EQ(sim.now(), 17u);
+  WaitWindowEvent(5);
+  EXPECT_EQ(sim.now(), 22u);
+  ExamineKeyboard();
+  EXPECT_EQ(sim.now(), 22u);
+}
+
+TEST_F(SpeechPacer, TurnedOffEveryMessageGoesOutAtOnceAsBefore) {
+  PACE.enabled = false;
+  std::vector<std::string> log;
+  set_direct_speech(std::make_unique<Recorder>(&log));
+  Speak("Bot difficulty: Easy");
+  Speak("Your serve.");
+  EXPECT_EQ(timed(sim), (Timed{{"Bot difficulty: Easy", 0}, {"Your serve.", 0}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "cancel", "say:Bot difficulty: Easy", "cancel",
+                                           "say:Your serve."}));
+}
+
+struct SwitchCase {
+  const char* value;
+  bool on;
+};
+class PacingSwitch : public ::testing::TestWithParam<SwitchCase> {};
+TEST_P(PacingSwitch, FollowsTheEnvironment) {
+  EXPECT_EQ(speech_pacing_from(GetParam().value), GetParam().on) << (GetParam().value ? GetParam().value : "unset");
+}
+INSTANTIATE_TEST_SUITE_P(Table, PacingSwitch,
+                         ::testing::Values(SwitchCase{nullptr, true}, SwitchCase{"", true}, SwitchCase{"1", true},
+                                           SwitchCase{"0", false}, SwitchCase{" 0 ", false},
+                                           SwitchCase{"false", false}, SwitchCase{"No", false},
+                                           SwitchCase{"OFF", false}, SwitchCase{"yes", true}));
+
+// ---- the direct speech ----
+
+class PacedDirectSpeech : public SpeechPacer {
+ protected:
+  std::vector<std::string> log;
+  void SetUp() override {
+    SpeechPacer::SetUp();
+    set_direct_speech(std::make_unique<Recorder>(&log));
+  }
+};
+
+TEST_F(PacedDirectSpeech, TwoPacedMessagesFollowEachOtherWithoutACancelAndAPressCancels) {
+  Speak("Match mode: Short (7)");
+  Speak("Difficulty");
+  sim.tap_at(1200, SDLK_DOWN);
+  run_screen_until(1500, "Easy");
+  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Match mode: Short (7)", "say:Difficulty", "cancel",
+                                           "say:Easy"}));
+}
+
+TEST_F(PacedDirectSpeech, APressWithNothingSaidSinceTheLastCancelDoesNotCancelAgain) {
+  Speak("Easy");
+  sim.tap_at(500, SDLK_LEFT);
+  sim.tap_at(600, SDLK_LEFT);
+  run_screen_until(800);
+  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Easy", "cancel"}));
+}
+
+TEST_F(PacedDirectSpeech, BeforeANativeDialogWhatWaitsGoesOutAndThePromptIsSaidInTheGamesLanguage) {
+  Speak("Connect");
+  Speak("Address");
+  CFG.config_Language = "pl";
+  speak_before_dialog("Adres. Podaj adres hosta");
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Connect", "Address"})) << "the prompt is not a title";
+  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Connect", "lang:pl", "say:Address",
+                                           "say:Adres. Podaj adres hosta"}));
+}
+
+TEST_F(SpeechPacer, WithoutDirectSpeechANativeDialogLeavesTheQueueAlone) {
+  Speak("Connect");
+  Speak("Address");
+  speak_before_dialog("Host. Enter host address");
+  EXPECT_EQ(spoken(), std::vector<std::string>{"Connect"});
+  WaitWindowEvent(400);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Connect", "Address"}));
+}
+
+// ---- last words ----
+
+class LastWords : public SpeechPacer {
+ protected:
+  std::filesystem::path dir;
+  void SetUp() override {
+    SpeechPacer::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("korvel_lastwords_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ROOT = dir.string();  // no "lang" folder: every language file is missing
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    SpeechPacer::TearDown();
+  }
+  // The missing language file, the real way: returns the exit status.
+  int read_missing_language() {
+    try {
+      ReadLang("en");
+    } catch (const ProgramExit& e) {
+      return e.status;
+    }
+    return -1;
+  }
+};
+
+TEST_F(LastWords, AMissingLanguageFileIsHeardForItsHoldBeforeTheGameEnds) {
+  EXPECT_EQ(read_missing_language(), 0);
+  EXPECT_EQ(timed(sim), (Timed{{"Language file not found!", 0}}));
+  EXPECT_EQ(sim.now(), 1080u) << "24 characters × 45 ms";
+}
+
+TEST_F(LastWords, WhatStillWaitsIsHeardInTurnButTheGameEndsWithin2Seconds) {
+  Speak("Loading sounds, please wait.");  // 28 characters: held 1260 ms
+  sim.delay(100);
+  EXPECT_EQ(read_missing_language(), 0);
+  EXPECT_EQ(timed(sim), (Timed{{"Loading sounds, please wait.", 0}, {"Language file not found!", 1260}}));
+  EXPECT_EQ(sim.now(), 100u + 2000u) << "the whole wait is cut at 2 s";
+}
+
+TEST_F(LastWords, APressOrTheWindowClosingEndsTheWaitAtOnce) {
+  sim.tap_at(300, SDLK_RETURN);
+  EXPECT_EQ(read_missing_language(), 0);
+  EXPECT_EQ(sim.now(), 300u);
+  reset_pacer_state();
+  const uint32_t start = sim.now();
+  sim.quit_at(start + 200);
+  EXPECT_EQ(read_missing_language(), 0);
+  EXPECT_EQ(sim.now(), start + 200u);
+}
+
+TEST_F(LastWords, NothingHeldMeansNoWait) {
+  PACE.enabled = false;
+  EXPECT_EQ(read_missing_language(), 0);
+  EXPECT_EQ(sim.now(), 0u);
+}
+
+// The crash report: the notice is heard for its hold before the failure status ends the process. Run in
+// a child process, whose error stream shows each title and the clock at the exit.
+class StampedSim : public media::SimMedia {
+ public:
+  void set_title(const std::string& t) override {
+    SimMedia::set_title(t);
+    std::fprintf(stderr, "title at %u: %s\n", now(), t.c_str());
+  }
+};
+StampedSim* g_crash_sim = nullptr;
+void print_exit_time() { std::fprintf(stderr, "exit at %u\n", g_crash_sim->now()); }
+
+TEST(LastWordsDeathTest, TheCrashNoticeIsHeldBeforeTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvel_crashwords_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  EXPECT_EXIT(
+      {
+        std::error_code cd_failed;
+        std::filesystem::current_path(dir, cd_failed);
+        if (cd_failed) std::_Exit(3);
+        reset_all_state();
+        g_crash_sim = new StampedSim;
+        media::set(g_crash_sim);
+        DIAG_ENABLED = true;
+        std::atexit(print_exit_time);
+        run_guarded([]() -> int { throw std::runtime_error("boom"); });
+      },
+      ::testing::ExitedWithCode(1),
+      // Two checks, not one pattern across lines: the regular expressions of Windows' test runner stop
+      // at a line's end.
+      ::testing::AllOf(::testing::HasSubstr("title at 0: CRASH: see zt_crash.log"),
+                       ::testing::HasSubstr("exit at 1035")));  // 23 characters
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
