@@ -111,7 +111,7 @@ void korvel_main() {
   _diag("main: entry");
   // Every run plays differently; the logged seed, given back as KORVEL_SEED, plays one again.
   _diag("main: random seed " + std::to_string(seed_game_rng_for_run()));
-  _delete_downloaded_build_on_start();
+  delete_downloaded_build_on_start();
   try {
     load_config();
   } catch (const std::exception& e) {
@@ -122,12 +122,12 @@ void korvel_main() {
   if (!media::get().init(err)) throw std::runtime_error("media layer failed to start: " + err);
 
   audio_startup();
-  _wait_after_update_handoff();
+  wait_after_update_handoff();
   _open_window();
   init_direct_speech();
   init_speech_pacing();
   parse_command_line(startup_args(), available_languages);
-  _apply_startup_music_volume();
+  apply_startup_music_volume();
   ReadLang(CFG.config_Language);
   LoadSounds();
   try {

@@ -92,7 +92,7 @@ void _apply_music_volume_for_context() {
   }
 }
 
-void _apply_startup_music_volume() {
+void apply_startup_music_volume() {
   try {
     const double base = std::clamp(CFG.Config_MusicVolume / 10.0, 0.0, 1.0);
     md().music_volume(to_mixer_volume(base * SoundMgr::_master_volume_factor()));

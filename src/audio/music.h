@@ -21,4 +21,4 @@ void ChangeMusicTrack(const std::string& file, int RespectVolume);
 void _apply_music_volume_for_context();
 
 // Start-up: the music stream's volume from the music setting and the master volume, before any track.
-void _apply_startup_music_volume();
+void apply_startup_music_volume();

@@ -111,14 +111,14 @@ void _maybe_commit_master_volume(bool force, bool speak) {
   if (speak) _announce_master_volume();
 }
 
-void _maybe_commit_music_volume() {
-  if (!VOL._music_volume_dirty) return;
+void maybe_commit_music_volume() {
+  if (!VOL.music_volume_dirty) return;
   try {
     if (md().key_down(SDLK_PAGEUP) || md().key_down(SDLK_PAGEDOWN)) return;
   } catch (const std::exception&) {
     // The keyboard cannot be read: save now rather than never.
   }
-  VOL._music_volume_dirty = false;
+  VOL.music_volume_dirty = false;
   // A request that did not go through is asked again with the deferred master-volume save.
   if (!request_save()) _schedule_master_volume_save(static_cast<int>(kVolumeSaveRetryMs));
 }
@@ -130,8 +130,8 @@ namespace {
 
 void save_settings_before_exit() {
   try {
-    if (VOL._music_volume_dirty) {
-      VOL._music_volume_dirty = false;
+    if (VOL.music_volume_dirty) {
+      VOL.music_volume_dirty = false;
       request_save();
     }
     _maybe_commit_master_volume(true);
@@ -157,10 +157,10 @@ void _stop_volume_hold(media::Keycode key, bool announce_when_dirty) {
   if (announce_when_dirty && repeated) _announce_master_volume();
 }
 
-bool _volume_hold_running(media::Keycode key) { return VOL._volume_hold_state.count(key) != 0; }
+bool volume_hold_running(media::Keycode key) { return VOL._volume_hold_state.count(key) != 0; }
 
 void _process_volume_hold() {
-  _maybe_commit_music_volume();
+  maybe_commit_music_volume();
   if (VOL._volume_hold_state.empty()) return;
   std::map<media::Keycode, bool> down;
   uint32_t now = 0;
@@ -200,17 +200,17 @@ double stepped(double value, const std::string& action) {
 }  // namespace
 
 // A held Page key steps at every pass; saving each step would encipher the file dozens of times a
-// second, so the change is saved once the key is up (_maybe_commit_music_volume).
+// second, so the change is saved once the key is up (maybe_commit_music_volume).
 void ChangeMusicVolume(const std::string& Action) {
   const double before = CFG.Config_MusicVolume;
   CFG.Config_MusicVolume = stepped(before, Action);
   _apply_music_volume_for_context();
-  if (CFG.Config_MusicVolume != before) VOL._music_volume_dirty = true;
+  if (CFG.Config_MusicVolume != before) VOL.music_volume_dirty = true;
 }
 
 void ChangeIntroVolume(const std::string& Action) {
   const double before = CFG.Config_IntroVolume;
   CFG.Config_IntroVolume = stepped(before, Action);
   if (MUS.MusicFilePlaying == "title") _apply_music_volume_for_context();
-  if (CFG.Config_IntroVolume != before) VOL._music_volume_dirty = true;
+  if (CFG.Config_IntroVolume != before) VOL.music_volume_dirty = true;
 }

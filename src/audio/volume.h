@@ -19,7 +19,7 @@ struct VolumeState {
   std::map<media::Keycode, uint32_t> _volume_hold_state;  // held key -> tick of its next repeat
   std::map<media::Keycode, bool> _volume_hold_repeat;     // held key -> repeated at least once
   // A music or title-music step whose save is not yet asked for: asked once no Page key is down.
-  bool _music_volume_dirty = false;
+  bool music_volume_dirty = false;
 };
 extern VolumeState VOL;
 
@@ -46,11 +46,11 @@ void _apply_master_volume_to_audio();
 
 void _start_volume_hold(media::Keycode key);
 void _stop_volume_hold(media::Keycode key, bool announce_when_dirty = false);
-bool _volume_hold_running(media::Keycode key);
+bool volume_hold_running(media::Keycode key);
 // After every drain: the master keys' repeats and releases, and the save of a music or title-music
 // change once its Page key is up.
 void _process_volume_hold();
-void _maybe_commit_music_volume();
+void maybe_commit_music_volume();
 
 // At an orderly exit: asks for the save of any volume change still deferred, then waits for every
 // save asked for to reach the disk (kConfigExitBound at most).

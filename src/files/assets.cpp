@@ -7,6 +7,7 @@
 #include "platform/fileio.h"
 #include "korvel_build.h"
 #include "platform/os.h"
+#include "report/diag.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,8 @@ std::string _detect_asset_root(bool packaged, const std::string& exe_path, const
     }
     if (!cwd.empty() && holds(path_of_utf8(cwd), "Sounds")) return cwd;
     // The packaged executable carries no data folder of its own to fall back to.
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("assets: looking for the game data", e.what());
   }
   // The folder that holds the program itself: beside the executable, or the source tree's assets.
   if (!packaged) return dev_asset_dir;

@@ -78,7 +78,7 @@ void computer_return_or_miss() {
     gain_speed();
     CrowdControl("increase");
   } else {
-    _point_for_me();
+    point_for_me();
   }
 }
 
@@ -110,12 +110,12 @@ void start_rolling_sound() {
   }
 }
 
-std::array<std::string, 4> _serve_lines(int direction, double speed, double speed2) {
+std::array<std::string, 4> serve_lines(int direction, double speed, double speed2) {
   return {"_P_BD" + std::to_string(direction), "_P_BQ" + thousandths(speed2), "_P_BS" + thousandths(speed),
           "_P_BE"};
 }
 
-std::array<std::string, 4> _return_lines(int direction, double speed, double speed2) {
+std::array<std::string, 4> return_lines(int direction, double speed, double speed2) {
   return {"_P_BD" + std::to_string(direction), "_P_BS" + thousandths(speed), "_P_BQ" + thousandths(speed2),
           "_P_BE"};
 }
@@ -139,7 +139,7 @@ void ShootBall() {
     b.x = M.Me.x;
     b.y = 0;
     b.going = 2;
-    send_all(_serve_lines(b.direction, b.speed, b.speed2));
+    send_all(serve_lines(b.direction, b.speed, b.speed2));
     CrowdControl("chant");
     return;
   }
@@ -156,20 +156,20 @@ void ShootBall() {
     start_rolling_sound();
     b.going = 2;
     gain_speed();
-    send_all(_return_lines(b.direction, b.speed, b.speed2));
+    send_all(return_lines(b.direction, b.speed, b.speed2));
     CrowdControl("increase");
   }
 }
 
-void _point_for_opponent() { point_sequence(true); }
-void _point_for_me() { point_sequence(false); }
+void point_for_opponent() { point_sequence(true); }
+void point_for_me() { point_sequence(false); }
 
 void HandleBall() {
   if (M.paused) return;
   Ball& b = M.ball;
   const BallTuning& t = R.T;
   if (b.going > 0) {
-    if (b.going == 1 && b.y < 1) _point_for_opponent();
+    if (b.going == 1 && b.y < 1) point_for_opponent();
     if (M.VsBot && b.going == 2 && b.y >= Config_BoardDepth) computer_return_or_miss();
 
     // The flight goes on in the frame that ended a rally too.
@@ -205,5 +205,5 @@ void HandleBall() {
     if ((b.direction == 1 || b.direction == 2) && b.speed2 > 0)
       b.speed2 = std::min(b.speed2 * t.BallLateralDamping, t.BallMaxLateral);
   }
-  if (b.going == 0 && M.VsBot && M.GameActive && !M.ServeActive) _bot_serve();
+  if (b.going == 0 && M.VsBot && M.GameActive && !M.ServeActive) bot_serve();
 }

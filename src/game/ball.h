@@ -11,8 +11,8 @@ void ShootBall();
 void HandleBall();
 
 // The point sequences: A when the local player misses, B when the opponent does.
-void _point_for_opponent();
-void _point_for_me();
+void point_for_opponent();
+void point_for_me();
 
 // Plays the rolling loop silently and places it at the ball, so it never starts at full volume.
 void start_rolling_sound();
@@ -23,5 +23,5 @@ void play_centred(const std::string& name);
 
 // The protocol lines of a stroke, in the order they are sent: a serve sends direction, lateral speed,
 // speed, end; a return sends direction, speed, lateral speed, end. Speeds travel as whole thousandths.
-std::array<std::string, 4> _serve_lines(int direction, double speed, double speed2);
-std::array<std::string, 4> _return_lines(int direction, double speed, double speed2);
+std::array<std::string, 4> serve_lines(int direction, double speed, double speed2);
+std::array<std::string, 4> return_lines(int direction, double speed, double speed2);

@@ -45,17 +45,17 @@ void set_bot_difficulty(long long level) {
   apply_ball_preset(R.BotDifficulty);
 }
 
-int _bot_react_ms() {
+int bot_react_ms() {
   const double q = R.BotReactDelayMs / std::min(speed_ratio(), 1.3);
   return std::max(static_cast<int>(R.BotReactMinCapMs), static_cast<int>(q));
 }
 
-double _bot_step_length() { return R.BotMaxStep * std::min(1.0 + 0.5 * (speed_ratio() - 1.0), 1.4); }
+double bot_step_length() { return R.BotMaxStep * std::min(1.0 + 0.5 * (speed_ratio() - 1.0), 1.4); }
 
-void _bot_move() {
+void bot_move() {
   const uint32_t now = media::get().ticks();
-  const int react = _bot_react_ms();
-  const double step = _bot_step_length();
+  const int react = bot_react_ms();
+  const double step = bot_step_length();
 
   // It aims at where the ball is now, not where it will arrive.
   if (static_cast<int64_t>(now) - static_cast<int64_t>(M.BotLastReactTick) >= react) {
@@ -87,7 +87,7 @@ void _bot_move() {
   }
 }
 
-void _bot_serve() {
+void bot_serve() {
   const uint32_t now = media::get().ticks();
   if (M.BotServeCooldown == 0) {
     M.BotServeCooldown = now;

@@ -8,12 +8,12 @@ void set_bot_difficulty(long long level);
 
 
 // One frame of the computer's paddle while the ball travels toward it (the end of the input step).
-void _bot_move();
+void bot_move();
 
 // The computer's serve turn: waits a random delay, then serves (part of the ball step).
-void _bot_serve();
+void bot_serve();
 
 // How long the computer waits between re-aimings, and how far it moves per frame, for the ball's
 // present speed.
-int _bot_react_ms();
-double _bot_step_length();
+int bot_react_ms();
+double bot_step_length();

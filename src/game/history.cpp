@@ -74,11 +74,11 @@ void _push_chat(const std::string& msg, bool speak, bool play_incoming, bool pla
   if (speak) speak_quietly(msg);
 }
 
-void _history_switch() {
+void history_switch() {
   play_quietly(SFX_Buffer_Next);
   HIST.BufferIndex = HIST.BufferIndex == 0 ? 1 : 0;
   speak_quietly(HIST.BufferIndex == 0 ? tr("Zdarzenia", "Events") : tr("Czat", "Chat"));
 }
 
-void _history_back(bool shift) { browse(-1, shift); }
-void _history_forward(bool shift) { browse(+1, shift); }
+void history_back(bool shift) { browse(-1, shift); }
+void history_forward(bool shift) { browse(+1, shift); }

@@ -26,6 +26,6 @@ void _push_event(const std::string& msg, bool speak = true);
 void _push_chat(const std::string& msg, bool speak = true, bool play_incoming = false, bool play_sent = false);
 
 // The browse keys: [ or ] switches history, comma steps back, full stop forward; Shift jumps to the end.
-void _history_switch();
-void _history_back(bool shift);
-void _history_forward(bool shift);
+void history_switch();
+void history_back(bool shift);
+void history_forward(bool shift);

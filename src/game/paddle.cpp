@@ -102,5 +102,5 @@ void paddle_keys() {
   }
   M.MouseDelta = 0;
 
-  if (M.VsBot && M.ball.going == 2) _bot_move();
+  if (M.VsBot && M.ball.going == 2) bot_move();
 }

@@ -1,4 +1,5 @@
 #include "game/random.h"
+#include "report/diag.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -46,7 +47,8 @@ uint32_t fresh_seed() {
   try {
     std::random_device device;
     s ^= (static_cast<uint64_t>(device()) << 32) ^ device();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("random: no random device, the seed comes from the clock alone", e.what());
   }
   return static_cast<uint32_t>(s ^ (s >> 32));
 }

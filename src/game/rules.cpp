@@ -83,7 +83,7 @@ std::string _net_difficulty_label(std::string_view lang, std::string_view level)
   return _net_difficulty_label(lang, parse_whole_number(level).value_or(2));
 }
 
-std::string _bot_difficulty_label(std::string_view lang, long long level) {
+std::string bot_difficulty_label(std::string_view lang, long long level) {
   return level_name(is_pl(lang) ? BOT_DIFFICULTY_NAMES_PL : BOT_DIFFICULTY_NAMES_EN, level);
 }
 
@@ -124,7 +124,7 @@ void _announce_local_match_settings() {
     return;
   }
   std::string text = std::string(tr("Tryb bot: trudność ", "Bot mode: difficulty ")) +
-                     _bot_difficulty_label(CFG.config_Language, R.BotDifficulty) + tr(", długość ", ", length ") +
+                     bot_difficulty_label(CFG.config_Language, R.BotDifficulty) + tr(", długość ", ", length ") +
                      _match_length_label(CFG.config_Language, R.Config_PointsToWin);
   speak_quietly(text);
   _push_event(text, false);
@@ -132,11 +132,11 @@ void _announce_local_match_settings() {
 
 void _announce_current_server() { speak_quietly(L_Text[M.ServeActive == 1 ? 15 : 14]); }
 
-std::string _score_line() {
+std::string score_line() {
   return L_Text[18] + ": " + std::to_string(M.Me.score) + " " + L_Text[19] + " " + std::to_string(M.Oponent.score);
 }
 
-void _speak_score() { speak_quietly(_score_line()); }
+void _speak_score() { speak_quietly(score_line()); }
 
 bool _has_match_winner(int a, int b, int target) {
   if (a < target && b < target) return false;

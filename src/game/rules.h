@@ -39,7 +39,7 @@ std::string _match_length_label(std::string_view lang, long long points, bool in
 std::string _net_difficulty_label(std::string_view lang, long long level);
 std::string _net_difficulty_label(std::string_view lang, std::string_view level);
 // The computer opponent's level name, by the same rules.
-std::string _bot_difficulty_label(std::string_view lang, long long level);
+std::string bot_difficulty_label(std::string_view lang, long long level);
 
 // Sets the match length (7, 11 or 21; anything else gives 11) and its mode.
 void _apply_match_length(long long points, bool announce = true, bool broadcast = false);
@@ -51,7 +51,7 @@ void _announce_current_server();
 void _speak_score();
 
 // The score line: language line 18, ": ", own score, line 19, the opponent's score.
-std::string _score_line();
+std::string score_line();
 
 bool _has_match_winner(int a, int b, int target);
 void _advance_serve_rotation();

@@ -22,40 +22,23 @@ namespace {
 
 media::Media& md() { return media::get(); }
 
-// The global shortcut table: the only keys that act on every screen.
-struct VolumeKey {
-  Keycode key;
-  int step;
-};
-constexpr VolumeKey VOLUME_KEY_DELTAS[] = {{SDLK_HOME, +1}, {SDLK_END, -1}};
-
-const VolumeKey* volume_key(Keycode k) {
-  for (const auto& v : VOLUME_KEY_DELTAS)
-    if (v.key == k) return &v;
-  return nullptr;
-}
-
 bool is_alt(Keycode k) { return k == SDLK_LALT || k == SDLK_RALT; }
-
-// A failure in one step of the drain never stops the next one.
-template <typename F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
 
 void drain() {
   media::Event ev;
   while (md().poll_event(ev)) dispatch_event(ev);
-  guarded(_keepalive_pump);
-  guarded(_process_volume_hold);
-  guarded([] { _maybe_commit_master_volume(); });
-  guarded(speech_pacer_pump);
+  run_pump_steps();
 }
 
 }  // namespace
+
+// A failure in one step of the drain never stops the next one.
+void run_pump_steps() {
+  absorb_failure("pump: music keep-alive", _keepalive_pump);
+  absorb_failure("pump: volume hold", _process_volume_hold);
+  absorb_failure("pump: volume save", [] { _maybe_commit_master_volume(); });
+  absorb_failure("pump: speech", speech_pacer_pump);
+}
 
 uint32_t START_COUNTDOWN_EVENT() { return md().first_user_event() + 1; }
 
@@ -63,20 +46,21 @@ void dispatch_event(const media::Event& ev) {
   using media::EventType;
   // A press cuts speech short, as in every screen reader: what waits is dropped before any handler can
   // answer the press, so the answer goes out at once.
-  if (ev.type == EventType::KeyDown || ev.type == EventType::MouseButtonDown) guarded(speech_interrupt);
-  guarded([&] { _handle_window_event(ev); });
-  guarded([&] { _handle_global_shortcuts(ev); });
+  if (ev.type == EventType::KeyDown || ev.type == EventType::MouseButtonDown)
+    absorb_failure("pump: speech interrupt", speech_interrupt);
+  absorb_failure("pump: window event", [&] { _handle_window_event(ev); });
+  absorb_failure("pump: volume keys", [&] { _handle_global_shortcuts(ev); });
   if ((ev.type == EventType::KeyDown || ev.type == EventType::KeyUp) && is_alt(ev.key)) {
     _alt_guard_update(ev.type == EventType::KeyDown);
   }
   if (ev.type == EventType::Quit) {
     // The window was closed: end at once. Nothing is saved and no goodbye is sent.
-    guarded([] { _diag("window: closed"); });
+    _diag("window: closed");
     md().shutdown();
     exit_program(0);
   }
   if (ev.type == EventType::User && ev.user_type == START_COUNTDOWN_EVENT()) {
-    if (pump_hooks().start_countdown) guarded(pump_hooks().start_countdown);
+    if (pump_hooks().start_countdown) absorb_failure("pump: start countdown", pump_hooks().start_countdown);
   }
   if (ev.type == EventType::KeyDown) {
     if (pump_hooks().key_taken && pump_hooks().key_taken(ev)) return;
@@ -156,7 +140,8 @@ void _wait_for_keys_release(std::initializer_list<Keycode> keys) {
       md().pump_events();
       speech_pacer_pump();
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("pump: waiting for keys to be let go", e.what());
   }
 }
 
@@ -207,14 +192,15 @@ void _handle_window_event(const media::Event& ev) {
   _apply_music_volume_for_context();
 }
 
+// The only keys that act on every screen: the master volume (audio/volume.h names them).
 void _handle_global_shortcuts(const media::Event& ev) {
   using media::EventType;
   if (ev.type != EventType::KeyDown && ev.type != EventType::KeyUp) return;
-  const VolumeKey* vk = volume_key(ev.key);
-  if (!vk) return;
+  const std::optional<int> step = volume_key_step(ev.key);
+  if (!step) return;
   if (ev.type == EventType::KeyDown) {
-    if (_volume_hold_running(ev.key)) return;
-    adjust_master_volume(vk->step, true, false, 600);
+    if (volume_hold_running(ev.key)) return;
+    adjust_master_volume(*step, true, false, 600);
     _start_volume_hold(ev.key);
   } else {
     _stop_volume_hold(ev.key, false);
@@ -226,7 +212,7 @@ void _alt_guard_update(bool down) {
   if (state == IN._alt_down) return;
   IN._alt_down = state;
   _diag("alt_guard: state=" + std::to_string(IN._alt_down));
-  guarded(_apply_music_volume_for_context);
+  absorb_failure("pump: music volume", _apply_music_volume_for_context);
 }
 
 void _keepalive_pump() {

@@ -62,3 +62,6 @@ void _keepalive_pump();
 
 // What the drain does with one event; exposed for the tests.
 void dispatch_event(const media::Event& ev);
+// What every drain runs after the queued events: the music's keep-alive, a held volume key and its save,
+// the speech pacer. A screen with a drain of its own (the typed-answer overlay) runs them too.
+void run_pump_steps();

@@ -17,13 +17,6 @@ void reset_chat_state() { CHAT = ChatState{}; }
 
 namespace {
 
-void say(const std::string& text) {
-  try {
-    Speak(text);
-  } catch (const std::exception&) {
-  }
-}
-
 std::string utf8(std::u32string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -83,9 +76,9 @@ void speak_selection() {
   const std::size_t count = to - from;
   if (count <= 20) {
     const std::u32string_view text(CHAT.ChatInputText);
-    say(std::string(tr("Zaznaczone: ", "Selected: ")) + utf8(text.substr(from, count)));
+    speak_quietly(std::string(tr("Zaznaczone: ", "Selected: ")) + utf8(text.substr(from, count)));
   } else {
-    say(std::string(tr("Zaznaczono ", "Selected ")) + std::to_string(count) + tr(" znaków", " characters"));
+    speak_quietly(std::string(tr("Zaznaczono ", "Selected ")) + std::to_string(count) + tr(" znaków", " characters"));
   }
 }
 
@@ -96,7 +89,7 @@ void erase_range(std::size_t from, std::size_t to) {
   char32_t last = CHAT.ChatInputText[to - 1];
   CHAT.ChatInputText.erase(from, to - from);
   CHAT.ChatCaret = static_cast<int>(from);
-  say(deleted_name(last));
+  speak_quietly(deleted_name(last));
 }
 
 // After a caret move: with Shift the selection grows from where the caret was, else it is dropped and
@@ -109,9 +102,9 @@ void after_move(int old_caret, bool shift, const char* at_end_pl, const char* at
   }
   CHAT.ChatSelAnchor.reset();
   if (static_cast<std::size_t>(CHAT.ChatCaret) < length()) {
-    say(utf8(std::u32string_view(CHAT.ChatInputText).substr(static_cast<std::size_t>(CHAT.ChatCaret), 1)));
+    speak_quietly(utf8(std::u32string_view(CHAT.ChatInputText).substr(static_cast<std::size_t>(CHAT.ChatCaret), 1)));
   } else {
-    say(tr(at_end_pl, at_end_en));
+    speak_quietly(tr(at_end_pl, at_end_en));
   }
 }
 
@@ -159,9 +152,9 @@ std::size_t next_word_start(const std::u32string& text, std::size_t i) {
   return i;
 }
 
-std::string _chat_text() { return utf8(CHAT.ChatInputText); }
+std::string chat_text() { return utf8(CHAT.ChatInputText); }
 
-bool _send_chat_text(const std::string& text) {
+bool send_chat_text(const std::string& text) {
   std::string t = trim(text);
   std::replace(t.begin(), t.end(), '$', ' ');
   if (t.empty()) return false;
@@ -171,16 +164,14 @@ bool _send_chat_text(const std::string& text) {
 }
 
 void _open_chat_input() {
+  CHAT = ChatState{};
   CHAT.ChatInputActive = 1;
-  CHAT.ChatInputText.clear();
-  CHAT.ChatCaret = 0;
-  CHAT.ChatSelAnchor.reset();
-  say(tr("Wpisz wiadomość. Pole edycji. Pusto.", "Type a message. Edit field. Empty."));
+  speak_quietly(tr("Wpisz wiadomość. Pole edycji. Pusto.", "Type a message. Edit field. Empty."));
 }
 
-void _write_chat_message() {
+void write_chat_message() {
   const std::string title = tr("Wiadomość", "Message");
-  say(title);
+  speak_quietly(title);
   std::string answer;
   bool answered = true;
   try {
@@ -194,9 +185,9 @@ void _write_chat_message() {
   if (!DLG.ChatGUIAvailable && only_default) {
     _open_chat_input();
   } else if (!answered) {
-    say(tr("Anulowano", "Cancelled"));
+    speak_quietly(tr("Anulowano", "Cancelled"));
   } else {
-    _send_chat_text(answer);
+    send_chat_text(answer);
   }
   ResetInputEdges({SDLK_F2});
 }
@@ -226,14 +217,14 @@ void _chat_keydown(const media::Event& ev) {
 
   switch (ev.key) {
     case SDLK_RETURN: {
-      std::string message = _chat_text();
+      std::string message = chat_text();
       close_editor(SDLK_RETURN);
-      if (!_send_chat_text(message)) say(tr("Puste", "Empty"));
+      if (!send_chat_text(message)) speak_quietly(tr("Puste", "Empty"));
       return;
     }
     case SDLK_ESCAPE:
       close_editor(SDLK_ESCAPE);
-      say(tr("Anulowano", "Cancelled"));
+      speak_quietly(tr("Anulowano", "Cancelled"));
       return;
     case SDLK_BACKSPACE:
       if (has_selection()) {
@@ -282,12 +273,12 @@ void _chat_keydown(const media::Event& ev) {
         speak_selection();
       } else {
         CHAT.ChatSelAnchor.reset();
-        say(tr("Koniec", "End"));
+        speak_quietly(tr("Koniec", "End"));
       }
       return;
     case SDLK_UP:
     case SDLK_DOWN:
-      say(text.empty() ? std::string(tr("Pusto", "Empty")) : _chat_text());
+      speak_quietly(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text());
       return;
     default:
       break;

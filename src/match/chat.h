@@ -8,6 +8,7 @@
 #include "platform/media.h"
 
 // The editor's state. Closed from start-up; each opening starts afresh.
+// The in-window message editor: wiped whole each time it opens.
 struct ChatState {
   int ChatInputActive = 0;
   std::u32string ChatInputText;          // by characters, so the caret counts characters
@@ -22,7 +23,7 @@ void reset_chat_state();
 inline constexpr std::size_t kChatMaxChars = 512;
 
 // F2 in a network match: asks for a message and sends it.
-void _write_chat_message();
+void write_chat_message();
 
 // Opens the in-window editor.
 void _open_chat_input();
@@ -32,10 +33,10 @@ void _chat_keydown(const media::Event& ev);
 
 // Sends a message written either way: trimmed, every "$" made a blank; nothing when that leaves it
 // empty. True when something was sent.
-bool _send_chat_text(const std::string& text);
+bool send_chat_text(const std::string& text);
 
 // The editor's text as UTF-8.
-std::string _chat_text();
+std::string chat_text();
 
 // Whether a character belongs to a word: a letter or digit of any script (with its marks) or "_".
 bool is_word_char(char32_t c);

@@ -149,12 +149,12 @@ void InGameBotMenu() {
       _confirm("ok");
     });
   }
-  menu.add(change(tr("Trudność bota: ", "Bot difficulty: "), _bot_difficulty_label(lang(), R.BotDifficulty)), [] {
-    auto level = choose_level(tr("Wybierz poziom bota", "Select bot difficulty"), _bot_difficulty_label,
+  menu.add(change(tr("Trudność bota: ", "Bot difficulty: "), bot_difficulty_label(lang(), R.BotDifficulty)), [] {
+    auto level = choose_level(tr("Wybierz poziom bota", "Select bot difficulty"), bot_difficulty_label,
                               R.BotDifficulty);
     if (!level) return;
     set_bot_difficulty(*level);
-    _push_event(std::string(tr("Poziom bota: ", "Bot difficulty: ")) + _bot_difficulty_label(lang(), *level));
+    _push_event(std::string(tr("Poziom bota: ", "Bot difficulty: ")) + bot_difficulty_label(lang(), *level));
     _confirm("ok");
   });
   menu.add(change(tr("Długość meczu: ", "Match length: "), _match_length_label(lang(), R.Config_PointsToWin)), [] {
@@ -178,10 +178,7 @@ void _start_vsbot_match() {
   M.ServeActive = 1;
   M.ServeTurnUsed = 0;
   M.BotServeCooldown = 0;  // every match starts with no serve wait running
-  try {
-    Speak(L_Text[15]);
-  } catch (const std::exception&) {
-  }
+  speak_quietly(L_Text[15]);
   VoiceControl("gamestart", 0);
 }
 

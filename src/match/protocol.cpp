@@ -45,7 +45,7 @@ std::string_view trim_blanks(std::string_view s) {
 // notes the first of each tag, then only counts them (a peer can send thousands a second).
 void log_malformed(std::string_view tag) {
   if (!DIAG_ENABLED) return;
-  _diag_peer("malformed " + std::string(tag),
+  diag_peer("malformed " + std::string(tag),
              "net: ignored \"" + std::string(tag) + "\" line with a field that is not a whole number", md().ticks());
 }
 
@@ -70,6 +70,7 @@ enum class Then {
 
 const std::string& lang() { return CFG.config_Language; }
 
+// For sounds: a failure of sound is absorbed where it happens.
 template <typename F>
 void quietly(F&& f) {
   try {
@@ -125,7 +126,7 @@ Then on_start(std::string_view field) {
   M.ServeTurnUsed = 0;
   _push_event(tr("Rozpoczęto nowy mecz", "New match started"));
   CustomSleep(120);
-  quietly([] { Speak(L_Text[M.ServeActive ? 15 : 14]); });
+  speak_quietly(L_Text[M.ServeActive ? 15 : 14]);
   _push_event(M.ServeActive ? tr("Start meczu – Twój serw", "Match start – your serve")
                             : tr("Start meczu – serw przeciwnika", "Match start – opponent's serve"),
               false);
@@ -186,7 +187,7 @@ Then on_point_won(std::string_view) {
   M.ball.going = 0;
   quietly([] { StopSound(SFX_Ballsound); });
   play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, R.T.Config_GoalSounds))]);
-  quietly([] { Speak(_score_line()); });
+  speak_quietly(score_line());
   CustomSleep(120);
   CrowdControl("reset");
   CrowdControl("cheer");
@@ -390,7 +391,7 @@ bool can_come(const Accept& a, bool follows_start) {
 void log_dropped(std::string_view tag) {
   if (!DIAG_ENABLED) return;
   const char* peer = SESS.AmServer ? "guest" : "host";
-  _diag_peer("unexpected " + std::string(tag),
+  diag_peer("unexpected " + std::string(tag),
              "net: dropped a \"" + std::string(tag) + "\" line that the " + peer + " cannot send now", md().ticks());
 }
 
@@ -432,7 +433,7 @@ void HandleStrings() {
     net_log("recv line: ", payload);
     if (handle_line(payload) != Then::Go) break;
   }
-  _diag_peer_flush(md().ticks());
+  diag_peer_flush(md().ticks());
 }
 
 namespace {
@@ -462,7 +463,7 @@ void server_start_match() {
   _push_event(tr("Rozpoczęto nowy mecz", "New match started"));
   _announce_network_match_settings(true, false);
   CustomSleep(120);
-  quietly([] { Speak(L_Text[M.ServeActive ? 15 : 14]); });
+  speak_quietly(L_Text[M.ServeActive ? 15 : 14]);
   SendString("_P_S" + std::to_string(M.ServeActive));
   SendString("_P_VG");
   M.GameActive = 1;

@@ -101,12 +101,12 @@ void HandleInput() {
   if (!typing) {
     const bool open_bracket = KeyboardPressed(SDLK_LEFTBRACKET);
     const bool close_bracket = KeyboardPressed(SDLK_RIGHTBRACKET);
-    if (open_bracket || close_bracket) _history_switch();
-    if (KeyboardPressed(SDLK_COMMA)) _history_back(shift_held());
-    if (KeyboardPressed(SDLK_PERIOD)) _history_forward(shift_held());
+    if (open_bracket || close_bracket) history_switch();
+    if (KeyboardPressed(SDLK_COMMA)) history_back(shift_held());
+    if (KeyboardPressed(SDLK_PERIOD)) history_forward(shift_held());
   }
 
-  if (KeyboardPressed(SDLK_F2) && _net_active()) _write_chat_message();
+  if (KeyboardPressed(SDLK_F2) && _net_active()) write_chat_message();
 
   if (!typing && KeyboardPressed(SDLK_F1)) {
     if (_net_active()) {

@@ -32,16 +32,13 @@ namespace {
 
 media::Media& md() { return media::get(); }
 
+// For the music: a failure of sound is absorbed where it happens.
 template <typename F>
 void quietly(F&& f) {
   try {
     f();
   } catch (const std::exception&) {
   }
-}
-
-void say(const std::string& text) {
-  quietly([&] { Speak(text); });
 }
 
 void music(const std::string& track) {
@@ -111,7 +108,7 @@ void CreateServer() {
   SESS.AmServer = 1;
   _close_network(false);
   music("connection");
-  say(L_Text[2]);
+  speak_quietly(L_Text[2]);
 
   ask_port();
 
@@ -129,7 +126,7 @@ void CreateServer() {
   // The host plays with the ball of the level it sends and announces, whatever was in force before.
   set_net_difficulty(R.NetDifficulty);
 
-  say(L_Text[3]);
+  speak_quietly(L_Text[3]);
   _push_event(std::string(tr("Nasłuchiwanie na porcie ", "Listening on port ")) + std::to_string(CFG.port), false);
 
   std::optional<uint16_t> port = usable_port(CFG.port);
@@ -140,7 +137,7 @@ void CreateServer() {
     report_listen_failure(error);
     return;
   }
-  say(L_Text[4]);
+  speak_quietly(L_Text[4]);
   auto_log("host: listening on port " + std::to_string(*port));
 
   const bool joined = wait_for_guest(listener);
@@ -153,7 +150,7 @@ void CreateServer() {
     return;
   }
 
-  say(L_Text[6]);
+  speak_quietly(L_Text[6]);
   _push_event(tr("Połączono z klientem", "Client connected"));
   SendString("_P_VARIFIED" + std::to_string(R.GameMode));
   SendString("_P_ND" + std::to_string(R.NetDifficulty));
@@ -165,7 +162,7 @@ void CreateServer() {
 
   music("InGame");
   CrowdControl("start");
-  say(L_Text[7]);
+  speak_quietly(L_Text[7]);
   _reset_game_positions(false);
 
   M.ReadyToStart = 1;
@@ -219,7 +216,7 @@ namespace {
 void report_join_failure(const std::string& why) {
   _diag("client: connection failed: " + why);
   auto_log("client: connection failed: " + why);
-  say(L_Text[10]);
+  speak_quietly(L_Text[10]);
   _push_event(tr("Błąd połączenia", "Connection failed"));
   CustomSleep(1000);
 }
@@ -246,7 +243,7 @@ netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancell
     }
     // Still under way: the player hears that the game is at it, and may give up at any moment.
     if (!told) {
-      say(connecting_text(host));
+      speak_quietly(connecting_text(host));
       told = true;
     }
     WaitWindowEvent(1);
@@ -273,7 +270,7 @@ JoinResult ConnectToServer() {
   }
   const std::string port_text = (R.AUTO.mode == "client" && R.AUTO.ip && R.AUTO.port) ? *R.AUTO.port
                                                                                        : std::to_string(port_value);
-  say(L_Text[8] + " " + host + " " + L_Text[9] + " " + port_text);
+  speak_quietly(L_Text[8] + " " + host + " " + L_Text[9] + " " + port_text);
 
   std::optional<uint16_t> port = usable_port(port_value);
   if (!port) {
@@ -298,7 +295,7 @@ JoinResult ConnectToServer() {
   SESS.ConnectionHND = conn;
   _push_event(tr("Połączono z serwerem", "Connected to server"));
   SendString("_P_HI" + R.Version);
-  say(L_Text[11]);
+  speak_quietly(L_Text[11]);
   auto_log("client: connected, greeting sent");
 
   // The time limit stays on the connection for the rest of the session.
@@ -339,7 +336,7 @@ JoinResult ConnectToServer() {
 
   music("InGame");
   CrowdControl("start");
-  say(L_Text[12]);
+  speak_quietly(L_Text[12]);
 
   GameLoop();
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});

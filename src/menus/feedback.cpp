@@ -163,7 +163,7 @@ FeedbackSeams& feedback_seams() {
 
 void reset_feedback_seams() { feedback_seams() = defaults(); }
 
-std::string _form_encode(const std::string& value) {
+std::string form_encode(const std::string& value) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : value) {
@@ -180,7 +180,7 @@ std::string _form_encode(const std::string& value) {
   return out;
 }
 
-FeedbackTechInfo _gather_tech_info() {
+FeedbackTechInfo gather_tech_info() {
   FeedbackSeams& s = feedback_seams();
   FeedbackTechInfo t;
   t.version = R.Version;
@@ -200,7 +200,7 @@ FeedbackTechInfo _gather_tech_info() {
   return t;
 }
 
-std::string _build_feedback_message(const FeedbackReport& r) {
+std::string build_feedback_message(const FeedbackReport& r) {
   const FlowTexts& tx = texts(r.polish);
   std::vector<std::string> lines;
   lines.push_back(tx.header);
@@ -268,7 +268,7 @@ bool _send_telegram_message(const std::string& text) {
     req.method = "POST";
     req.path = "/bot" + token + "/sendMessage";
     req.headers = {"Content-Type: application/x-www-form-urlencoded"};
-    req.body = "chat_id=" + _form_encode(chat) + "&text=" + _form_encode(text);
+    req.body = "chat_id=" + form_encode(chat) + "&text=" + form_encode(text);
     req.connect_timeout_ms = kSendTimeoutMs;
     req.total_timeout_ms = kSendTimeoutMs;
     req.max_body = kAnswerBodyLimit;
@@ -317,9 +317,9 @@ void _feedback_collect_and_send(const std::string& kind) {
   } catch (const std::exception&) {
   }
   report.message = message;
-  if (bug) report.tech = _gather_tech_info();
+  if (bug) report.tech = gather_tech_info();
 
-  const bool sent = _send_telegram_message(_build_feedback_message(report));
+  const bool sent = _send_telegram_message(build_feedback_message(report));
   if (sent) {
     s.info(tx.sent_title, tx.sent_text);
   } else {
@@ -327,7 +327,7 @@ void _feedback_collect_and_send(const std::string& kind) {
   }
 }
 
-bool _feedback_run_choice(int position) {
+bool feedback_run_choice(int position) {
   switch (position) {
     case 1:
       _feedback_collect_and_send("bug");
@@ -344,6 +344,6 @@ bool _feedback_run_choice(int position) {
 
 void FeedbackMenu() {
   // Returning is how the main menu comes back: it is the main menu's loop that called us.
-  while (!_feedback_run_choice(feedback_menu_choice())) {
+  while (!feedback_run_choice(feedback_menu_choice())) {
   }
 }

@@ -39,7 +39,7 @@ void reset_feedback_seams();
 // Shows the feedback menu and runs the chosen flow; returning brings the player back to the main menu.
 void FeedbackMenu();
 // The action for a position of the feedback menu; true when the menu is done, false to show it again.
-bool _feedback_run_choice(int position);
+bool feedback_run_choice(int position);
 
 // Asks for the name and the message, sends, and tells the player how it went. "bug" (in any case) is a
 // bug report with the technical section; anything else a suggestion.
@@ -73,9 +73,9 @@ struct FeedbackReport {
   std::optional<FeedbackTechInfo> tech;  // bug reports
 };
 
-std::string _build_feedback_message(const FeedbackReport& report);
+std::string build_feedback_message(const FeedbackReport& report);
 // The technical details as they stand now.
-FeedbackTechInfo _gather_tech_info();
+FeedbackTechInfo gather_tech_info();
 
 // application/x-www-form-urlencoded, UTF-8 bytes: "chat_id=...&text=...".
-std::string _form_encode(const std::string& value);
+std::string form_encode(const std::string& value);

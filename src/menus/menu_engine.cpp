@@ -52,13 +52,6 @@ void play(const std::string& name) {
   }
 }
 
-void say(const std::string& text) {
-  try {
-    Speak(text);
-  } catch (const std::exception&) {
-  }
-}
-
 bool sound_loaded(const std::string& name) {
   const SoundMgr::Entry* e = SND.entry(name);
   return e && e->has_sound && !e->missing;
@@ -183,7 +176,7 @@ bool blank(const std::string& s) { return s.find_first_not_of(kBlanks) == std::s
 
 }  // namespace
 
-void MenuLoop::speak_title() const { say(title); }
+void MenuLoop::speak_title() const { speak_quietly(title); }
 
 MenuSoundSet open_menu_sounds(const std::string& suffix) {
   MenuSoundSet s{"MOpen" + suffix, "MClick" + suffix, "MSelect" + suffix};
@@ -219,7 +212,7 @@ std::optional<char> pressed_jump_key() {
 }
 
 void ReadMenu(const std::vector<std::string>& items, int pos) {
-  if (pos >= 1 && pos <= static_cast<int>(items.size())) say(items[static_cast<std::size_t>(pos - 1)]);
+  if (pos >= 1 && pos <= static_cast<int>(items.size())) speak_quietly(items[static_cast<std::size_t>(pos - 1)]);
 }
 
 int _jump_to_letter_simple(const std::vector<std::string>& labels, int current, const std::string& ch) {
@@ -297,8 +290,8 @@ std::optional<int> _inline_choice_menu(const std::string& title, const std::vect
   if (entries.empty()) return std::nullopt;
   const int n = static_cast<int>(entries.size());
   int idx = std::clamp(start, 0, n - 1);
-  auto speak_entry = [&] { say(entries[static_cast<std::size_t>(idx)]); };
-  say(title);
+  auto speak_entry = [&] { speak_quietly(entries[static_cast<std::size_t>(idx)]); };
+  speak_quietly(title);
   speak_entry();
   for (;;) {
     ExamineKeyboard();
@@ -342,7 +335,7 @@ void ShowTitleScreen() {
     ChangeMusicTrack("title", 0);
   } catch (const std::exception&) {
   }
-  say(L_Text[20]);
+  speak_quietly(L_Text[20]);
   for (;;) {
     ExamineKeyboard();
     WaitWindowEvent(1);

@@ -20,13 +20,6 @@ std::string lower_ascii(std::string s) {
   return s;
 }
 
-void say(const std::string& text) {
-  try {
-    Speak(text);
-  } catch (const std::exception&) {
-  }
-}
-
 // "None" and the empty name both mean the system default.
 std::optional<std::string> named(const std::optional<std::string>& d) {
   if (d && !d->empty()) return d;
@@ -159,7 +152,7 @@ void AudioSettingsMenu() {
     switch (e.kind) {
       case AudioMenuEntry::Kind::Device: {
         if (named(MIX.CurrentAudioDevice) == e.device && named(CFG.PreferredAudioDevice) == e.device) {
-          say(t.already);
+          speak_quietly(t.already);
           break;
         }
         bool ok = false;
@@ -169,15 +162,15 @@ void AudioSettingsMenu() {
         } catch (const std::exception& ex) {
           _diag(std::string("audio menu: switch failed ") + ex.what());
         }
-        say(std::string(ok ? t.switched : t.not_switched) + e.plain);
+        speak_quietly(std::string(ok ? t.switched : t.not_switched) + e.plain);
         break;
       }
       case AudioMenuEntry::Kind::Refresh:
         devices = device_list();
-        say(t.refreshed);
+        speak_quietly(t.refreshed);
         break;
       case AudioMenuEntry::Kind::Info:
-        say(e.label);
+        speak_quietly(e.label);
         break;
       case AudioMenuEntry::Kind::Back:
         back_chosen = true;

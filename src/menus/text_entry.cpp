@@ -38,10 +38,7 @@ std::string trim(const std::string& s) {
 
 // The key that closed a dialog must not act again in the screen behind it.
 void reset_return_escape() {
-  try {
-    ResetInputEdges({SDLK_RETURN, SDLK_ESCAPE});
-  } catch (const std::exception&) {
-  }
+  absorb_failure("dialog: key reset", [] { ResetInputEdges({SDLK_RETURN, SDLK_ESCAPE}); });
 }
 
 bool has_console() {
@@ -102,14 +99,6 @@ std::optional<std::string> typed_character(const media::Event& ev) {
   return std::string(t);
 }
 
-template <typename F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
-
 // One drain of the event queue, the game's usual one (window, closing, volume keys, the host's countdown),
 // with every key press handed to the overlay as well. Stops as soon as the overlay is done; events behind
 // that stay queued for the next screen.
@@ -125,10 +114,7 @@ bool drain_into(OnKey&& on_key) {
       if (on_key(ev)) return true;
     }
   }
-  guarded([] { _keepalive_pump(); });
-  guarded([] { _process_volume_hold(); });
-  guarded([] { _maybe_commit_master_volume(); });
-  guarded(speech_pacer_pump);
+  run_pump_steps();
   return false;
 }
 

@@ -130,7 +130,8 @@ unsigned long long game_window() {
 void refocus_game() {
   try {
     os::bring_to_front(media::get().native_window_handle());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("dialog: game window to the front", e.what());
   }
 }
 

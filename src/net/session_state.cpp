@@ -3,6 +3,7 @@
 #include "io/input.h"
 #include "net/transport.h"
 #include "platform/media.h"
+#include "report/diag.h"
 
 SessionState SESS;
 
@@ -48,7 +49,8 @@ void arm_start_countdown(uint32_t ms) {
   try {
     int id = media::get().add_timer(ms, START_COUNTDOWN_EVENT());
     if (id != 0) SESS.CountdownTimer = id;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("net: start countdown not armed", e.what());
   }
 }
 
@@ -56,7 +58,8 @@ void cancel_start_countdown() {
   if (!SESS.CountdownTimer) return;
   try {
     media::get().remove_timer(*SESS.CountdownTimer);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("net: start countdown not removed", e.what());
   }
   SESS.CountdownTimer.reset();
 }

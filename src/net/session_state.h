@@ -9,20 +9,25 @@
 
 #include "net/socket.h"
 
-// Lives from a session's set-up to its clearing. reset_session_state() (called by reset_all_state)
-// closes whatever is still open.
-struct SessionState {
-  int AmServer = 0;                                // 1 on the hosting side
-  std::optional<netsock::Socket> OPID;             // the host's connection to its guest
-  std::optional<netsock::Socket> ConnectionHND;    // the guest's connection to the host
-  std::optional<int> CountdownTimer;               // the armed start-of-match timer, if any
+// What a connection leaves behind on the wire: wiped whole by clear_received (net/transport.h) when the
+// connection closes, so the next one starts from nothing of it.
+struct WireState {
   std::string NTW_String;                          // received text not yet cut into lines
   bool NTW_Skipping = false;                       // an overlong line is thrown away up to its "$"
-  bool StartingMatch = false;                      // server_start_match runs (its pause pumps events)
   bool AfterStart = false;                         // the line parsed last was the host's match start
   std::string NTW_Unsent;                          // sent text the system has not taken yet, in order
   uint32_t NTW_UnsentSince = 0;                    // when the system last took any of it
   bool NTW_PeerGone = false;                       // the peer stopped taking lines: the next frame clears
+};
+
+// Lives from a session's set-up to its clearing. reset_session_state() (called by reset_all_state)
+// closes whatever is still open.
+struct SessionState : WireState {
+  int AmServer = 0;                                // 1 on the hosting side
+  std::optional<netsock::Socket> OPID;             // the host's connection to its guest
+  std::optional<netsock::Socket> ConnectionHND;    // the guest's connection to the host
+  std::optional<int> CountdownTimer;               // the armed start-of-match timer, if any
+  bool StartingMatch = false;                      // server_start_match runs (its pause pumps events)
 };
 extern SessionState SESS;
 

@@ -68,7 +68,7 @@ void append_received(std::string_view text) {
     // line, and the rest of it as it comes, up to its "$". Complete lines before it stay.
     SESS.NTW_String.erase(tail);
     SESS.NTW_Skipping = true;
-    if (DIAG_ENABLED) _diag_peer("overlong", "net: dropped an overlong line from the peer", media::get().ticks());
+    if (DIAG_ENABLED) diag_peer("overlong", "net: dropped an overlong line from the peer", media::get().ticks());
     net_log("recv: overlong line dropped");
   }
 }
@@ -94,12 +94,8 @@ bool take_line(std::string& payload) {
 }
 
 void clear_received() {
-  SESS.NTW_String.clear();
-  SESS.NTW_Skipping = false;
-  SESS.AfterStart = false;
-  SESS.NTW_Unsent.clear();
-  SESS.NTW_PeerGone = false;
-  if (DIAG_ENABLED) _diag_peer_flush(media::get().ticks(), true);
+  static_cast<WireState&>(SESS) = WireState{};
+  if (DIAG_ENABLED) diag_peer_flush(media::get().ticks(), true);
 }
 
 namespace {

@@ -40,7 +40,7 @@ std::string temp_name_beside(const std::string& path) {
 bool flush_to_disk(std::FILE* f) {
   if (std::fflush(f) != 0) return false;
 #ifdef _WIN32
-  return _commit(_fileno(f)) == 0;
+  return commit(_fileno(f)) == 0;
 #else
   return fsync(fileno(f)) == 0;
 #endif

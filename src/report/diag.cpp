@@ -185,7 +185,7 @@ void write_count(PeerKind& k, uint32_t now_ms) {
 
 }  // namespace
 
-void _diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms) {
+void diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms) {
   if (!DIAG_ENABLED) return;
   try {
     for (PeerKind& k : g_peer_kinds) {
@@ -200,7 +200,32 @@ void _diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms) 
   }
 }
 
-void _diag_peer_flush(uint32_t now_ms, bool all) {
+void diag_absorbed(std::string_view where, std::string_view what) {
+  if (!DIAG_ENABLED) return;
+  try {
+    static std::mutex mutex;
+    static std::vector<std::pair<std::string, unsigned long long>> seen;  // WHERE, how many times
+    std::unique_lock<std::mutex> lock(mutex);
+    unsigned long long* count = nullptr;
+    for (auto& [w, n] : seen)
+      if (w == where) count = &n;
+    if (!count) {
+      seen.emplace_back(std::string(where), 0);
+      count = &seen.back().second;
+    }
+    const unsigned long long n = ++*count;
+    lock.unlock();
+    if ((n & (n - 1)) != 0) return;  // not a power of two
+    std::string line(where);
+    line += ": ";
+    line += what;
+    if (n > 1) line += " (" + std::to_string(n) + " times)";
+    _diag(line);
+  } catch (const std::exception&) {
+  }
+}
+
+void diag_peer_flush(uint32_t now_ms, bool all) {
   try {
     for (PeerKind& k : g_peer_kinds)
       if (k.unwritten > 0 && (all || now_ms - k.last_written >= kDiagPeerCountMs)) write_count(k, now_ms);

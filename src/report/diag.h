@@ -17,13 +17,29 @@ void _diag(const std::string& msg);
 // only the first of each kind is written; the rest are counted, and a count entry ("net: dropped 812
 // malformed S lines") follows at most once every kDiagPeerCountMs. `now_ms`: the game's ticks.
 inline constexpr uint32_t kDiagPeerCountMs = 1000;
-void _diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms);
+void diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms);
+// A failure absorbed where it happened (a notice not said, one step of the event pump): logged as
+// "WHERE: WHAT". Such a step can fail at every frame, so after the first entry for a WHERE only the 2nd,
+// 4th, 8th ... are written, each with its count: the log stays short however long the failure lasts.
+void diag_absorbed(std::string_view where, std::string_view what);
+
+// Runs `f`; a failure stops `f` alone and is logged by diag_absorbed. An orderly exit (which is no
+// std::exception) goes through.
+template <typename F>
+void absorb_failure(std::string_view where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    diag_absorbed(where, e.what());
+  }
+}
+
 // Closes the open log; the next entry opens it again. Windows keeps a folder that holds an open file, so
 // whoever removes the log's folder closes the log first.
 void close_diag_log();
 // Writes the counts that are due (all of them with `all`, which also forgets the kinds seen: the next
 // session's first entries are written whole again).
-void _diag_peer_flush(uint32_t now_ms, bool all = false);
+void diag_peer_flush(uint32_t now_ms, bool all = false);
 
 // "[2026-12-15 03:04:05.123456] " style stamp of the given local time (microseconds since the epoch).
 std::string diag_stamp(long long epoch_us);

@@ -94,7 +94,8 @@ void init_direct_speech() {
   try {
     set_direct_speech(open_speechd());
     _diag(g_client ? "speech: speech-dispatcher connected" : "speech: speech-dispatcher not available");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("speech: speech-dispatcher", e.what());
   }
 }
 
@@ -115,7 +116,8 @@ void speak_direct(const std::string& text, bool cancel_first) {
     }
     if (cancel_first) g_client->cancel();
     g_client->say(text);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("speech: speech-dispatcher", e.what());
   }
 }
 
@@ -123,6 +125,7 @@ void cancel_direct_speech() {
   if (!g_client) return;
   try {
     g_client->cancel();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("speech: speech-dispatcher", e.what());
   }
 }

@@ -23,7 +23,8 @@ void _open_window() {
   m.present_black();
   try {
     os::bring_to_front(m.native_window_handle());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("window: to the front", e.what());
   }
 }
 
@@ -57,7 +58,7 @@ void speak_quietly(const std::string& text) {
   }
 }
 
-void _speak_now(const std::string& text, bool cancel_direct) {
+void speak_now(const std::string& text, bool cancel_direct) {
   // A screen reader announces changes only: alternating a trailing blank makes a repeated message a change.
   SPK.title.assign(text);
   if (SPK._speak_toggle == 0) SPK.title.push_back(' ');

@@ -25,4 +25,4 @@ void speak_quietly(const std::string& text);
 
 // One message out, now: the window title (with the toggle's trailing blank) and the direct speech,
 // which first stops what it was saying when `cancel_direct` is set. Only the pacer calls it.
-void _speak_now(const std::string& text, bool cancel_direct);
+void speak_now(const std::string& text, bool cancel_direct);

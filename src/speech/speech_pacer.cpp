@@ -20,7 +20,7 @@ bool due(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) 
 // One message out: the title and the direct speech, and the hold starts.
 void emit(const std::string& text) {
   const bool paced = PACE.enabled;
-  _speak_now(text, !paced);
+  speak_now(text, !paced);
   if (direct_speech()) PACE.direct_said = true;
   if (!paced) return;
   PACE.hold_until = md().ticks() + speech_hold_ms(text);
@@ -145,7 +145,8 @@ void speech_last_words() {
       speech_pacer_pump();
       m.delay(1);
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("speech: last words", e.what());
   }
 }
 
@@ -155,6 +156,7 @@ void speak_before_dialog(const std::string& prompt) {
     speech_flush();
     speak_direct(prompt, !PACE.enabled);
     PACE.direct_said = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("speech: prompt before a dialog", e.what());
   }
 }

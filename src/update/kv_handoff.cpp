@@ -87,7 +87,7 @@ int run_update_handoff(const std::vector<std::string>& args) {
   return 0;
 }
 
-void _delete_downloaded_build_on_start() {
+void delete_downloaded_build_on_start() {
   UpdateOs& sys = update_os();
   if (!sys.windows) return;
   std::optional<std::string> named = os::get_env("KORVEL_DELETE_ON_START");
@@ -103,7 +103,7 @@ void _delete_downloaded_build_on_start() {
   }
 }
 
-void _wait_after_update_handoff() {
+void wait_after_update_handoff() {
   UpdateOs& sys = update_os();
   if (!sys.windows) return;
   std::optional<std::string> from = os::get_env("KORVEL_FROM_UPDATER");

@@ -288,7 +288,7 @@ bool updater_speaks_polish(const std::string& language) {
   return true;
 }
 
-std::string _version_from_bytes(const std::string& raw) {
+std::string version_from_bytes(const std::string& raw) {
   std::string text = trim(drop_undecodable(raw.substr(0, kVersionBytes)));
   return trim(text.substr(0, first_line_end(text)));
 }
@@ -298,7 +298,7 @@ std::optional<std::string> _read_server_version(int timeout_s) {
   r.max_body = kVersionBytes;
   https::Response resp = https::perform(update_server().server, r);
   if (!resp.answered || resp.status != 200) return std::nullopt;
-  std::string version = _version_from_bytes(resp.body);
+  std::string version = version_from_bytes(resp.body);
   if (version.empty()) return std::nullopt;
   return version;
 }

@@ -57,7 +57,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
 std::optional<std::string> _read_server_version(int timeout_s = 5);
 
 // The version file's first 1024 bytes reduced to its first line: undecodable bytes dropped, blanks trimmed.
-std::string _version_from_bytes(const std::string& raw);
+std::string version_from_bytes(const std::string& raw);
 
 // Downloads the server's build, checks that its signature covers `version` (the version the server
 // offers it as) and the file, and returns the path of the file; absent on any failure, and then no file
@@ -84,6 +84,6 @@ int run_update_handoff(const std::vector<std::string>& args);
 
 // Start-up, first thing after the entry line: the game the hand-off started removes the downloaded build.
 // Runs only on Windows, where the hand-off is used.
-void _delete_downloaded_build_on_start();
+void delete_downloaded_build_on_start();
 // Start-up, after the mixer opened: a game started by the hand-off gives the old one time to end first.
-void _wait_after_update_handoff();
+void wait_after_update_handoff();

@@ -119,7 +119,7 @@ TEST_F(MusicTest, NoTrackOrMusicPausedByFocusLeavesTheVolumeAlone) {
 TEST_F(MusicTest, StartUpVolumeComesFromTheMusicSettingBeforeAnyTrack) {
   CFG.Config_MusicVolume = 5.0;
   CFG.Config_MasterVolume = 50;
-  _apply_startup_music_volume();
+  apply_startup_music_volume();
   EXPECT_EQ(sim.music_vol, 32);
 }
 

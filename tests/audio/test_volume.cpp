@@ -106,7 +106,7 @@ TEST_F(VolumeTest, AHoldWhoseKeyReadsUpSpeaksTheFinalValueAndSavesSoon) {
   VOL._volume_hold_state[SDLK_HOME] = 0;
   VOL._volume_hold_repeat[SDLK_HOME] = true;  // repeated, and then its key-up was never seen
   _process_volume_hold();
-  EXPECT_FALSE(_volume_hold_running(SDLK_HOME));
+  EXPECT_FALSE(volume_hold_running(SDLK_HOME));
   EXPECT_EQ(spoken(), std::vector<std::string>{"Game volume 31 percent"});
   EXPECT_EQ(VOL._master_volume_save_due, sim.now() + 100);
 }
@@ -243,7 +243,7 @@ TEST_F(VolumeTest, AnExitSavesWhatIsStillDeferred) {
     } catch (const ProgramExit&) {
     }
     EXPECT_EQ(saves, 1) << c.name;
-    EXPECT_FALSE(VOL._master_volume_dirty || VOL._music_volume_dirty) << c.name;
+    EXPECT_FALSE(VOL._master_volume_dirty || VOL.music_volume_dirty) << c.name;
   }
 }
 

@@ -40,7 +40,7 @@ void check_editor() {
   if (CHAT.ChatSelAnchor && (*CHAT.ChatSelAnchor < 0 || *CHAT.ChatSelAnchor > n)) __builtin_trap();
   for (char32_t c : CHAT.ChatInputText)
     if (c < 0x20 || c == 0x7F || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) __builtin_trap();
-  if (!is_valid_utf8(_chat_text())) __builtin_trap();
+  if (!is_valid_utf8(chat_text())) __builtin_trap();
 }
 
 // What the host receives for a message written as `typed`: "_P_CHAT", the text trimmed of blanks at
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ev.key = k < 0xC0 ? kKeys[k % std::size(kKeys)] : static_cast<media::Keycode>(k);
       ev.mod = kMods[data[i + 1] % std::size(kMods)];
       std::memcpy(ev.text, data + i + 2, 4);
-      const std::string before = _chat_text();
+      const std::string before = chat_text();
       _chat_keydown(ev);
       check_editor();
       if (!CHAT.ChatInputActive) {
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     media::Event enter;
     enter.type = media::EventType::KeyDown;
     enter.key = SDLK_RETURN;
-    const std::string before = _chat_text();
+    const std::string before = chat_text();
     _chat_keydown(enter);
     check_sent(fds[1], before);
   } catch (const ProgramExit&) {

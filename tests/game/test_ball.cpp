@@ -93,8 +93,8 @@ TEST_F(BallTest, TheServeTakesItsAngleFromTheKeysHeld) {
 
 TEST_F(BallTest, StrokeLinesGoOutInTheirOrderAsWholeThousandths) {
   using Lines = std::array<std::string, 4>;
-  EXPECT_EQ(_serve_lines(1, 0.06, 0.25), (Lines{"_P_BD1", "_P_BQ250", "_P_BS60", "_P_BE"}));
-  EXPECT_EQ(_return_lines(3, 0.0719, 0.0019), (Lines{"_P_BD3", "_P_BS71", "_P_BQ1", "_P_BE"}));
+  EXPECT_EQ(serve_lines(1, 0.06, 0.25), (Lines{"_P_BD1", "_P_BQ250", "_P_BS60", "_P_BE"}));
+  EXPECT_EQ(return_lines(3, 0.0719, 0.0019), (Lines{"_P_BD3", "_P_BS71", "_P_BQ1", "_P_BE"}));
 }
 
 TEST_F(BallTest, AReturnIsAngledByWhereThePaddleMetTheBall) {
@@ -179,7 +179,7 @@ TEST_F(BallTest, TheComputerDecidesOneFrameAfterTheBallArrives) {
   frames(1);
   EXPECT_GE(M.ball.y, Config_BoardDepth);
   EXPECT_EQ(M.ball.going, 2) << "the ball waits at the far end";
-  EXPECT_NEAR(M.Oponent.x, 10.7 + _bot_step_length(), 1e-9);
+  EXPECT_NEAR(M.Oponent.x, 10.7 + bot_step_length(), 1e-9);
   frames(1);
   EXPECT_EQ(M.ball.going, 1);
   EXPECT_EQ(M.Me.score, 0);

@@ -61,14 +61,14 @@ TEST_F(BotTest, ChangingTheLevelMidMatchKeepsTheBallInPlayAtItsSpeed) {
 TEST_F(BotTest, ItReAimsEvery400MsAndSteps066AtTheLevel2Serve) {
   begin(2);
   approaching(R.T.BallBaseSpeed * (1 + R.T.ServeSpeedBoostFactor));  // ratio 1.2
-  EXPECT_EQ(_bot_react_ms(), 400);
-  EXPECT_NEAR(_bot_step_length(), 0.66, 1e-12);
+  EXPECT_EQ(bot_react_ms(), 400);
+  EXPECT_NEAR(bot_step_length(), 0.66, 1e-12);
 
   std::vector<uint32_t> aims;
   M.Oponent.x = 15;
   for (int ms = 0; ms < 1300; ++ms) {
     const uint32_t last = M.BotLastReactTick;
-    _bot_move();
+    bot_move();
     if (M.BotLastReactTick != last) aims.push_back(M.BotLastReactTick);
     sim.delay(1);
   }
@@ -77,7 +77,7 @@ TEST_F(BotTest, ItReAimsEvery400MsAndSteps066AtTheLevel2Serve) {
 
   M.ball.x = 29;
   M.BotLastReactTick = 0;
-  _bot_move();
+  bot_move();
   EXPECT_NEAR(M.Oponent.x, 15.66, 1e-12) << "one step toward its new aim";
 }
 
@@ -94,13 +94,13 @@ TEST_F(BotTest, AFasterBallShortensTheReactionDownToItsFloor) {
     SCOPED_TRACE(testing::Message() << c.level << " " << c.ratio);
     set_bot_difficulty(c.level);
     approaching(R.T.BallBaseSpeed * c.ratio);
-    EXPECT_EQ(_bot_react_ms(), c.react);
-    EXPECT_NEAR(_bot_step_length(), c.step, 1e-12);
+    EXPECT_EQ(bot_react_ms(), c.react);
+    EXPECT_NEAR(bot_step_length(), c.step, 1e-12);
   }
   set_bot_difficulty(5);
   R.BotReactDelayMs = 200;
   approaching(R.T.BallBaseSpeed);
-  EXPECT_EQ(_bot_react_ms(), 210) << "never below the floor";
+  EXPECT_EQ(bot_react_ms(), 210) << "never below the floor";
 }
 
 TEST_F(BotTest, TheStepSoundPlaysAtMostOncePerUnitAndPer50Ms) {
@@ -109,7 +109,7 @@ TEST_F(BotTest, TheStepSoundPlaysAtMostOncePerUnitAndPer50Ms) {
   M.Oponent.x = 1;
   const std::size_t before = sim.plays.size();
   for (int f = 0; f < 12; ++f) {
-    _bot_move();
+    bot_move();
     sim.delay(18);
   }
   EXPECT_NEAR(M.Oponent.x, std::min(29.0, 1 + 12 * 1.4), 1e-9);
@@ -127,7 +127,7 @@ TEST_F(BotTest, ItHesitatesAtItsErrorChance) {
   R.BotErrorChance = 1.0;
   M.Oponent.x = 10;
   for (int f = 0; f < 20; ++f) {
-    _bot_move();
+    bot_move();
     sim.delay(18);
   }
   EXPECT_EQ(M.Oponent.x, 10);

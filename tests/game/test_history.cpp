@@ -16,11 +16,11 @@ class HistoryTest : public MatchTest {
     PACE.enabled = false;
   }
   std::string back(bool shift = false) {
-    _history_back(shift);
+    history_back(shift);
     return spoken().back();
   }
   std::string forward(bool shift = false) {
-    _history_forward(shift);
+    history_forward(shift);
     return spoken().back();
   }
 };
@@ -28,10 +28,10 @@ class HistoryTest : public MatchTest {
 TEST_F(HistoryTest, BrowsingAnEmptyHistorySaysSo) {
   EXPECT_EQ(back(), "No items");
   EXPECT_EQ(forward(true), "No items");
-  _history_switch();
+  history_switch();
   EXPECT_EQ(spoken().back(), "Chat");
   EXPECT_EQ(back(), "No messages");
-  _history_switch();
+  history_switch();
   EXPECT_EQ(spoken().back(), "Events");
   EXPECT_EQ(count_played(SFX_Buffer_Next), 2);
   EXPECT_EQ(count_played(SFX_Buffer_ItemNext), 3);
@@ -72,7 +72,7 @@ TEST_F(HistoryTest, ChatEntriesPlayTheirSoundsBeforeSpeaking) {
 TEST_F(HistoryTest, PolishNamesAndEmptyMessages) {
   CFG.config_Language = "pl";
   EXPECT_EQ(back(), "Brak pozycji");
-  _history_switch();
+  history_switch();
   EXPECT_EQ(spoken().back(), "Czat");
   EXPECT_EQ(back(), "Brak wiadomości");
 }

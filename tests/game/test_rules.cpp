@@ -65,8 +65,8 @@ TEST_F(RulesTest, LengthsModesAndLabels) {
   EXPECT_EQ(_net_difficulty_label("pl", 5), "Niemożliwy");
   EXPECT_EQ(_net_difficulty_label("en", 0), "Normal");
   EXPECT_EQ(_net_difficulty_label("en", "abc"), "Normal");
-  EXPECT_EQ(_bot_difficulty_label("en", 3), "Hard");
-  EXPECT_EQ(_bot_difficulty_label("pl", 3), "Trudny");
+  EXPECT_EQ(bot_difficulty_label("en", 3), "Hard");
+  EXPECT_EQ(bot_difficulty_label("pl", 3), "Trudny");
 }
 
 TEST_F(RulesTest, ApplyingALengthTakesOnlySevenElevenOrTwentyOne) {

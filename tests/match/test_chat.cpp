@@ -181,7 +181,7 @@ TEST_F(ChatSending, ReturnSendsTheLineWithDollarsMadeBlanks) {
 
 TEST_F(ChatSending, ADollarAloneIsSentAsOneBlank) {
   connect_as(false);
-  EXPECT_TRUE(_send_chat_text("$"));
+  EXPECT_TRUE(send_chat_text("$"));
   EXPECT_EQ(sent_to_peer(), "_P_CHAT $");
 }
 
@@ -192,7 +192,7 @@ TEST_F(ChatSending, BlanksOnlySendNothingAndTheEditorSaysEmpty) {
   _chat_keydown(key_event(plain(SDLK_RETURN)));
   EXPECT_EQ(sent_to_peer(), "");
   EXPECT_EQ(spoken().back(), "Empty");
-  EXPECT_FALSE(_send_chat_text(" \t "));
+  EXPECT_FALSE(send_chat_text(" \t "));
 }
 
 TEST_F(ChatSending, EscapeDropsTheText) {
@@ -222,7 +222,7 @@ TEST_F(ChatSending, ThePumpHandsKeysToTheOpenEditorAndLatchesNone) {
   sim.key_down_at(0, SDLK_h, 0, "h");
   sim.key_down_at(0, SDLK_i, 0, "i");
   ExamineKeyboard();
-  EXPECT_EQ(_chat_text(), "hi");
+  EXPECT_EQ(chat_text(), "hi");
   EXPECT_TRUE(IN._key_tap_latch.empty());
 }
 

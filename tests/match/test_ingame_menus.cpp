@@ -225,7 +225,7 @@ TEST_F(InGameMenu, F2SendsWhatIsTypedInTheEntry) {
   TEXT_ENTRY.overlay_single = [](const std::string&, const std::string&, const std::string&) {
     return std::string(" cześć $ ");
   };
-  _write_chat_message();
+  write_chat_message();
   // Trimmed first, then the terminator made a blank.
   EXPECT_EQ(sent(), "_P_CHATcześć  $");
   EXPECT_EQ(HIST.ChatBuffer.back(), "Me: cześć  ");
@@ -238,7 +238,7 @@ TEST_F(InGameMenu, F2OpensTheLineEditorWhenNoWayOfTypingWorks) {
     throw std::runtime_error("no window");
   };
   TEXT_ENTRY.has_console = [] { return false; };
-  _write_chat_message();
+  write_chat_message();
   EXPECT_FALSE(DLG.ChatGUIAvailable);
   EXPECT_EQ(CHAT.ChatInputActive, 1);
   EXPECT_EQ(spoken().back(), "Type a message. Edit field. Empty.");
@@ -251,7 +251,7 @@ TEST_F(InGameMenu, AnAnswerIsSentEvenAfterTypingOnceFailedEverywhere) {
   TEXT_ENTRY.overlay_single = [](const std::string&, const std::string&, const std::string&) {
     return std::string("back again");
   };
-  _write_chat_message();
+  write_chat_message();
   EXPECT_EQ(sent(), "_P_CHATback again$");
   EXPECT_EQ(CHAT.ChatInputActive, 0);
 }
@@ -259,7 +259,7 @@ TEST_F(InGameMenu, AnAnswerIsSentEvenAfterTypingOnceFailedEverywhere) {
 TEST_F(InGameMenu, AnEmptyAnswerSendsNothingAndSaysNothing) {
   host_session();
   TEXT_ENTRY.overlay_single = [](const std::string&, const std::string&, const std::string& def) { return def; };
-  _write_chat_message();
+  write_chat_message();
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(spoken().back(), "Message");
   EXPECT_TRUE(HIST.ChatBuffer.empty());

@@ -222,8 +222,8 @@ TEST_F(Feedback, TheDeviceLinesFollowWhatIsInUseAndPreferred) {
     r.bug = true;
     r.sender = "x";
     r.message = "m";
-    r.tech = _gather_tech_info();
-    std::string text = _build_feedback_message(r);
+    r.tech = gather_tech_info();
+    std::string text = build_feedback_message(r);
     ASSERT_GE(text.size(), c.tail.size()) << c.what;
     EXPECT_EQ(text.substr(text.size() - c.tail.size()), c.tail) << c.what;
     EXPECT_EQ(text.find("Karta dźwiękowa (aktywna)"), text.size() - c.tail.size()) << c.what;
@@ -243,7 +243,7 @@ TEST_F(Feedback, TheSystemLinesFollowThePlatformAndLeaveOutWhatIsUnknown) {
   r.message = "m";
   r.tech = t;
   r.polish = true;
-  std::string text = _build_feedback_message(r);
+  std::string text = build_feedback_message(r);
   EXPECT_NE(text.find("\nWersja gry: 1.25\nSystem operacyjny: Windows 10 (10.0.19045)\nArchitektura: AMD64\n"
                       "Tryb uruchomienia: zbudowany EXE\n"),
             std::string::npos)
@@ -251,11 +251,11 @@ TEST_F(Feedback, TheSystemLinesFollowThePlatformAndLeaveOutWhatIsUnknown) {
   EXPECT_EQ(text.find("Czas: "), std::string::npos);  // no clock, no time line
 
   r.tech->system = {"Windows", "10", "10.0.19045", ""};
-  text = _build_feedback_message(r);
+  text = build_feedback_message(r);
   EXPECT_EQ(text.find("Architektura"), std::string::npos);
   r.tech->windows = false;
   r.tech->system = {};
-  text = _build_feedback_message(r);
+  text = build_feedback_message(r);
   EXPECT_EQ(text.find("System operacyjny"), std::string::npos);
   EXPECT_NE(text.find("Wersja gry: 1.25\nTryb uruchomienia: zbudowany EXE\n"), std::string::npos) << text;
 }
@@ -370,7 +370,7 @@ TEST_F(Feedback, TheMenuPositionsChooseTheFlow) {
   const Case cases[] = {{1, true, 2}, {2, true, 2}, {3, true, 0}, {0, false, 0}, {4, false, 0}};
   for (const Case& c : cases) {
     asked.clear();
-    EXPECT_EQ(_feedback_run_choice(c.position), c.done) << c.position;
+    EXPECT_EQ(feedback_run_choice(c.position), c.done) << c.position;
     EXPECT_EQ(asked.size(), c.entries) << c.position;
   }
   auto reqs = service->requests();
@@ -393,5 +393,5 @@ TEST(FeedbackForm, EncodingKeepsOnlyTheUnreservedCharacters) {
       {"+%/?#", "%2B%25%2F%3F%23"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(_form_encode(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(form_encode(c.in), c.out) << c.in;
 }

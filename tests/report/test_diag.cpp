@@ -140,11 +140,11 @@ TEST_F(DiagFolder, TheLogFollowsTheWorkingFolderAndComesBackWhenDeleted) {
 // Entries the peer causes: the first of each kind, then a count at most once a second.
 TEST_F(DiagFolder, ThePeersFaultsAreCountedOncePerSecond) {
   DIAG_ENABLED = true;
-  for (uint32_t t = 0; t < 2500; ++t) _diag_peer("malformed S", "net: first S", t);  // one a millisecond
-  _diag_peer("unexpected G", "net: first G", 2500);
-  _diag_peer_flush(2600);  // nothing due yet: the last S count was at 2000
+  for (uint32_t t = 0; t < 2500; ++t) diag_peer("malformed S", "net: first S", t);  // one a millisecond
+  diag_peer("unexpected G", "net: first G", 2500);
+  diag_peer_flush(2600);  // nothing due yet: the last S count was at 2000
   const std::string mid = slurp("zt_diag.log");
-  _diag_peer_flush(2600, true);
+  diag_peer_flush(2600, true);
   std::vector<std::string> entries;
   std::istringstream in(slurp("zt_diag.log"));
   for (std::string line; std::getline(in, line);) entries.push_back(line.substr(line.find("] ") + 2));
@@ -154,9 +154,9 @@ TEST_F(DiagFolder, ThePeersFaultsAreCountedOncePerSecond) {
                                                "net: dropped 499 malformed S lines"}));
   EXPECT_EQ(mid.find("499"), std::string::npos);
   // A new session starts afresh: its first entry is written whole again.
-  _diag_peer("unexpected G", "net: first G again", 5000);
+  diag_peer("unexpected G", "net: first G again", 5000);
   EXPECT_NE(slurp("zt_diag.log").find("net: first G again"), std::string::npos);
-  _diag_peer_flush(0, true);
+  diag_peer_flush(0, true);
 }
 
 int run_probe(const std::string& args, std::string& out) {

@@ -225,7 +225,7 @@ TEST_F(PacedFlows, APointSequenceKeepsItsTiming) {
     M.ServeActive = 1;
     M.ServeTurnUsed = 0;
     seed_game_rng(7);
-    _point_for_me();
+    point_for_me();
     Run r;
     r.titles = timed(fresh);
     for (const auto& p : fresh.plays) r.plays.emplace_back(p.path, p.time);

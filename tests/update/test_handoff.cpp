@@ -158,7 +158,7 @@ TEST_F(HandoffSeam, TheNewGameDeletesTheDownloadedBuildWithRetries) {
     sleeps.clear();
     remove_failures = c.remove_failures;
     ::setenv("KORVEL_DELETE_ON_START", file.c_str(), 1);
-    _delete_downloaded_build_on_start();
+    delete_downloaded_build_on_start();
     EXPECT_EQ(::getenv("KORVEL_DELETE_ON_START"), nullptr) << c.what;
     EXPECT_EQ(sleeps, c.sleeps) << c.what;
     EXPECT_EQ(fs::exists(file), c.remove_failures >= 40) << c.what;
@@ -177,8 +177,8 @@ TEST_F(HandoffSeam, TheStartUpStepsRunOnlyWhereTheHandOffIsUsed) {
   update_os().windows = false;
   ::setenv("KORVEL_DELETE_ON_START", file.c_str(), 1);
   ::setenv("KORVEL_FROM_UPDATER", "1", 1);
-  _delete_downloaded_build_on_start();
-  _wait_after_update_handoff();
+  delete_downloaded_build_on_start();
+  wait_after_update_handoff();
   EXPECT_TRUE(fs::exists(file));
   EXPECT_NE(::getenv("KORVEL_DELETE_ON_START"), nullptr);
   EXPECT_TRUE(sleeps.empty());
@@ -197,7 +197,7 @@ TEST_F(HandoffSeam, OnlyFromUpdaterOneWaitsBeforeTheWindow) {
     } else {
       ::unsetenv("KORVEL_FROM_UPDATER");
     }
-    _wait_after_update_handoff();
+    wait_after_update_handoff();
     EXPECT_EQ(sleeps, c.sleeps) << (c.value ? c.value : "(unset)");
     if (c.value) {
       EXPECT_STREQ(::getenv("KORVEL_FROM_UPDATER"), c.value);  // the variable stays

@@ -149,7 +149,7 @@ TEST(UpdateVersionText, UndecodableBytesBlanksAndLaterLinesFallAway) {
       {"", ""},
       {std::string(1023, 'a') + "\xc5\x82", std::string(1023, 'a')},  // a character cut in two at the limit
   };
-  for (const Case& c : cases) EXPECT_EQ(_version_from_bytes(c.raw), c.version) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(version_from_bytes(c.raw), c.version) << c.raw;
 }
 
 TEST_F(UpdateCheck, NoUsableAnswerStartsTheGameAfterTheUnreachableLine) {

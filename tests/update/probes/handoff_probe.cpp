@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   record += std::string("own_session=") + (::getsid(0) == ::getpid() ? "1" : "0") + "\n";
 #endif
   update_os().windows = true;
-  _delete_downloaded_build_on_start();
+  delete_downloaded_build_on_start();
   record += "delete_on_start_after=" + os::get_env("KORVEL_DELETE_ON_START").value_or("<unset>") + "\n";
 
   {
