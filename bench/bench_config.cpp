@@ -13,6 +13,8 @@
 #include "files/config.h"
 #include "files/settings.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 
 namespace {

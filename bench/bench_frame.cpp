@@ -31,6 +31,8 @@
 #include "net/transport.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 constexpr double kFrameMs = 18.0;

@@ -18,6 +18,8 @@
 #include "net/transport.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 constexpr double kFrameUs = 18000.0;

@@ -7,6 +7,8 @@
 
 #include "bench_support.h"
 
+using namespace korvel;
+
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -35,6 +35,8 @@
 #include "net/transport.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 extern char** environ;
 
 namespace {
@@ -210,7 +212,7 @@ void BM_StrokeToIncomingBall(benchmark::State& state) {
 
 }  // namespace
 
-namespace bench {
+namespace korvel::bench {
 
 // The guest's side of the benchmark, in its own process: joins, plays, writes down what it saw.
 int run_net_guest(const char* port, const char* file) {
@@ -226,6 +228,6 @@ int run_net_guest(const char* port, const char* file) {
   return side.played_frames > 0 ? 0 : 1;
 }
 
-}  // namespace bench
+}  // namespace korvel::bench
 
 BENCHMARK(BM_StrokeToIncomingBall)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

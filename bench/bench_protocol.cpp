@@ -12,6 +12,8 @@
 #include "net/session_state.h"
 #include "net/transport.h"
 
+using namespace korvel;
+
 namespace {
 
 // One chunk of typical traffic: `lines` lines, mostly paddle steps, a stroke every tenth line, a chat

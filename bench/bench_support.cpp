@@ -21,8 +21,6 @@
 #include "platform/media.h"
 #include "match/runner.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 std::atomic<uint64_t> g_allocations{0};
@@ -40,6 +38,10 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace korvel {
+
+namespace fs = std::filesystem;
 
 namespace bench {
 
@@ -147,3 +149,5 @@ double percentile(std::vector<double> v, double p) {
 }
 
 }  // namespace bench
+
+}  // namespace korvel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 namespace bench {
 
 // The start-up sequence of the game on the real SDL media (dummy video and audio drivers unless the
@@ -55,3 +57,5 @@ int run_net_guest(const char* port, const char* file);
 double percentile(std::vector<double> v, double p);
 
 }  // namespace bench
+
+}  // namespace korvel

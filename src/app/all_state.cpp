@@ -18,6 +18,8 @@
 #include "net/session_state.h"
 #include "speech/speech.h"
 
+namespace korvel {
+
 void reset_all_state() {
   reset_match_state();
   reset_run_state();
@@ -38,3 +40,5 @@ void reset_all_state() {
   SND.clear();
   reset_feedback_state();
 }
+
+}  // namespace korvel

@@ -17,6 +17,8 @@
 #include "report/diag.h"
 #include "menus/feedback.h"
 
+namespace korvel {
+
 namespace {
 
 int g_menus_running = 0;
@@ -132,3 +134,5 @@ void HandleMenus() {
     }
   }
 }
+
+}  // namespace korvel

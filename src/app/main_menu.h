@@ -6,6 +6,8 @@
 
 #include "menus/menu_engine.h"
 
+namespace korvel {
+
 // Shows the main menu and carries out the choices until one ends the main-menu flow. Everything it starts
 // returns to it and the main menu is shown again: the stack stays flat over any number of matches.
 // A call made while the main menu is already running (an activity "showing the main menu") returns at once,
@@ -18,3 +20,5 @@ void ConnectMenu();
 // A port answer: a decimal whole number with blanks around it allowed; nothing for anything else
 // (or for a number no port field can hold).
 std::optional<int> parse_port_answer(const std::string& answer);
+
+}  // namespace korvel

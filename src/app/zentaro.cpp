@@ -36,6 +36,8 @@
 #include "report/diag.h"
 #include "update/kv_update.h"
 
+namespace korvel {
+
 namespace {
 
 std::string lower(std::string s) {
@@ -166,3 +168,5 @@ int program_entry(std::vector<std::string> args) {
     return 0;
   });
 }
+
+}  // namespace korvel

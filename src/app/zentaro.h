@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 // Fills AUTO (and the language code) from the arguments after the program name. `languages` lists
 // the language codes that have a file; it is asked only when an argument could be one.
 void parse_command_line(std::vector<std::string> args, const std::function<std::vector<std::string>()>& languages);
@@ -18,3 +20,5 @@ void korvel_main();
 // The process entry: the hand-off dispatch, diagnostics, the crash guard. `args` are the arguments
 // after the program's name, as UTF-8 (os::command_line_args). Returns the exit status.
 int program_entry(std::vector<std::string> args);
+
+}  // namespace korvel

@@ -4,6 +4,8 @@
 #include "files/lang.h"
 #include "speech/speech.h"
 
+namespace korvel {
+
 const std::string SFX_Ballsound = "SFX_Ballsound", SFX_BallBorder = "SFX_BallBorder", SFX_MeBorder = "SFX_MeBorder",
                   SFX_OpBorder = "SFX_OpBorder", SFX_MeMove = "SFX_MeMove", SFX_OpMove = "SFX_OpMove",
                   SFX_Hit_Me = "SFX_Hit_Me", SFX_Hit_Op = "SFX_Hit_Op", SFX_Won = "SFX_Won", SFX_Lost = "SFX_Lost",
@@ -77,3 +79,5 @@ void LoadSounds() {
   load_effect(SFX_Chat_Incoming, "Misc/radio.ogg");
   load_effect(SFX_Chat_Sent, "Misc/radiosend.ogg");
 }
+
+}  // namespace korvel

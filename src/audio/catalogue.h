@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+namespace korvel {
+
 extern const std::string SFX_Ballsound, SFX_BallBorder, SFX_MeBorder, SFX_OpBorder, SFX_MeMove, SFX_OpMove,
     SFX_Hit_Me, SFX_Hit_Op, SFX_Won, SFX_Lost, SFX_Crowd_Chant, SFX_Crowd_Lost, SFX_Crowd_Won, SFX_Crowd_Loop,
     SFX_Buffer_Next, SFX_Buffer_ItemNext, SFX_Chat_Incoming, SFX_Chat_Sent;
@@ -18,3 +20,5 @@ extern const std::array<std::string, 3> SFX_Crowd_OK;        // 2
 extern const std::array<std::string, 4> SFX_Crowd_Oh;        // 3
 
 void LoadSounds();
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 namespace {
 
 std::string trim(const std::string& s) {
@@ -69,3 +71,5 @@ bool _auto_pick_audio_device() {
   }
   return false;
 }
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 
 #include "audio/mixer.h"
 
+namespace korvel {
+
 // Playback device names in the system's order, trimmed, without blanks or repeats. Never fails: a
 // failure yields fewer or no names.
 std::vector<std::string> _list_audio_devices();
@@ -18,3 +20,5 @@ ReloadResult set_audio_device_preference(const std::optional<std::string>& devic
 
 // When nothing opened at start-up: tries the listed devices in order and keeps the first that opens.
 bool _auto_pick_audio_device();
+
+}  // namespace korvel

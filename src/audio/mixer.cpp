@@ -8,6 +8,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 MixerState MIX;
 
 void reset_mixer_state() { MIX = MixerState{}; }
@@ -136,3 +138,5 @@ bool audio_startup() {
   }
   return ok;
 }
+
+}  // namespace korvel

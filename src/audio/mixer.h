@@ -7,6 +7,8 @@
 
 #include "platform/media.h"
 
+namespace korvel {
+
 // What the mixer is asked for. After every open the frequency, format and channel count the device
 // granted replace the first three, so the next open asks for what the device can do.
 struct MixerConfig {
@@ -44,3 +46,5 @@ bool mixer_is_open();
 // Audio part of start-up: open the mixer, fall back, pick a device when nothing opens, log the format.
 // Returns whether a device opened.
 bool audio_startup();
+
+}  // namespace korvel

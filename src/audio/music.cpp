@@ -11,6 +11,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 MusicState MUS;
 
 void reset_music_state() { MUS = MusicState{}; }
@@ -99,3 +101,5 @@ void apply_startup_music_volume() {
   } catch (const std::exception&) {
   }
 }
+
+}  // namespace korvel

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace korvel {
+
 // Lives for the run.
 struct MusicState {
   std::string MusicFilePlaying;  // the current track; empty: no music
@@ -22,3 +24,5 @@ void _apply_music_volume_for_context();
 
 // Start-up: the music stream's volume from the music setting and the master volume, before any track.
 void apply_startup_music_volume();
+
+}  // namespace korvel

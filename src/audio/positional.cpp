@@ -5,6 +5,8 @@
 
 #include "audio/sound_mgr.h"
 
+namespace korvel {
+
 void generate_pan(double Listener_X, double Listener_Y, double source_X, double source_Y, double PanStep,
                   double VolumeStep, const std::string& SoundHandle) {
   double pan = (source_X - Listener_X) * PanStep;
@@ -14,3 +16,5 @@ void generate_pan(double Listener_X, double Listener_Y, double source_X, double 
   SoundVolume(SoundHandle, volume);
   SoundPan(SoundHandle, pan);
 }
+
+}  // namespace korvel

@@ -9,6 +9,8 @@
 #include "files/settings.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 SoundMgr SND;
 
 namespace {
@@ -224,3 +226,5 @@ void StopSound(int handle) {
 }
 void SoundVolume(const std::string& handle, double volume) { SND.set_volume(handle, volume); }
 void SoundPan(const std::string& handle, double pan) { SND.set_pan(handle, pan); }
+
+}  // namespace korvel

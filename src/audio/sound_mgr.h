@@ -8,6 +8,8 @@
 
 #include "platform/media.h"
 
+namespace korvel {
+
 class SoundMgr {
  public:
   // Lives for the run; names come and go (menus load and free theirs, the announcer reloads its word).
@@ -54,3 +56,5 @@ void StopSound(const std::string& handle);
 void StopSound(int handle);  // -1 stops every channel
 void SoundVolume(const std::string& handle, double volume);
 void SoundPan(const std::string& handle, double pan);
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 #include "speech/speech.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 VolumeState VOL;
 
 namespace {
@@ -214,3 +216,5 @@ void ChangeIntroVolume(const std::string& Action) {
   if (MUS.MusicFilePlaying == "title") _apply_music_volume_for_context();
   if (CFG.Config_IntroVolume != before) VOL.music_volume_dirty = true;
 }
+
+}  // namespace korvel

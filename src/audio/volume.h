@@ -9,6 +9,8 @@
 
 #include "platform/media.h"
 
+namespace korvel {
+
 inline constexpr uint32_t _VOLUME_REPEAT_INITIAL_MS = 350;
 inline constexpr uint32_t _VOLUME_REPEAT_INTERVAL_MS = 50;
 
@@ -60,3 +62,5 @@ void save_settings_before_exit();
 // is held; a change is saved once, after the key is released, and a step at a limit saves nothing.
 void ChangeMusicVolume(const std::string& Action);
 void ChangeIntroVolume(const std::string& Action);
+
+}  // namespace korvel

@@ -9,6 +9,8 @@
 #include "platform/os.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 namespace fs = std::filesystem;
 
 std::string ROOT;
@@ -68,3 +70,5 @@ std::vector<std::string> available_languages() {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+}  // namespace korvel

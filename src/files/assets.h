@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace korvel {
+
 // The asset root: an absolute folder, settled once at start-up.
 extern std::string ROOT;
 
@@ -32,3 +34,5 @@ void init_asset_root();
 // The language codes: every entry of ROOT/lang whose name ends in ".lng", without that ending, in
 // the case it has on disk, sorted.
 std::vector<std::string> available_languages();
+
+}  // namespace korvel

@@ -1,5 +1,7 @@
 #include "files/codepages.h"
 
+namespace korvel {
+
 // Checked byte for byte against the system's iconv in tests/files/test_text.cpp.
 const char16_t kCp1250_80_BF[64] = {
     0x20AC, 0x0000, 0x201A, 0x0000, 0x201E, 0x2026, 0x2020, 0x2021,  //
@@ -41,3 +43,5 @@ char16_t iso8859_2_to_unicode(uint8_t byte) {
   if (byte < 0xC0) return kIso8859_2_A0_BF[byte - 0xA0];
   return kLatin2_C0_FF[byte - 0xC0];
 }
+
+}  // namespace korvel

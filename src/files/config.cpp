@@ -11,6 +11,8 @@
 #include "platform/os.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,3 +105,5 @@ bool _load_legacy_audio_prefs() {
   fs::remove(path_of_utf8(path), ec);
   return result == LegacyResult::Changed;
 }
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 #include "files/config_saver.h"
 #include "korvel_build.h"
 
+namespace korvel {
+
 // "config.dat": beside the executable in the packaged game, in the working folder in a development run.
 std::string _cfg_path(bool packaged = build::kPackaged);
 // The older plain "config.json", in the same folder.
@@ -43,3 +45,5 @@ void load_config();
 // Takes over "config.json" once (the master volume and the device) and deletes it. True when a
 // setting changed. A file that is not JSON is left alone.
 bool _load_legacy_audio_prefs();
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 
 #include "files/text.h"
 
+namespace korvel {
+
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -258,3 +260,5 @@ LegacyResult apply_legacy_prefs(std::string_view json_text, Settings& s) {
   }
   return changed ? LegacyResult::Changed : LegacyResult::Unchanged;
 }
+
+}  // namespace korvel

@@ -17,6 +17,8 @@
 
 #include "files/settings.h"
 
+namespace korvel {
+
 using ConfigKey = std::array<uint8_t, 32>;
 using ConfigNonce = std::array<uint8_t, 16>;
 
@@ -63,3 +65,5 @@ enum class LegacyResult { NotJson, Unchanged, Changed };
 
 // Applies the older plain audio settings ("master_volume", "audio_device") over `s`.
 LegacyResult apply_legacy_prefs(std::string_view json_text, Settings& s);
+
+}  // namespace korvel

@@ -12,6 +12,8 @@
 #include "files/config.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 namespace {
 
 struct Saver {
@@ -183,3 +185,5 @@ void reset_config_saver() {
   s.retry_armed = false;
   g_exit_bound_ms.store(kConfigExitBound.count());
 }
+
+}  // namespace korvel

@@ -15,6 +15,8 @@
 
 #include "files/settings.h"
 
+namespace korvel {
+
 // Everything one write needs, taken on the game's thread: the settings and the file they go to.
 struct ConfigSnapshot {
   Settings settings;
@@ -58,3 +60,5 @@ ConfigSaveCounts config_save_counts();
 void set_config_file_writer(ConfigFileWriter writer);
 // Tests: waits for the worker to be idle, then clears the counts, the retry timing and the writer.
 void reset_config_saver();
+
+}  // namespace korvel

@@ -6,6 +6,8 @@
 #include "files/text.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 std::array<std::string, 101> L_Text;
 
 void reset_lang_state() { L_Text.fill(std::string()); }
@@ -42,3 +44,5 @@ void ReadLang(const std::string& code) {
   if (lc == "pl") _normalize_to_utf8(path, lines);
   store_lang_lines(lc, lines, L_Text);
 }
+
+}  // namespace korvel

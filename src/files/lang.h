@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 // Slots 1 to 100 hold lines 1 to 100 of the language file; slot 0 is never used.
 extern std::array<std::string, 101> L_Text;
 
@@ -20,3 +22,5 @@ void ReadLang(const std::string& code);
 // announcements counting down from 3. Slots after the last line keep what they held.
 void store_lang_lines(const std::string& code, const std::vector<std::string>& lines,
                       std::array<std::string, 101>& table);
+
+}  // namespace korvel

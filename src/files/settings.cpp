@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace korvel {
+
 Settings CFG;
 
 void reset_settings() { CFG = Settings{}; }
@@ -13,3 +15,5 @@ bool lang_is_pl() {
 }
 
 const char* tr(const char* pl, const char* en) { return lang_is_pl() ? pl : en; }
+
+}  // namespace korvel

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace korvel {
+
 // The game's version. The older settings key is derived from it, so it lives with the settings;
 // the rest of the game reads it as R.Version.
 inline constexpr const char* kGameVersion = "1.25";
@@ -27,3 +29,5 @@ void reset_settings();
 bool lang_is_pl();
 // The Polish or the English text, by the current language.
 const char* tr(const char* pl, const char* en);
+
+}  // namespace korvel

@@ -5,6 +5,8 @@
 #include "files/codepages.h"
 #include "platform/fileio.h"
 
+namespace korvel {
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence at `i`, or 0 when it is not one.
@@ -158,3 +160,5 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   out.append(text, pos);
   return out;
 }
+
+}  // namespace korvel

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace korvel {
+
 // Files larger than this are refused: no language or menu file comes near it.
 inline constexpr std::size_t kMaxTextFileBytes = 16u << 20;
 
@@ -38,3 +40,5 @@ std::string ascii_lower(std::string text);
 
 // Every occurrence of `from` (not empty) replaced by `to`, scanning left to right.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
+}  // namespace korvel

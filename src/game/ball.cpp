@@ -17,6 +17,8 @@
 #include "game/history.h"
 #include "net/transport.h"
 
+namespace korvel {
+
 namespace {
 
 std::string thousandths(double v) { return std::to_string(static_cast<long long>(v * 1000)); }
@@ -207,3 +209,5 @@ void HandleBall() {
   }
   if (b.going == 0 && M.VsBot && M.GameActive && !M.ServeActive) bot_serve();
 }
+
+}  // namespace korvel

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+namespace korvel {
+
 // The local player's stroke: serves, returns a ball that has come close enough, or does nothing.
 void ShootBall();
 
@@ -25,3 +27,5 @@ void play_centred(const std::string& name);
 // speed, end; a return sends direction, speed, lateral speed, end. Speeds travel as whole thousandths.
 std::array<std::string, 4> serve_lines(int direction, double speed, double speed2);
 std::array<std::string, 4> return_lines(int direction, double speed, double speed2);
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 #include "io/input.h"
 #include "platform/media.h"
 
+namespace korvel {
+
 namespace {
 
 struct BotLevel {
@@ -108,3 +110,5 @@ void bot_serve() {
   CrowdControl("chant");
   M.BotServeCooldown = 0;
 }
+
+}  // namespace korvel

@@ -9,6 +9,8 @@
 #include "io/input.h"
 #include "platform/media.h"
 
+namespace korvel {
+
 namespace {
 
 // Which of n variants plays follows the clock, not the random generator.
@@ -82,3 +84,5 @@ void VoiceControl(const std::string& action, int t) {
 }
 
 void HandleSpecials() {}
+
+}  // namespace korvel

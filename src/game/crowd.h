@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace korvel {
+
 // One crowd action: "start", "chant", "increase", "cheer", "clap", "epicfail", "won", "lost", "reset".
 // Any other text does nothing.
 void CrowdControl(const std::string& action);
@@ -17,3 +19,5 @@ inline const std::string kVoiceHandle = "VOICE_CH";
 
 // A per-frame hook that does nothing.
 void HandleSpecials();
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 #include "files/settings.h"
 #include "speech/speech.h"
 
+namespace korvel {
+
 HistoryState HIST;
 
 void reset_history_state() { HIST = HistoryState{}; }
@@ -82,3 +84,5 @@ void history_switch() {
 
 void history_back(bool shift) { browse(-1, shift); }
 void history_forward(bool shift) { browse(+1, shift); }
+
+}  // namespace korvel

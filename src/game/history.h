@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 // Lives for the run: never cleared between matches or sessions.
 struct HistoryState {
   std::vector<std::string> EventBuffer;  // oldest first
@@ -29,3 +31,5 @@ void _push_chat(const std::string& msg, bool speak = true, bool play_incoming = 
 void history_switch();
 void history_back(bool shift);
 void history_forward(bool shift);
+
+}  // namespace korvel

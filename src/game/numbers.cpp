@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace korvel {
+
 std::optional<long long> parse_whole_number(std::string_view text) {
   const char* ws = " \t\r\n\f\v";
   auto b = text.find_first_not_of(ws);
@@ -15,3 +17,5 @@ std::optional<long long> parse_whole_number(std::string_view text) {
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+}  // namespace korvel

@@ -4,6 +4,10 @@
 #include <optional>
 #include <string_view>
 
+namespace korvel {
+
 // The whole number the text holds (blanks around it and a sign allowed), or nothing. Values beyond
 // the range of long long count as no number.
 std::optional<long long> parse_whole_number(std::string_view text);
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 #include "net/transport.h"
 #include "platform/media.h"
 
+namespace korvel {
+
 namespace {
 
 void send_position() { SendString("_P_P" + std::to_string(static_cast<long long>(M.Me.x))); }
@@ -104,3 +106,5 @@ void paddle_keys() {
 
   if (M.VsBot && M.ball.going == 2) bot_move();
 }
+
+}  // namespace korvel

@@ -1,6 +1,8 @@
 // Paddle movement and in-game keys.
 #pragma once
 
+namespace korvel {
+
 // One step of the local paddle, with its step or border sound; the position is reported either way.
 void MoveLeft();
 void MoveRight();
@@ -11,3 +13,5 @@ void paddle_keys();
 
 // Whether a network match has a live connection; false in a match against the computer.
 bool _net_active();
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace korvel {
+
 namespace {
 
 constexpr uint32_t kDefaultSeed = 5489u;  // the engine's own default, until start-up seeds it
@@ -86,3 +88,5 @@ int rand_int(int lo, int hi) {
   } while (r >= limit);
   return static_cast<int>(static_cast<int64_t>(lo) + static_cast<int64_t>(r % span));
 }
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <random>
 
+namespace korvel {
+
 std::mt19937& game_rng();
 void seed_game_rng(uint32_t seed);
 
@@ -21,3 +23,5 @@ uint32_t seed_game_rng_for_run();
 double rand_real(double lo, double hi);  // [lo, hi]
 double rand_unit();                      // [0, 1)
 int rand_int(int lo, int hi);            // lo..hi, both included
+
+}  // namespace korvel

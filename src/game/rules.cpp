@@ -19,6 +19,8 @@
 #include "net/session_state.h"
 #include "net/transport.h"
 
+namespace korvel {
+
 namespace {
 
 bool is_pl(std::string_view lang) {
@@ -217,3 +219,5 @@ void _pause_toggle(bool to_pause, bool local_only) {
   }
   _push_event(msg, true);
 }
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace korvel {
+
 inline constexpr std::array<int, 3> MATCH_LENGTH_POINTS{7, 11, 21};
 inline constexpr std::array<const char*, 3> MATCH_LENGTH_NAMES_PL{"Krótki", "Standardowy", "Długi"};
 inline constexpr std::array<const char*, 3> MATCH_LENGTH_NAMES_EN{"Short", "Standard", "Long"};
@@ -59,3 +61,5 @@ void ShowScores();
 void _stop_current_match(bool local_only = false);
 void _reset_scores(bool local_only = false, bool speak = true);
 void _pause_toggle(bool to_pause, bool local_only = false);
+
+}  // namespace korvel

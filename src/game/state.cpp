@@ -4,6 +4,8 @@
 
 #include "net/transport.h"
 
+namespace korvel {
+
 MatchState M;
 RunState R;
 
@@ -54,3 +56,5 @@ void _reset_game_positions(bool reset_scores) {
 }
 
 int Distance(double X1, double X2) { return (X2 - 4 < X1 && X1 < X2 + 4) ? 1 : 0; }
+
+}  // namespace korvel

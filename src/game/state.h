@@ -18,6 +18,8 @@
 
 #include "files/settings.h"
 
+namespace korvel {
+
 struct Ball {
   double x = 0.0;
   double y = 0.0;
@@ -165,3 +167,5 @@ void reset_run_state();
 
 void _reset_game_positions(bool reset_scores = false);
 int Distance(double X1, double X2);
+
+}  // namespace korvel

@@ -4,6 +4,8 @@
 #include "audio/sound_mgr.h"
 #include "game/state.h"
 
+namespace korvel {
+
 void place_at_ball(const std::string& SoundHandle) {
   generate_pan(M.Me.x, 0, M.ball.x, M.ball.y, Config_PanStep, Config_Volumestep, SoundHandle);
 }
@@ -21,3 +23,5 @@ void UpdateSounds() {
   } catch (const std::exception&) {
   }
 }
+
+}  // namespace korvel

@@ -9,6 +9,8 @@
 #include "speech/speech_pacer.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 InputState IN;
 
 void reset_input_state() { IN = InputState{}; }
@@ -262,3 +264,5 @@ void _keepalive_pump() {
     }
   }
 }
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 
 #include "platform/media.h"
 
+namespace korvel {
+
 using media::Keycode;
 
 // Lives for the run. The key maps are emptied only by ResetInputEdges.
@@ -65,3 +67,5 @@ void dispatch_event(const media::Event& ev);
 // What every drain runs after the queued events: the music's keep-alive, a held volume key and its save,
 // the speech pacer. A screen with a drain of its own (the typed-answer overlay) runs them too.
 void run_pump_steps();
+
+}  // namespace korvel

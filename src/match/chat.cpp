@@ -11,6 +11,8 @@
 #include "game/history.h"
 #include "net/transport.h"
 
+namespace korvel {
+
 ChatState CHAT;
 
 void reset_chat_state() { CHAT = ChatState{}; }
@@ -302,3 +304,5 @@ void _chat_keydown(const media::Event& ev) {
   CHAT.ChatCaret += 1;
   CHAT.ChatSelAnchor.reset();
 }
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 
 #include "platform/media.h"
 
+namespace korvel {
+
 // The editor's state. Closed from start-up; each opening starts afresh.
 // The in-window message editor: wiped whole each time it opens.
 struct ChatState {
@@ -43,3 +45,5 @@ bool is_word_char(char32_t c);
 // Start of the word left of `i`, and start of the next word from `i`, in `text`.
 std::size_t word_left_start(const std::u32string& text, std::size_t i);
 std::size_t next_word_start(const std::u32string& text, std::size_t i);
+
+}  // namespace korvel

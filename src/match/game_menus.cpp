@@ -12,6 +12,8 @@
 #include "platform/media.h"
 #include "match/runner.h"
 
+namespace korvel {
+
 namespace {
 
 std::vector<std::string> length_labels(bool include_word) {
@@ -109,3 +111,5 @@ std::optional<int> GameModeMenu() {
   run_menu(m);
   return mode;
 }
+
+}  // namespace korvel

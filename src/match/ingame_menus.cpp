@@ -19,6 +19,8 @@
 #include "net/transport.h"
 #include "match/runner.h"
 
+namespace korvel {
+
 namespace {
 
 const std::string& lang() { return CFG.config_Language; }
@@ -192,3 +194,5 @@ void _start_match_request() {
   _push_event(tr("Żądanie startu", "Requested start"), true);
   VoiceControl("gamestart", 0);
 }
+
+}  // namespace korvel

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+namespace korvel {
+
 struct NameLookup::Shared {
   std::mutex lock;
   bool done = false;
@@ -120,3 +122,5 @@ void join_cancel(JoinAttempt& a) {
   netsock::close(a.trying);
   a.lookup.shared.reset();
 }
+
+}  // namespace korvel

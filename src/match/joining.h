@@ -10,6 +10,8 @@
 
 #include "net/socket.h"
 
+namespace korvel {
+
 // How long a guest tries to reach the host before giving up.
 inline constexpr uint32_t kJoinTimeLimitMs = 10000;
 
@@ -48,3 +50,5 @@ void join_cancel(JoinAttempt& a);
 
 // How many lookups have started on a helper thread in this run (a literal address needs none).
 uint64_t name_lookups_started();
+
+}  // namespace korvel

@@ -9,6 +9,8 @@
 #include "menus/menu_engine.h"
 #include "game/history.h"
 
+namespace korvel {
+
 void set_net_difficulty(long long level) {
   R.NetDifficulty = static_cast<int>(std::clamp<long long>(level, 1, 5));
   apply_ball_preset(R.NetDifficulty);
@@ -33,3 +35,5 @@ void NetDifficultyMenu() {
   };
   run_menu(m);
 }
+
+}  // namespace korvel

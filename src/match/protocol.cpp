@@ -29,6 +29,8 @@
 #include "report/diag.h"
 #include "match/runner.h"
 
+namespace korvel {
+
 namespace {
 
 media::Media& md() { return media::get(); }
@@ -500,3 +502,5 @@ void HandleServer() {
     ShowScores();
   }
 }
+
+}  // namespace korvel

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace korvel {
+
 // The host's countdown from the guest's "ready" to the match start.
 inline constexpr uint32_t kStartCountdownMs = 3000;
 // How long a guest that has asked for the end waits for the host's verdict before giving it itself.
@@ -24,3 +26,5 @@ std::string_view protocol_tag(std::string_view payload);
 // from the wrong side, or one that cannot come in this state of the match, is dropped and counted in
 // the log). False when parsing must stop: the session has been cleared.
 bool handle_payload(std::string_view payload);
+
+}  // namespace korvel

@@ -21,6 +21,8 @@
 #include "report/diag.h"
 #include "speech/speech.h"
 
+namespace korvel {
+
 namespace {
 
 constexpr FrameSteps kDefaultSteps{HandleReceived, HandleStrings, HandleBall,   HandleServer,
@@ -148,3 +150,5 @@ void ClearGame(int StillGoing) {
   M.ExitToMenu = true;
   M.EndWaitTick = 0;
 }
+
+}  // namespace korvel

@@ -2,6 +2,8 @@
 // key does during a match, and the end of a match with its session.
 #pragma once
 
+namespace korvel {
+
 // The frame loop of every match.
 void GameLoop();
 
@@ -32,3 +34,5 @@ void ClearGame(int StillGoing);
 // Closes the session's connection, with the farewell first when asked, and says "Disconnected" when
 // there was one.
 void _close_network(bool send_bye);
+
+}  // namespace korvel

@@ -26,6 +26,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 std::string HOST_BIND_ADDRESS;
 
 namespace {
@@ -342,3 +344,5 @@ JoinResult ConnectToServer() {
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
   return JoinResult::Played;
 }
+
+}  // namespace korvel

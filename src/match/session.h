@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace korvel {
+
 // How long the guest waits for the host's settings in an automatic run before playing on.
 inline constexpr uint32_t kAutoSettingsWaitMs = 2000;
 
@@ -27,3 +29,5 @@ enum class JoinResult { Played, Failed, Cancelled };
 std::string connecting_text(const std::string& address);
 
 JoinResult ConnectToServer();
+
+}  // namespace korvel

@@ -14,6 +14,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 FeedbackState FB;
 
 void reset_feedback_state() { FB = FeedbackState{}; }
@@ -347,3 +349,5 @@ void FeedbackMenu() {
   while (!feedback_run_choice(feedback_menu_choice())) {
   }
 }
+
+}  // namespace korvel

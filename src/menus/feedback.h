@@ -11,6 +11,8 @@
 #include "platform/os.h"
 #include "report/https.h"
 
+namespace korvel {
+
 // Lives for the run.
 struct FeedbackState {
   bool AudioDebugHintShown = false;
@@ -79,3 +81,5 @@ FeedbackTechInfo gather_tech_info();
 
 // application/x-www-form-urlencoded, UTF-8 bytes: "chat_id=...&text=...".
 std::string form_encode(const std::string& value);
+
+}  // namespace korvel

@@ -2,4 +2,8 @@
 
 #include "menus/menu_engine.h"
 
+namespace korvel {
+
 int feedback_menu_choice() { return ShowMenu("feedback"); }
+
+}  // namespace korvel

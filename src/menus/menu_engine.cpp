@@ -17,6 +17,8 @@
 #include "speech/speech.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 MenuState MENU;
 
 void reset_menu_state() { MENU = MenuState{}; }
@@ -349,3 +351,5 @@ void ShowTitleScreen() {
     CustomSleep(16);
   }
 }
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 
 #include "platform/media.h"
 
+namespace korvel {
+
 // What the latest ShowMenu showed; lives for the run, rewritten by every ShowMenu.
 struct MenuState {
   std::string Menu_Last_File;
@@ -93,3 +95,5 @@ void ShowTitleScreen();
 
 // The first jump key with a press edge in this pass, if any.
 std::optional<char> pressed_jump_key();
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 #include "menus/menu_engine.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 namespace {
 
 std::string lower_ascii(std::string s) {
@@ -184,3 +186,5 @@ void AudioSettingsMenu() {
   else _wait_for_keys_release({SDLK_ESCAPE});
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
 }
+
+}  // namespace korvel

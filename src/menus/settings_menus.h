@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 // Switches the language at once and stores the choice; returns to the main menu.
 void LanguageMenu();
 
@@ -26,3 +28,5 @@ struct AudioMenuEntry {
 std::vector<AudioMenuEntry> audio_menu_entries(const std::vector<std::string>& devices,
                                                const std::optional<std::string>& current,
                                                const std::optional<std::string>& preferred, bool polish);
+
+}  // namespace korvel

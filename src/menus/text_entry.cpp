@@ -23,6 +23,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 DialogState DLG;
 
 namespace {
@@ -323,3 +325,5 @@ void FeedbackInfoDialog(const std::string& title, const std::string& message) {
   speak_quietly(message);
   InputRequester(title, message, "");
 }
+
+}  // namespace korvel

@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace korvel {
+
 // Lives for the run.
 struct DialogState {
   // Fixed at start-up from KORVEL_USE_WX: "0", "false" or "no" (any case, blanks ignored) switch the native
@@ -39,3 +41,5 @@ struct TextEntrySteps {
 };
 extern TextEntrySteps TEXT_ENTRY;
 const TextEntrySteps& default_text_entry_steps();
+
+}  // namespace korvel

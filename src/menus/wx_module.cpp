@@ -20,6 +20,8 @@
 #include "platform/os.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 namespace {
 
 #if defined(_WIN32)
@@ -190,3 +192,5 @@ void _wx_message_box(const std::string& title, const std::string& message) {
   if (r == KORVEL_WX_FAILED) throw std::runtime_error("the native message box could not be shown");
   refocus_game();
 }
+
+}  // namespace korvel

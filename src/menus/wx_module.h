@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 // Where the module is looked for, in order: beside the executable, then (development builds) the build
 // folder. Tests may replace the list; an empty argument restores it.
 std::vector<std::string> wx_module_candidates();
@@ -20,3 +22,5 @@ std::optional<std::string> _wx_text_input(const std::string& title, const std::s
 std::optional<std::string> _wx_feedback_text_input(const std::string& title, const std::string& prompt,
                                                    const std::string& def);
 void _wx_message_box(const std::string& title, const std::string& message);
+
+}  // namespace korvel

@@ -5,6 +5,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 SessionState SESS;
 
 namespace {
@@ -63,3 +65,5 @@ void cancel_start_countdown() {
   }
   SESS.CountdownTimer.reset();
 }
+
+}  // namespace korvel

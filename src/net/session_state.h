@@ -9,6 +9,8 @@
 
 #include "net/socket.h"
 
+namespace korvel {
+
 // What a connection leaves behind on the wire: wiped whole by clear_received (net/transport.h) when the
 // connection closes, so the next one starts from nothing of it.
 struct WireState {
@@ -46,3 +48,5 @@ void _best_effort_bye(std::optional<netsock::Socket> conn);
 // The host's one-shot start timer: arming replaces a pending one.
 void arm_start_countdown(uint32_t ms);
 void cancel_start_countdown();
+
+}  // namespace korvel

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 namespace netsock {
 
 // A socket of the system, or none. The value is the platform's own handle.
@@ -88,3 +90,5 @@ void shutdown_both(Socket s);
 void close(Socket& s);
 
 }  // namespace netsock
+
+}  // namespace korvel

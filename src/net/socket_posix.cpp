@@ -13,6 +13,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace korvel {
+
 namespace netsock {
 
 namespace {
@@ -333,3 +335,5 @@ void close(Socket& s) {
 }
 
 }  // namespace netsock
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace korvel {
+
 namespace netsock {
 
 namespace {
@@ -345,3 +347,5 @@ void close(Socket& s) {
 }
 
 }  // namespace netsock
+
+}  // namespace korvel

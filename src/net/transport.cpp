@@ -8,6 +8,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 namespace {
 
 constexpr std::string_view kLineStart = "_P_";
@@ -203,3 +205,5 @@ void HandleReceived() {
       break;
   }
 }
+
+}  // namespace korvel

@@ -8,6 +8,8 @@
 
 #include "net/socket.h"
 
+namespace korvel {
+
 // Chunks are read 4096 bytes at most, one read per frame.
 inline constexpr std::size_t kReadChunk = 4096;
 // A line still without its "$" after this many bytes is no line of ours: it is thrown away up to its
@@ -61,3 +63,5 @@ bool take_line(std::string& payload);
 // Forgets what the connection left behind: the received text not yet parsed, the sent text not yet
 // taken, and the counts of the peer's faults (written to the log now).
 void clear_received();
+
+}  // namespace korvel

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+namespace korvel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,7 +42,7 @@ std::string temp_name_beside(const std::string& path) {
 bool flush_to_disk(std::FILE* f) {
   if (std::fflush(f) != 0) return false;
 #ifdef _WIN32
-  return commit(_fileno(f)) == 0;
+  return ::_commit(_fileno(f)) == 0;
 #else
   return fsync(fileno(f)) == 0;
 #endif
@@ -137,3 +139,5 @@ bool write_file_replacing(const std::string& path, std::string_view bytes, std::
   fs::remove(temp_path, ignored);
   return false;
 }
+
+}  // namespace korvel

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+namespace korvel {
+
 // The game keeps every path as UTF-8 text. Windows reads a narrow path (std::fopen, std::ifstream, a
 // std::filesystem::path made from a std::string) in the ANSI code page, so a game unpacked under
 // "C:\Users\Michał" would miss its own files: every path goes to the system through these.
@@ -31,3 +33,5 @@ std::optional<std::string> read_file_bytes(const std::string& path, std::size_t 
 // file whole. Creates missing folders. Returns false (with the reason in `ec`) and leaves no stray
 // file behind when anything fails. Never throws.
 bool write_file_replacing(const std::string& path, std::string_view bytes, std::error_code& ec);
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 namespace media {
 
 using Keycode = int32_t;  // SDL2 key codes (SDLK_*)
@@ -119,3 +121,5 @@ void set(Media* m);
 Media& sdl();
 
 }  // namespace media
+
+}  // namespace korvel

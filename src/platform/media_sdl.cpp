@@ -10,6 +10,8 @@
 #include <cstring>
 #include <deque>
 
+namespace korvel {
+
 namespace media {
 namespace {
 
@@ -342,3 +344,5 @@ Media& get() { return g_media ? *g_media : sdl(); }
 void set(Media* m) { g_media = m; }
 
 }  // namespace media
+
+}  // namespace korvel

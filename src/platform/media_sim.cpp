@@ -8,6 +8,8 @@
 
 #include "platform/fileio.h"
 
+namespace korvel {
+
 namespace media {
 
 SimMedia::SimMedia() { channels.resize(8); }
@@ -353,3 +355,5 @@ int SimMedia::last_channel_of(const std::string& suffix) const {
 }
 
 }  // namespace media
+
+}  // namespace korvel

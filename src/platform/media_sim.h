@@ -12,6 +12,8 @@
 
 #include "platform/media.h"
 
+namespace korvel {
+
 namespace media {
 
 class SimMedia : public Media {
@@ -167,3 +169,5 @@ class SimMedia : public Media {
 };
 
 }  // namespace media
+
+}  // namespace korvel

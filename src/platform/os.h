@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace korvel {
+
 namespace os {
 
 // Lifts the game window above all others and gives it the keyboard focus. Failures are swallowed:
@@ -119,3 +121,5 @@ struct SystemInfo {
 SystemInfo system_info();
 
 }  // namespace os
+
+}  // namespace korvel

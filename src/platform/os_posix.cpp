@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace korvel {
+
 namespace os {
 
 // On X11 the window manager raises a newly mapped window by itself and SDL asks for the focus;
@@ -51,7 +53,7 @@ bool spawn_process(const SpawnRequest& request) {
   for (const std::string& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  char** env = environ;
+  char** env = ::environ;
   if (request.environment) {
     for (const std::string& e : *request.environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
@@ -184,3 +186,5 @@ SystemInfo system_info() {
 }
 
 }  // namespace os
+
+}  // namespace korvel

@@ -15,6 +15,8 @@
 
 #include "platform/os.h"
 
+namespace korvel {
+
 namespace os {
 
 namespace {
@@ -382,3 +384,5 @@ SystemInfo system_info() {
 }
 
 }  // namespace os
+
+}  // namespace korvel

@@ -24,6 +24,8 @@
 #include <unistd.h>
 #endif
 
+namespace korvel {
+
 bool DIAG_ENABLED = false;
 
 namespace {
@@ -324,3 +326,5 @@ void exit_program(int status) {
 }
 
 void set_exit_handler(ExitHandler handler) { g_exit_handler = handler; }
+
+}  // namespace korvel

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace korvel {
+
 extern bool DIAG_ENABLED;
 
 // Writes one stamped entry when logging is on.
@@ -78,3 +80,5 @@ void speak_final_notice(const std::string& text);
 struct ProgramExit {
   int status;
 };
+
+}  // namespace korvel

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <mutex>
 
+namespace korvel {
+
 namespace https {
 
 namespace {
@@ -187,3 +189,5 @@ Response perform(const Server& server, const Request& request) {
 }
 
 }  // namespace https
+
+}  // namespace korvel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 namespace https {
 
 // Where requests go. The game uses its build-time hosts and the system's trust store; tests point it at
@@ -46,3 +48,5 @@ struct Response {
 Response perform(const Server& server, const Request& request);
 
 }  // namespace https
+
+}  // namespace korvel

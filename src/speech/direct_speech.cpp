@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #endif
 
+namespace korvel {
+
 namespace {
 
 std::unique_ptr<DirectSpeech> g_client;
@@ -129,3 +131,5 @@ void cancel_direct_speech() {
     diag_absorbed("speech: speech-dispatcher", e.what());
   }
 }
+
+}  // namespace korvel

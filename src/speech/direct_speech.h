@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace korvel {
+
 class DirectSpeech {
  public:
   virtual ~DirectSpeech() = default;
@@ -35,3 +37,5 @@ void set_direct_speech(std::unique_ptr<DirectSpeech> client);
 void speak_direct(const std::string& text, bool cancel_first);
 // A key press: stop whatever the game is saying.
 void cancel_direct_speech();
+
+}  // namespace korvel

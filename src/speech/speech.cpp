@@ -6,6 +6,8 @@
 #include "platform/os.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 SpeechState SPK;
 
 void reset_speech_state() {
@@ -66,3 +68,5 @@ void speak_now(const std::string& text, bool cancel_direct) {
   media::get().set_title(SPK.title);
   speak_direct(text, cancel_direct);
 }
+
+}  // namespace korvel

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace korvel {
+
 struct SpeechState {
   int SRMode = 1;         // 1: speech through the window title; fixed for the run
   int _speak_toggle = 0;  // the next title gets a trailing blank while 0
@@ -26,3 +28,5 @@ void speak_quietly(const std::string& text);
 // One message out, now: the window title (with the toggle's trailing blank) and the direct speech,
 // which first stops what it was saying when `cancel_direct` is set. Only the pacer calls it.
 void speak_now(const std::string& text, bool cancel_direct);
+
+}  // namespace korvel

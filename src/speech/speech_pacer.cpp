@@ -9,6 +9,8 @@
 #include "platform/media.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 PacerState PACE;
 
 namespace {
@@ -160,3 +162,5 @@ void speak_before_dialog(const std::string& prompt) {
     diag_absorbed("speech: prompt before a dialog", e.what());
   }
 }
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace korvel {
+
 // How long a message keeps the title before the next one may replace it.
 //
 // A screen reader needs a moment to notice a title change and fetch the new name (about 100-200 ms),
@@ -71,3 +73,5 @@ void speech_last_words();
 // Before a native dialog opens: what waits goes out, then the dialog's prompt is said by the direct
 // speech (the dialog itself is not read by it). Does nothing without direct speech.
 void speak_before_dialog(const std::string& prompt);
+
+}  // namespace korvel

@@ -9,6 +9,8 @@
 #include "korvel_build.h"
 #include "update/kv_update.h"
 
+namespace korvel {
+
 namespace {
 
 constexpr int kCopyTries = 40;
@@ -109,3 +111,5 @@ void wait_after_update_handoff() {
   std::optional<std::string> from = os::get_env("KORVEL_FROM_UPDATER");
   if (from && *from == "1") sys.sleep_ms(kWaitAfterHandoffMs);
 }
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 #include "report/diag.h"
 #include "update/signature.h"
 
+namespace korvel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -440,3 +442,5 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   sys.sleep_ms(kExitWaitMs);
   exit_program(0);
 }
+
+}  // namespace korvel

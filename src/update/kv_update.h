@@ -11,6 +11,8 @@
 #include "platform/os.h"
 #include "report/https.h"
 
+namespace korvel {
+
 // ---- what the updater talks to ----
 
 // The update server and the key that signs its builds. The game takes its build-time settings; tests
@@ -87,3 +89,5 @@ int run_update_handoff(const std::vector<std::string>& args);
 void delete_downloaded_build_on_start();
 // Start-up, after the mixer opened: a game started by the hand-off gives the old one time to end first.
 void wait_after_update_handoff();
+
+}  // namespace korvel

@@ -8,6 +8,8 @@
 
 #include "platform/fileio.h"
 
+namespace korvel {
+
 namespace {
 
 int base64_value(unsigned char c) {
@@ -84,3 +86,5 @@ bool verify_release_file(const std::string& public_key_base64, const std::string
   return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                           reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
 }
+
+}  // namespace korvel

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace korvel {
+
 // The 32 bytes of a public key written as base64 (the form tools/sign_release.sh prints); absent when
 // the text is not exactly that.
 std::optional<std::array<unsigned char, 32>> decode_release_key(const std::string& base64);
@@ -20,3 +22,5 @@ std::optional<std::array<unsigned char, 32>> decode_release_key(const std::strin
 inline constexpr std::size_t kMaxReleaseBytes = 256u * 1024u * 1024u;
 bool verify_release_file(const std::string& public_key_base64, const std::string& signature,
                          const std::string& version, const std::string& path);
+
+}  // namespace korvel

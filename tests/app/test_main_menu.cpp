@@ -10,6 +10,8 @@
 #include "net/full_listener.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 class MainMenuTest : public MenuTest {

@@ -17,6 +17,8 @@
 #include "report/diag.h"
 #include "support/sim_fixture.h"
 
+namespace korvel {
+
 class AudioTest : public SimTest {
  protected:
   std::filesystem::path root, old_cwd;
@@ -81,3 +83,5 @@ class AudioTest : public SimTest {
     }
   }
 };
+
+}  // namespace korvel

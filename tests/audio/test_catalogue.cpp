@@ -5,6 +5,8 @@
 #include "audio_fixture.h"
 #include "files/lang.h"
 
+using namespace korvel;
+
 namespace {
 
 // The effects in loading order, with their files and whether they own a channel.

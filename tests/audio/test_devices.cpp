@@ -3,6 +3,8 @@
 #include "audio_fixture.h"
 #include "files/settings.h"
 
+using namespace korvel;
+
 namespace {
 
 using Devices = std::vector<std::string>;

@@ -21,6 +21,8 @@
 #include "platform/media.h"
 #include "app/all_state.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "audio_fixture.h"
 #include "files/settings.h"
 
+using namespace korvel;
+
 namespace {
 
 class MixerTest : public AudioTest {

@@ -5,6 +5,8 @@
 #include "files/settings.h"
 #include "io/input.h"
 
+using namespace korvel;
+
 namespace {
 
 class MusicTest : public AudioTest {

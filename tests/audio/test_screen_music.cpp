@@ -19,6 +19,8 @@
 #include "support/sim_fixture.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 #include "files/settings.h"
 #include "support/sim_fixture.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 
 namespace {

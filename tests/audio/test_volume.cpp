@@ -10,6 +10,8 @@
 #include "audio_fixture.h"
 #include "files/settings.h"
 
+using namespace korvel;
+
 namespace {
 
 class VolumeTest : public AudioTest {

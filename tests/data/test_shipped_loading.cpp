@@ -20,6 +20,8 @@
 #include "menus/menu_engine.h"
 #include "support/sim_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 namespace fs = std::filesystem;

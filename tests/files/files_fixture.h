@@ -14,6 +14,8 @@
 #include "files/assets.h"
 #include "support/sim_fixture.h"
 
+namespace korvel {
+
 namespace fs = std::filesystem;
 
 class TempFolder {
@@ -84,3 +86,5 @@ class FilesTest : public SimTest {
   std::string old_root_;
   fs::path old_cwd_;
 };
+
+}  // namespace korvel

@@ -14,6 +14,8 @@
 #include "files/config.h"
 #include "platform/media_sim.h"
 
+namespace korvel {
+
 class SaveRecorder {
  public:
   explicit SaveRecorder(media::SimMedia& sim) : sim_(sim), game_thread_(std::this_thread::get_id()) {}
@@ -85,3 +87,5 @@ class SaveRecorder {
   std::vector<Settings> written_;
   std::atomic<int> on_game_thread_{0};
 };
+
+}  // namespace korvel

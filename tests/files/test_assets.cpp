@@ -2,6 +2,8 @@
 
 #include "files/files_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 // The layout of one machine: E is the executable's folder, C the working folder, D the source tree's

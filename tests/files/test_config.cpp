@@ -18,6 +18,8 @@
 #include "korvel_build.h"
 #include "platform/os.h"
 
+using namespace korvel;
+
 namespace {
 
 bool same(const Settings& a, const Settings& b) {

@@ -6,6 +6,8 @@
 #include "files/files_fixture.h"
 #include "files/settings.h"
 
+using namespace korvel;
+
 namespace {
 
 std::string quoted(const std::string& s) {

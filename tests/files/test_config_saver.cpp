@@ -12,6 +12,8 @@
 #include "files/settings.h"
 #include "io/input.h"
 
+using namespace korvel;
+
 namespace {
 
 using std::chrono::seconds;

@@ -6,6 +6,8 @@
 #include "files/settings.h"
 #include "app/zentaro.h"
 
+using namespace korvel;
+
 namespace {
 
 // A language file of `count` lines "<tag> 1", "<tag> 2", ..., with chosen lines replaced.

@@ -11,6 +11,8 @@
 #include "files/codepages.h"
 #include "files/files_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 // Left out of the Windows build: the reference is the C library's iconv, which mingw-w64 has not.

@@ -19,6 +19,8 @@
 #include "update/kv_update.h"
 #include "update/signature.h"
 
+using namespace korvel;
+
 namespace {
 
 // A scratch folder named "Gry Michała", made the asset root and the working folder for the test.

@@ -26,6 +26,8 @@
 #include "report/diag.h"
 #include "app/all_state.h"
 
+using namespace korvel;
+
 namespace {
 
 constexpr media::Keycode kKeys[] = {SDLK_LEFT,   SDLK_RIGHT,  SDLK_HOME, SDLK_END, SDLK_BACKSPACE, SDLK_DELETE,

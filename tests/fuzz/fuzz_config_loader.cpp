@@ -10,6 +10,8 @@
 #include "files/text.h"
 #include "korvel_build.h"
 
+using namespace korvel;
+
 namespace {
 
 std::vector<std::string> languages() { return {"en", "pl"}; }

@@ -26,6 +26,8 @@
 #include "report/diag.h"
 #include "app/all_state.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 
 namespace {

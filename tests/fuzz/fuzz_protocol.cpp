@@ -30,6 +30,8 @@
 #include "report/diag.h"
 #include "app/all_state.h"
 
+using namespace korvel;
+
 namespace {
 
 // Above this the simulated pauses of so many points would make one input take seconds.

@@ -7,6 +7,8 @@
 #include "platform/media_sim.h"
 #include "report/diag.h"
 
+namespace korvel {
+
 inline void fuzz_bring_up(media::SimMedia& sim) {
   media::set(&sim);
   set_exit_handler([](int status) { throw ProgramExit{status}; });
@@ -14,3 +16,5 @@ inline void fuzz_bring_up(media::SimMedia& sim) {
   sim.init(err);
   sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err);
 }
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 
 #include "files/text.h"
 
+using namespace korvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = decode_text_lines(in);

@@ -21,6 +21,8 @@
 #include "support/sim_fixture.h"
 #include "match/runner.h"
 
+namespace korvel {
+
 namespace match_test {
 
 namespace fs = std::filesystem;
@@ -191,3 +193,5 @@ class MatchTest : public SimTest {
     if (--frames_left() <= 0) M.ExitToMenu = true;
   }
 };
+
+}  // namespace korvel

@@ -8,6 +8,8 @@
 #include "match_fixture.h"
 #include "game/history.h"
 
+using namespace korvel;
+
 namespace {
 
 class BallTest : public MatchTest {

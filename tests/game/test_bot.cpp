@@ -6,6 +6,8 @@
 #include "match/ingame_menus.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 class BotTest : public MatchTest {

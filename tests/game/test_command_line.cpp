@@ -2,6 +2,8 @@
 #include "app/zentaro.h"
 #include "support/sim_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 struct CommandLineCase {

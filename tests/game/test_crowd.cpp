@@ -3,6 +3,8 @@
 #include "game/ball.h"
 #include "match_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 class CrowdTest : public MatchTest {};

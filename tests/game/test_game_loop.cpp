@@ -3,6 +3,8 @@
 #include "support/sim_fixture.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 std::vector<std::string>* g_calls = nullptr;

@@ -4,6 +4,8 @@
 #include "files/settings.h"
 #include "game/match_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 class HistoryTest : public MatchTest {

@@ -9,6 +9,8 @@
 #include "match/chat.h"
 #include "game/history.h"
 
+using namespace korvel;
+
 namespace {
 
 class PaddleTest : public MatchTest {

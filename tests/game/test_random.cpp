@@ -8,6 +8,8 @@
 #include "game/ball.h"
 #include "match_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 class RandomTest : public MatchTest {

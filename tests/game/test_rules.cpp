@@ -9,6 +9,8 @@
 #include "match/protocol.h"
 #include "match/ingame_menus.h"
 
+using namespace korvel;
+
 namespace {
 
 class RulesTest : public MatchTest {

@@ -21,6 +21,8 @@
 #include "update/kv_update.h"
 #include "app/all_state.h"
 
+using namespace korvel;
+
 namespace {
 
 class StartUp : public SimTest {

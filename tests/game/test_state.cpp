@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "app/all_state.h"
 
+using namespace korvel;
+
 namespace {
 
 TEST(StateTest, DistanceIsStrictlyWithinFourUnits) {

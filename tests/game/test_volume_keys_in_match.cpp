@@ -13,6 +13,8 @@
 #include "match_fixture.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 struct FrameNote {

@@ -12,6 +12,8 @@
 #include "game/history.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 struct Player {

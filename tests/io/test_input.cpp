@@ -3,6 +3,8 @@
 #include "match/chat.h"
 #include "support/sim_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 class InputTest : public SimTest {};

@@ -9,6 +9,8 @@
 
 #include "platform/media.h"
 
+using namespace korvel;
+
 namespace {
 
 class SdlEvents : public ::testing::Test {

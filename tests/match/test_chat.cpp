@@ -9,6 +9,8 @@
 #include "net/transport.h"
 #include "net/net_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 struct Key {

@@ -7,6 +7,8 @@
 #include "menus/menu_fixture.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 int g_frames = 0;

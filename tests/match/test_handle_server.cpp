@@ -12,6 +12,8 @@
 #include "net/net_fixture.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 class Server : public NetTest {

@@ -18,6 +18,8 @@
 #include "net/session_state.h"
 #include "net/net_test_util.h"
 
+using namespace korvel;
+
 namespace {
 
 class InGameMenu : public MenuTest {

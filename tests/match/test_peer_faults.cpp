@@ -37,6 +37,8 @@
 #include "report/diag.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -18,6 +18,8 @@
 #include "game/crowd.h"
 #include "net/net_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 struct TagCase {

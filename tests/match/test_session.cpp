@@ -25,6 +25,8 @@
 #include "net/net_fixture.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 // Reads from `s` until `wanted` has arrived (or `ms` of silence); returns all that was read.

@@ -11,6 +11,8 @@
 #include "menus/menu_engine.h"
 #include "menus/text_entry.h"
 
+namespace korvel {
+
 class MenuTest : public FilesTest {
  protected:
   uint32_t t_ = 50;  // when the next scripted key goes down
@@ -50,3 +52,5 @@ class MenuTest : public FilesTest {
     return std::vector<std::string>(s.begin() + static_cast<std::ptrdiff_t>(std::min(from, s.size())), s.end());
   }
 };
+
+}  // namespace korvel

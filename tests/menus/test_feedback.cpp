@@ -11,6 +11,8 @@
 #include "report/tls_server.h"
 #include "support/sim_fixture.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 using testing_tls::Route;
 using testing_tls::TlsServer;

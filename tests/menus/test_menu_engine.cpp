@@ -10,6 +10,8 @@
 #include "io/input.h"
 #include "menus/menu_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 const std::vector<std::string> kAppendedEn{"Play vs Bot", "Language", "Sound device", "Report bug or suggestion"};

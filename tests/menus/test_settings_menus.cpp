@@ -5,6 +5,8 @@
 #include "io/input.h"
 #include "menus/menu_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 // ---- the sound device entries ----

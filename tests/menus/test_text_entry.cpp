@@ -9,6 +9,8 @@
 #include "menus/wx_module.h"
 #include "support/sim_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 // A key the player presses: its code and the character it produces (empty for none).

@@ -10,6 +10,8 @@
 
 #include "net/socket.h"
 
+namespace korvel {
+
 class FullListener {
  public:
   FullListener() {
@@ -51,3 +53,5 @@ class FullListener {
   std::vector<netsock::Socket> fillers_;
   bool full_ = false;
 };
+
+}  // namespace korvel

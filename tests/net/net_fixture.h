@@ -2,13 +2,22 @@
 // test plays the peer on the other end.
 #pragma once
 
+#include <SDL_audio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <string>
 
+#include "audio/sound_mgr.h"
+#include "files/assets.h"
 #include "game/state.h"
 #include "speech/speech_pacer.h"
 #include "net/session_state.h"
 #include "net_test_util.h"
 #include "support/sim_fixture.h"
+
+namespace korvel {
 
 class NetTest : public SimTest {
  protected:
@@ -49,15 +58,6 @@ class NetTest : public SimTest {
   }
 };
 
-#include <SDL_audio.h>
-
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
-
-#include "audio/sound_mgr.h"
-#include "files/assets.h"
-
 // Sound effects as small files under a private asset root, so a test can tell which one played.
 class SoundedNetTest : public NetTest {
  protected:
@@ -92,3 +92,5 @@ class SoundedNetTest : public NetTest {
     return n;
   }
 };
+
+}  // namespace korvel

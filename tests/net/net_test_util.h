@@ -7,6 +7,8 @@
 
 #include "net/socket.h"
 
+namespace korvel {
+
 namespace nettest {
 
 // A connected pair over 127.0.0.1: `client` made by connecting, `server` by accepting.
@@ -55,3 +57,5 @@ inline uint16_t free_port() {
 }
 
 }  // namespace nettest
+
+}  // namespace korvel

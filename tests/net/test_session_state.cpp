@@ -5,6 +5,8 @@
 #include "game/paddle.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 class SessionStateTest : public MatchTest {};

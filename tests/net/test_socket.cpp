@@ -6,6 +6,8 @@
 #include "net/socket.h"
 #include "net_test_util.h"
 
+using namespace korvel;
+
 namespace {
 
 struct Pair {

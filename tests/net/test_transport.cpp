@@ -18,6 +18,8 @@
 #include "net/transport.h"
 #include "net_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 struct DecodeCase {

@@ -19,6 +19,8 @@
 #include "net_fixture.h"
 #include "match/runner.h"
 
+using namespace korvel;
+
 namespace {
 
 // The lines of a stretch of traffic, without their terminators.

@@ -19,6 +19,8 @@
 #include "menus/wx/korvel_wx_abi.h"
 #include "platform/os.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -170,3 +172,4 @@ TEST(WindowsDialogModule, LoadsAndOffersTheWholeInterface) {
 
 }  // namespace
 #endif
+

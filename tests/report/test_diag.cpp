@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #endif
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -152,7 +154,7 @@ TEST_F(DiagFolder, ThePeersFaultsAreCountedOncePerSecond) {
   EXPECT_EQ(entries, (std::vector<std::string>{"net: first S", "net: dropped 1000 malformed S lines",
                                                "net: dropped 1000 malformed S lines", "net: first G",
                                                "net: dropped 499 malformed S lines"}));
-  EXPECT_EQ(mid.find("499"), std::string::npos);
+  EXPECT_EQ(mid.find("dropped 499"), std::string::npos);  // not "499": a time stamp may hold that
   // A new session starts afresh: its first entry is written whole again.
   diag_peer("unexpected G", "net: first G again", 5000);
   EXPECT_NE(slurp("zt_diag.log").find("net: first G again"), std::string::npos);

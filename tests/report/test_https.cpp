@@ -6,6 +6,8 @@
 
 #include "report/tls_server.h"
 
+using namespace korvel;
+
 using testing_tls::Route;
 using testing_tls::TlsServer;
 

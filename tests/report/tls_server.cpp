@@ -19,6 +19,8 @@
 
 extern char** environ;
 
+namespace korvel {
+
 namespace fs = std::filesystem;
 
 namespace testing_tls {
@@ -262,3 +264,5 @@ ScratchDir::~ScratchDir() {
 }
 
 }  // namespace testing_tls
+
+}  // namespace korvel

@@ -12,6 +12,8 @@
 
 #include "report/https.h"
 
+namespace korvel {
+
 namespace testing_tls {
 
 // The certificates, made once per test run.
@@ -95,3 +97,5 @@ class ScratchDir {
 };
 
 }  // namespace testing_tls
+
+}  // namespace korvel

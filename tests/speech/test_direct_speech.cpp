@@ -5,6 +5,8 @@
 #include "speech/speech_pacer.h"
 #include "support/sim_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 class Recorder : public DirectSpeech {

@@ -26,6 +26,8 @@
 #include "match/runner.h"
 #include "app/all_state.h"
 
+using namespace korvel;
+
 namespace {
 
 using Timed = std::vector<std::pair<std::string, uint32_t>>;

@@ -3,6 +3,8 @@
 
 #include "support/sim_fixture.h"
 
+using namespace korvel;
+
 namespace {
 
 // The title each message gets. Pacing decides only when a title appears, and it is off here so that

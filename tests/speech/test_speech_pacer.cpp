@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include "app/all_state.h"
 
+using namespace korvel;
+
 namespace {
 
 // What a title watcher with a clock would write down: each title and when it appeared.

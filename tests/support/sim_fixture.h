@@ -12,6 +12,8 @@
 #include "report/diag.h"
 #include "app/all_state.h"
 
+namespace korvel {
+
 class SimTest : public ::testing::Test {
  protected:
   media::SimMedia sim;
@@ -30,3 +32,5 @@ class SimTest : public ::testing::Test {
   // The texts spoken so far, without the alternating trailing blank.
   std::vector<std::string> spoken() const { return sim.spoken(); }
 };
+
+}  // namespace korvel

@@ -10,3 +10,7 @@ inline int setenv(const char* name, const char* value, int overwrite) {
 // An empty value removes the variable on Windows.
 inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
 #endif
+
+namespace korvel {
+
+}  // namespace korvel

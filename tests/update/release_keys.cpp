@@ -4,6 +4,8 @@
 
 #include "report/tls_server.h"
 
+namespace korvel {
+
 namespace testing_release {
 
 namespace {
@@ -50,3 +52,5 @@ std::string sign(const Key& k, const std::string& version_file, const std::strin
 }
 
 }  // namespace testing_release
+
+}  // namespace korvel

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace korvel {
+
 namespace testing_release {
 
 struct Key {
@@ -19,3 +21,5 @@ const Key& other_key();
 std::string sign(const Key& k, const std::string& version_file, const std::string& content);
 
 }  // namespace testing_release
+
+}  // namespace korvel

@@ -12,6 +12,8 @@
 #include "report/tls_server.h"
 #include "update/kv_update.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 using testing_tls::ScratchDir;
 using testing_tls::slurp;

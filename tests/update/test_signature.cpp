@@ -5,6 +5,8 @@
 #include "report/tls_server.h"
 #include "update/release_keys.h"
 
+using namespace korvel;
+
 using testing_release::key;
 using testing_release::other_key;
 using testing_release::sign;

@@ -11,6 +11,8 @@
 #include "update/kv_update.h"
 #include "update/release_keys.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 using testing_tls::Route;
 using testing_tls::slurp;

@@ -14,6 +14,8 @@
 #include "platform/media.h"
 #include "platform/os.h"
 
+using namespace korvel;
+
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool no_module = false, then_overlay = false;

@@ -8,6 +8,8 @@
 #include "report/diag.h"
 #include "speech/speech.h"
 
+using namespace korvel;
+
 namespace {
 class ProbeMedia : public media::SimMedia {
  public:

@@ -15,6 +15,8 @@
 #include "platform/os.h"
 #include "update/kv_update.h"
 
+using namespace korvel;
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (std::find(args.begin(), args.end(), "--apply-update") != args.end()) {
