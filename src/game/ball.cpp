@@ -35,6 +35,8 @@ void send_all(const std::array<std::string, 4>& lines) {
 }
 
 // Shared by both point sequences; `lost` is A (the local player missed).
+// A point the peer reports (match/protocol.cpp, on_point_won) runs a sequence of its own: it speaks the
+// score before the crowd, writes no history entry and sends nothing back, since the peer sent the news.
 void point_sequence(bool lost) {
   M.ball.going = 0;
   try {

@@ -183,7 +183,8 @@ Then on_ball_launch(std::string_view) {
   return Then::Go;
 }
 
-// The ball passed the peer's paddle: our point.
+// The ball passed the peer's paddle: our point. Not the local sequence (game/ball.cpp, point_sequence):
+// the peer already counted this point and sent the news, so nothing goes back and the order differs.
 Then on_point_won(std::string_view) {
   M.Me.score += 1;
   M.ball.going = 0;
