@@ -12,6 +12,7 @@
 #include "menus/feedback_menu.h"
 #include "menus/text_entry.h"
 #include "platform/media.h"
+#include "platform/os.h"
 #include "report/diag.h"
 
 namespace korvel {
@@ -38,30 +39,15 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::optional<std::tm> local_time_now() {
-  std::time_t t = std::time(nullptr);
-  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-  std::tm tm{};
-#if defined(_WIN32)
-  if (localtime_s(&tm, &t) != 0) return std::nullopt;
-#else
-  if (!localtime_r(&t, &tm)) return std::nullopt;
-#endif
-  return tm;
-}
-
 FeedbackSeams defaults() {
   FeedbackSeams s;
   s.server.host = build::kTgApiHost;
   s.token = build::kTgBotToken;
   s.chat_id = build::kTgChatId;
   s.packaged = build::kPackaged;
-  s.windows = os::is_windows();
   s.input = InputRequester;
   s.message = FeedbackMessageDialog;
   s.info = FeedbackInfoDialog;
-  s.system_info = os::system_info;
-  s.local_time = local_time_now;
   s.audio_device_in_use = [] { return MIX.CurrentAudioDevice; };
   return s;
 }
@@ -186,10 +172,10 @@ FeedbackTechInfo gather_tech_info() {
   FeedbackSeams& s = feedback_seams();
   FeedbackTechInfo t;
   t.version = R.Version;
-  t.windows = s.windows;
+  t.windows = os::is_windows();
   t.packaged = s.packaged;
   try {
-    t.system = s.system_info();
+    t.system = os::system_info();
   } catch (const std::exception&) {
   }
   try {
@@ -315,7 +301,7 @@ void _feedback_collect_and_send(const std::string& kind) {
   report.sender = sender;
   report.language = CFG.config_Language;
   try {
-    report.time = s.local_time();
+    report.time = os::local_time();
   } catch (const std::exception&) {
   }
   report.message = message;

@@ -22,17 +22,16 @@ void reset_feedback_state();
 
 // Where reports go and what the flow asks of the rest of the game, behind one seam: the game takes its
 // build-time settings and the real dialogs; tests script the player and point the client at a stand-in.
+// What the system itself answers (Windows or not, its name and version, the local time) comes through
+// os::get().
 struct FeedbackSeams {
   https::Server server;  // the bot API's host
   std::string token;     // TG_BOT_TOKEN: a secret, never written anywhere
   std::string chat_id;   // TG_CHAT_ID
   bool packaged = false;
-  bool windows = false;
   std::function<std::string(const std::string& title, const std::string& prompt, const std::string& def)> input;
   std::function<std::string(const std::string& title, const std::string& prompt)> message;
   std::function<void(const std::string& title, const std::string& text)> info;
-  std::function<os::SystemInfo()> system_info;
-  std::function<std::optional<std::tm>()> local_time;  // absent when the clock cannot be read
   std::function<std::optional<std::string>()> audio_device_in_use;  // CurrentAudioDevice; absent: default
 };
 FeedbackSeams& feedback_seams();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,22 +24,22 @@ namespace os {
 
 // On X11 the window manager raises a newly mapped window by itself and SDL asks for the focus;
 // there is no portable stronger request, so nothing more is done here.
-void bring_to_front(void*) {}
+void SystemOs::bring_to_front(void*) {}
 
-std::string executable_path() {
+std::string SystemOs::executable_path() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
   if (n <= 0) return {};
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
-bool is_windows() { return false; }
+bool SystemOs::is_windows() { return false; }
 
 // There is no box the game could rely on here (no toolkit of its own, maybe no display): callers take
 // the answer 0 and use the console instead.
-int message_box(const std::string&, const std::string&, unsigned) { return 0; }
+int SystemOs::message_box(const std::string&, const std::string&, unsigned) { return 0; }
 
-void allow_set_foreground_any() {}
+void SystemOs::allow_set_foreground_any() {}
 
 void restrict_library_search() {}
 
@@ -47,7 +48,7 @@ std::vector<std::string> command_line_args(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-bool spawn_process(const SpawnRequest& request) {
+bool SystemOs::spawn_process(const SpawnRequest& request) {
   if (request.argv.empty() || request.argv[0].empty()) return false;
   std::vector<char*> argv;
   for (const std::string& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
@@ -110,7 +111,7 @@ bool copy_content(int in, int out) {
 
 }  // namespace
 
-bool copy_file_with_times(const std::string& from, const std::string& to) {
+bool SystemOs::copy_file_with_times(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st {};
@@ -137,36 +138,37 @@ bool copy_file_with_times(const std::string& from, const std::string& to) {
   return ok;
 }
 
-bool file_exists(const std::string& path) {
+bool SystemOs::file_exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool remove_file(const std::string& path) {
+bool SystemOs::remove_file(const std::string& path) {
   if (::unlink(path.c_str()) == 0) return true;
   return errno == ENOENT;
 }
 
-std::string full_path(const std::string& path) {
+std::string SystemOs::full_path(const std::string& path) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   if (ec) return path;
   return p.lexically_normal().string();
 }
 
-void sleep_ms(int ms) {
+void SystemOs::sleep_ms(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::optional<std::string> get_env(const std::string& name) {
+std::optional<std::string> SystemOs::get_env(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   if (!v) return std::nullopt;
   return std::string(v);
 }
 
-void unset_env(const std::string& name) { ::unsetenv(name.c_str()); }
+void SystemOs::unset_env(const std::string& name) { ::unsetenv(name.c_str()); }
 
-std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& overrides) {
+std::vector<std::string> SystemOs::environment_with(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
   std::vector<std::string> out;
   for (char** e = environ; e && *e; ++e) {
     std::string entry(*e);
@@ -179,10 +181,18 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
   return out;
 }
 
-SystemInfo system_info() {
+SystemInfo SystemOs::system_info() {
   struct utsname u {};
   if (::uname(&u) != 0) return {};
   return {u.sysname, u.release, u.version, u.machine};
+}
+
+std::optional<std::tm> SystemOs::local_time() {
+  std::time_t t = std::time(nullptr);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  std::tm tm{};
+  if (!::localtime_r(&t, &tm)) return std::nullopt;
+  return tm;
 }
 
 }  // namespace os

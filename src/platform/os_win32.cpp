@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ class Handle {
 
 }  // namespace
 
-void bring_to_front(void* native_window_handle) {
+void SystemOs::bring_to_front(void* native_window_handle) {
   HWND hwnd = static_cast<HWND>(native_window_handle);
   if (!hwnd) return;
   // Topmost and straight back to the normal band: the window ends on top without staying always-on-top.
@@ -105,7 +106,7 @@ void bring_to_front(void* native_window_handle) {
   SetForegroundWindow(hwnd);
 }
 
-std::string executable_path() {
+std::string SystemOs::executable_path() {
   std::vector<wchar_t> buf(MAX_PATH);
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
@@ -116,13 +117,13 @@ std::string executable_path() {
   }
 }
 
-bool is_windows() { return true; }
+bool SystemOs::is_windows() { return true; }
 
-int message_box(const std::string& title, const std::string& text, unsigned flags) {
+int SystemOs::message_box(const std::string& title, const std::string& text, unsigned flags) {
   return MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), flags);
 }
 
-void allow_set_foreground_any() { AllowSetForegroundWindow(ASFW_ANY); }
+void SystemOs::allow_set_foreground_any() { AllowSetForegroundWindow(ASFW_ANY); }
 
 void restrict_library_search() {
   // Looked up rather than imported: Windows 7 has it only with an update, and the game must start
@@ -247,14 +248,14 @@ void* spawn_process_handle(const SpawnRequest& request, bool suspended) {
   return pi.hProcess;
 }
 
-bool spawn_process(const SpawnRequest& request) {
+bool SystemOs::spawn_process(const SpawnRequest& request) {
   HANDLE process = static_cast<HANDLE>(spawn_process_handle(request, false));
   if (!process) return false;
   CloseHandle(process);
   return true;
 }
 
-bool copy_file_with_times(const std::string& from, const std::string& to) {
+bool SystemOs::copy_file_with_times(const std::string& from, const std::string& to) {
   std::wstring wfrom = widen(from);
   std::wstring wto = widen(to);
   // Copied beside the target first and moved over it in one step: a failed copy never leaves a
@@ -281,15 +282,17 @@ bool copy_file_with_times(const std::string& from, const std::string& to) {
   return true;
 }
 
-bool file_exists(const std::string& path) { return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool SystemOs::file_exists(const std::string& path) {
+  return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-bool remove_file(const std::string& path) {
+bool SystemOs::remove_file(const std::string& path) {
   if (DeleteFileW(widen(path).c_str())) return true;
   DWORD err = GetLastError();
   return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
 }
 
-std::string full_path(const std::string& path) {
+std::string SystemOs::full_path(const std::string& path) {
   std::wstring w = widen(path);
   DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
   if (n == 0) return path;
@@ -299,11 +302,11 @@ std::string full_path(const std::string& path) {
   return narrow(buf.data(), m);
 }
 
-void sleep_ms(int ms) {
+void SystemOs::sleep_ms(int ms) {
   if (ms > 0) Sleep(static_cast<DWORD>(ms));
 }
 
-std::optional<std::string> get_env(const std::string& name) {
+std::optional<std::string> SystemOs::get_env(const std::string& name) {
   std::wstring wname = widen(name);
   DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
   if (n == 0) {
@@ -316,14 +319,15 @@ std::optional<std::string> get_env(const std::string& name) {
   return narrow(buf.data(), m);
 }
 
-void unset_env(const std::string& name) {
+void SystemOs::unset_env(const std::string& name) {
   std::wstring wname = widen(name);
   SetEnvironmentVariableW(wname.c_str(), nullptr);
   // The C runtime keeps a copy of its own; "NAME=" removes the variable there too.
   _wputenv((wname + L"=").c_str());
 }
 
-std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& overrides) {
+std::vector<std::string> SystemOs::environment_with(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
   std::vector<std::wstring> names;
   for (const auto& o : overrides) names.push_back(widen(o.first));
   std::vector<std::string> out;
@@ -343,7 +347,7 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
   return out;
 }
 
-SystemInfo system_info() {
+SystemInfo SystemOs::system_info() {
   SystemInfo info;
   info.name = "Windows";
   // GetVersionEx answers what the manifest allows; the kernel's own call tells the truth.
@@ -381,6 +385,14 @@ SystemInfo system_info() {
     default: break;
   }
   return info;
+}
+
+std::optional<std::tm> SystemOs::local_time() {
+  std::time_t t = std::time(nullptr);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  std::tm tm{};
+  if (localtime_s(&tm, &t) != 0) return std::nullopt;
+  return tm;
 }
 
 }  // namespace os

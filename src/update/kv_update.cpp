@@ -10,6 +10,7 @@
 #include "files/assets.h"
 #include "platform/fileio.h"
 #include "platform/media.h"
+#include "platform/os.h"
 #include "report/diag.h"
 #include "update/signature.h"
 
@@ -307,12 +308,11 @@ std::optional<std::string> _read_server_version(int timeout_s) {
 
 std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name,
                                              const std::string& version) {
-  UpdateOs& sys = update_os();
   const UpdateServer& server = update_server();
   const std::string target = path_text(utf8_path(target_dir) / utf8_path(exe_name + ".new"));
   auto fail = [&]() -> std::optional<std::string> {
     try {
-      sys.remove_file(target);
+      os::remove_file(target);
     } catch (const std::exception&) {
     }
     return std::nullopt;
@@ -346,7 +346,7 @@ void _spawn_self_updater(const std::string& exe_path, const std::string& new_exe
   r.creation_flags = os::kCreateNoWindow | os::kCreateNewProcessGroup | os::kDetachedProcess;
   r.null_output = true;
   try {
-    update_os().spawn(r);
+    os::spawn_process(r);
   } catch (const std::exception&) {
   }
 }
@@ -357,7 +357,7 @@ bool _ask_user_for_update_windows(const std::string& local_version, const std::s
                            t.new_version + server_version + "\n\n" + t.question_last;
   int answer = 0;
   try {
-    answer = update_os().message_box(t.question_title, text, kQuestionFlags);
+    answer = os::message_box(t.question_title, text, kQuestionFlags);
   } catch (const std::exception&) {
     answer = 0;
   }
@@ -369,44 +369,44 @@ bool _ask_user_for_update_windows(const std::string& local_version, const std::s
 void _show_info_windows(const std::string& title, const std::string& text) {
   int shown = 0;
   try {
-    shown = update_os().message_box(title, text, kInfoFlags);
+    shown = os::message_box(title, text, kInfoFlags);
   } catch (const std::exception&) {
     shown = 0;
   }
-  if (shown == 0) say(update_os().err, text);
+  if (shown == 0) say(update_seams().err, text);
 }
 
 bool ensure_version_or_exit(const std::string& version, const std::string& language) {
-  UpdateOs& sys = update_os();
+  const UpdateSeams& seams = update_seams();
   const bool polish = updater_speaks_polish(language);
   const Texts& t = texts(polish);
   const std::string local = trim(version);
 
   std::optional<std::string> server = _read_server_version();
   if (!server) {
-    say(sys.out, t.unreachable);
+    say(seams.out, t.unreachable);
     return true;
   }
   if (*server == local) return true;
 
-  if (!sys.packaged) {
-    say(sys.err, t.dev1);
-    say(sys.err, std::string(t.dev_local) + single_quoted(local) + t.dev_server + single_quoted(*server));
-    say(sys.err, t.dev3);
+  if (!seams.packaged) {
+    say(seams.err, t.dev1);
+    say(seams.err, std::string(t.dev_local) + single_quoted(local) + t.dev_server + single_quoted(*server));
+    say(seams.err, t.dev3);
     return true;
   }
 
-  const std::string exe = sys.executable_path();
+  const std::string exe = os::executable_path();
   if (exe.empty()) {
-    say(sys.err, "Wersja gry jest niezgodna z wersją serwera, a ścieżka EXE nie została wykryta.");
-    say(sys.err, "Zaktualizuj grę ręcznie.");
+    say(seams.err, "Wersja gry jest niezgodna z wersją serwera, a ścieżka EXE nie została wykryta.");
+    say(seams.err, "Zaktualizuj grę ręcznie.");
     speech_last_words();
     exit_program(1);
   }
-  if (!sys.windows) {
-    say(sys.err, "Wersja gry jest niezgodna z wersją serwera.");
-    say(sys.err, "Automatyczna aktualizacja jest obecnie wspierana tylko na Windows.");
-    say(sys.err, "Pobierz nową wersję gry ręcznie z serwera.");
+  if (!os::is_windows()) {
+    say(seams.err, "Wersja gry jest niezgodna z wersją serwera.");
+    say(seams.err, "Automatyczna aktualizacja jest obecnie wspierana tylko na Windows.");
+    say(seams.err, "Pobierz nową wersję gry ręcznie z serwera.");
     speech_last_words();
     exit_program(1);
   }
@@ -419,10 +419,10 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
     speech_last_words();
     exit_program(1);
   }
-  say(sys.out, t.found1);
-  say(sys.out, std::string(t.you_have) + single_quoted(local));
-  say(sys.out, std::string(t.server_has) + single_quoted(*server));
-  say(sys.out, t.starting);
+  say(seams.out, t.found1);
+  say(seams.out, std::string(t.you_have) + single_quoted(local));
+  say(seams.out, std::string(t.server_has) + single_quoted(*server));
+  say(seams.out, t.starting);
 
   play_notification(music_file("orange-current-music-orginal-high-quality.wav"), true);
   std::optional<std::string> downloaded = _download_new_exe(exe_dir, path_text(exe_path.filename()), *server);
@@ -432,14 +432,14 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
     speech_last_words();
     exit_program(1);
   }
-  say(sys.out, t.done);
+  say(seams.out, t.done);
   play_notification(done_sound(exe_dir), false);
   try {
-    sys.allow_set_foreground();
+    os::allow_set_foreground_any();
   } catch (const std::exception&) {
   }
   _spawn_self_updater(exe, *downloaded);
-  sys.sleep_ms(kExitWaitMs);
+  os::sleep_ms(kExitWaitMs);
   exit_program(0);
 }
 

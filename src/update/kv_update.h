@@ -2,13 +2,11 @@
 // the downloaded build in place of the running one.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/os.h"
 #include "report/https.h"
 
 namespace korvel {
@@ -23,25 +21,17 @@ struct UpdateServer {
 };
 UpdateServer& update_server();
 
-// The pieces of the operating system the updater uses, behind one seam so that every branch of the
-// check (Windows or not, packaged or not, the player's answers) can be exercised on any machine.
-struct UpdateOs {
-  bool windows = false;
+// What the updater takes from the rest of the program besides the system (which it reaches through
+// os::get(), where a test puts a recording one): whether this is a packaged build, and where its
+// console lines go.
+struct UpdateSeams {
   bool packaged = false;
-  std::function<std::string()> executable_path;
-  std::function<int(const std::string& title, const std::string& text, unsigned flags)> message_box;
-  std::function<void()> allow_set_foreground;
-  std::function<bool(const os::SpawnRequest&)> spawn;
-  std::function<bool(const std::string& from, const std::string& to)> copy_file;
-  std::function<bool(const std::string&)> file_exists;
-  std::function<bool(const std::string&)> remove_file;
-  std::function<void(int ms)> sleep_ms;
   std::ostream* out = nullptr;  // the console lines
   std::ostream* err = nullptr;  // the error stream
 };
-UpdateOs& update_os();
+UpdateSeams& update_seams();
 
-// Both back to what the game uses: build-time settings and the real system.
+// Both back to what the game uses: build-time settings and the standard streams.
 void reset_update_seams();
 
 // ---- the check (start-up) ----

@@ -174,14 +174,20 @@ TEST_F(PolishFolder, TheHandOffReplacesTheGameThereAndStartsItThere) {
   ASSERT_TRUE(write_file_replacing(own, "nowa", ec));
   ASSERT_TRUE(write_file_replacing(target, "stara", ec));
 
-  std::vector<os::SpawnRequest> spawns;
-  UpdateOs& sys = update_os();
-  sys.executable_path = [&] { return own; };
-  sys.spawn = [&](const os::SpawnRequest& r) {
-    spawns.push_back(r);
-    return true;
-  };
-  sys.sleep_ms = [](int) {};
+  // The real system, copy included, but for the start of the new game, which is only recorded.
+  struct HandOffSystem : os::SystemOs {
+    std::string own;
+    std::vector<os::SpawnRequest> spawns;
+    std::string executable_path() override { return own; }
+    bool spawn_process(const os::SpawnRequest& r) override {
+      spawns.push_back(r);
+      return true;
+    }
+    void sleep_ms(int) override {}
+  } sys;
+  sys.own = own;
+  os::ScopedOs installed{sys};
+  std::vector<os::SpawnRequest>& spawns = sys.spawns;
 
   EXPECT_EQ(run_update_handoff({"--apply-update", target}), 0);
   EXPECT_EQ(read_file_bytes(target, 1024, ec), std::optional<std::string>("nowa")) << "the real copy, through wide calls";

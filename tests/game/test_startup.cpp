@@ -66,8 +66,8 @@ class StartUp : public SimTest {
   // Runs the program with `args`; the update server does not answer. Returns the exit status.
   int run(std::vector<std::string> args) {
     update_server().server = {"127.0.0.1", nettest::free_port(), ""};
-    update_os().out = &out;
-    update_os().err = &err;
+    update_seams().out = &out;
+    update_seams().err = &err;
     try {
       return program_entry(std::move(args));
     } catch (const ProgramExit& e) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "files/settings.h"
+#include "platform/os_recording.h"
 #include "report/tls_server.h"
 #include "support/sim_fixture.h"
 
@@ -61,6 +62,8 @@ class Feedback : public SimTest {
   std::string name_typed, message_typed;
   std::optional<std::string> in_use;
   std::unique_ptr<TlsServer> service;
+  os::RecordingOs system;
+  os::ScopedOs installed{system};
 
   void SetUp() override {
     SimTest::SetUp();
@@ -69,7 +72,7 @@ class Feedback : public SimTest {
     s.token = kToken;
     s.chat_id = kChat;
     s.packaged = false;
-    s.windows = false;
+    system.windows = false;
     s.input = [this](const std::string& title, const std::string&, const std::string& def) {
       EXPECT_EQ(def, "");
       asked.push_back(title);
@@ -80,18 +83,14 @@ class Feedback : public SimTest {
       return message_typed;
     };
     s.info = [this](const std::string& title, const std::string& text) { shown.push_back({title, text}); };
-    s.system_info = [] {
-      return os::SystemInfo{"Linux", "6.1.0-18-amd64", "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1", "x86_64"};
-    };
-    s.local_time = [] {
-      std::tm tm{};
-      tm.tm_year = 2025 - 1900;
-      tm.tm_mon = 2;
-      tm.tm_mday = 7;
-      tm.tm_hour = 9;
-      tm.tm_min = 5;
-      return std::optional<std::tm>(tm);
-    };
+    system.system = os::SystemInfo{"Linux", "6.1.0-18-amd64", "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1", "x86_64"};
+    std::tm tm{};
+    tm.tm_year = 2025 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 7;
+    tm.tm_hour = 9;
+    tm.tm_min = 5;
+    system.time = tm;
     s.audio_device_in_use = [this] { return in_use; };
     sim.devices = {"Sim Speakers", " Headset ", "Sim Speakers", ""};
   }

@@ -1,4 +1,4 @@
-// The update hand-off: its logic through the updater's seam, and real processes on this system.
+// The update hand-off: its logic on a recording system, and real processes on this system.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/os_recording.h"
 #include "report/tls_server.h"
 #include "update/kv_update.h"
 
@@ -21,43 +22,27 @@ using testing_tls::spit;
 
 namespace {
 
-// The updater's seam with every call recorded; the environment variables of the hand-off cleared.
+// The system recorded; the environment variables of the hand-off cleared.
 class HandoffSeam : public ::testing::Test {
  protected:
-  std::vector<std::pair<std::string, std::string>> copies;
-  std::vector<os::SpawnRequest> spawns;
-  std::vector<int> sleeps;
-  std::vector<std::string> checks, removals;
-  int copy_failures = 0;    // the first this many copies fail
-  int spawn_failures = 0;   // the first this many starts fail
-  int remove_failures = 0;  // the first this many deletions fail
-  std::string own = "/games/downloads/korvel.exe.new";
+  os::RecordingOs rec;
+  os::ScopedOs installed{rec};
+  std::vector<std::pair<std::string, std::string>>& copies = rec.copies;
+  std::vector<os::SpawnRequest>& spawns = rec.spawns;
+  std::vector<int>& sleeps = rec.sleeps;
+  std::vector<std::string>& checks = rec.checks;
+  std::vector<std::string>& removals = rec.removals;
+  int& copy_failures = rec.copy_failures;      // the first this many copies fail
+  int& spawn_failures = rec.spawn_failures;    // the first this many starts fail
+  int& remove_failures = rec.remove_failures;  // the first this many deletions fail
+  std::string& own = rec.executable;
 
   void SetUp() override {
     reset_update_seams();
     ::unsetenv("KORVEL_DELETE_ON_START");
     ::unsetenv("KORVEL_FROM_UPDATER");
-    UpdateOs& o = update_os();
-    o.windows = true;
-    o.executable_path = [this] { return own; };
-    o.copy_file = [this](const std::string& from, const std::string& to) {
-      copies.emplace_back(from, to);
-      return static_cast<int>(copies.size()) > copy_failures;
-    };
-    o.spawn = [this](const os::SpawnRequest& r) {
-      spawns.push_back(r);
-      return static_cast<int>(spawns.size()) > spawn_failures;
-    };
-    o.sleep_ms = [this](int ms) { sleeps.push_back(ms); };
-    o.file_exists = [this](const std::string& p) {
-      checks.push_back(p);
-      return fs::exists(p);
-    };
-    o.remove_file = [this](const std::string& p) {
-      removals.push_back(p);
-      if (static_cast<int>(removals.size()) <= remove_failures) return false;
-      return os::remove_file(p);
-    };
+    rec.windows = true;
+    own = "/games/downloads/korvel.exe.new";
   }
   void TearDown() override {
     ::unsetenv("KORVEL_DELETE_ON_START");
@@ -176,7 +161,7 @@ TEST_F(HandoffSeam, TheStartUpStepsRunOnlyWhereTheHandOffIsUsed) {
   ScratchDir dir("delete_on_start");
   const std::string file = dir / "korvel.exe.new";
   spit(file, "downloaded");
-  update_os().windows = false;
+  rec.windows = false;
   ::setenv("KORVEL_DELETE_ON_START", file.c_str(), 1);
   ::setenv("KORVEL_FROM_UPDATER", "1", 1);
   delete_downloaded_build_on_start();

@@ -1,11 +1,12 @@
 // The update check against a local HTTPS server standing in for the update server, on simulated media,
-// with the operating system behind the updater's seam (boxes answered by the test, starts recorded).
+// on a recording operating system (boxes answered by the test, starts recorded).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
 #include "files/assets.h"
+#include "platform/os_recording.h"
 #include "report/tls_server.h"
 #include "support/sim_fixture.h"
 #include "update/kv_update.h"
@@ -23,10 +24,7 @@ namespace {
 
 const std::string kDownloadMusic = "orange-current-music-orginal-high-quality.wav";
 
-struct Box {
-  std::string title, text;
-  unsigned flags;
-};
+using Box = os::RecordingOs::Box;
 
 class UpdateCheck : public SimTest {
  protected:
@@ -34,11 +32,13 @@ class UpdateCheck : public SimTest {
   std::string old_root;
   std::string game_dir, exe;
   std::ostringstream out, err;
-  std::vector<Box> boxes;
-  std::vector<int> answers;  // what the boxes return, in order; 0 once they run out (no box shown)
-  std::vector<os::SpawnRequest> spawns;
-  std::vector<int> sleeps;
-  int foreground_calls = 0;
+  os::RecordingOs rec;
+  os::ScopedOs installed{rec};
+  std::vector<Box>& boxes = rec.boxes;
+  std::vector<int>& answers = rec.box_answers;  // what the boxes return, in order; 0 once they run out
+  std::vector<os::SpawnRequest>& spawns = rec.spawns;
+  std::vector<int>& sleeps = rec.sleeps;
+  int& foreground_calls = rec.foreground_calls;
 
   void SetUp() override {
     SimTest::SetUp();
@@ -53,25 +53,12 @@ class UpdateCheck : public SimTest {
     exe = game_dir + "/korvel.exe";
     spit(exe, "old build");
 
-    UpdateOs& o = update_os();
-    o.windows = true;
-    o.packaged = true;
-    o.executable_path = [this] { return exe; };
-    o.message_box = [this](const std::string& title, const std::string& text, unsigned flags) {
-      boxes.push_back({title, text, flags});
-      if (answers.empty()) return 0;
-      int a = answers.front();
-      answers.erase(answers.begin());
-      return a;
-    };
-    o.allow_set_foreground = [this] { ++foreground_calls; };
-    o.spawn = [this](const os::SpawnRequest& r) {
-      spawns.push_back(r);
-      return true;
-    };
-    o.sleep_ms = [this](int ms) { sleeps.push_back(ms); };
-    o.out = &out;
-    o.err = &err;
+    rec.windows = true;
+    rec.executable = exe;
+    UpdateSeams& u = update_seams();
+    u.packaged = true;
+    u.out = &out;
+    u.err = &err;
     update_server().public_key = testing_release::key().public_b64;
 
     std::string e;
@@ -222,7 +209,7 @@ TEST_F(UpdateCheck, TheLanguageHintPicksTheTexts) {
 TEST_F(UpdateCheck, ADevelopmentBuildWithAnotherVersionStartsAfterTheNotice) {
   TlsServer server;
   publish(server, "1.30", big_build());
-  update_os().packaged = false;
+  update_seams().packaged = false;
   EXPECT_EQ(check("1.25", "en"), -1);
   EXPECT_EQ(err.str(),
             "DEV INFO: Your source version differs from the server version.\n"
@@ -242,15 +229,15 @@ TEST_F(UpdateCheck, ADevelopmentBuildWithAnotherVersionStartsAfterTheNotice) {
 TEST_F(UpdateCheck, APackagedBuildThatCannotReplaceItselfStops) {
   TlsServer server;
   publish(server, "1.30", big_build());
-  update_os().executable_path = [] { return std::string(); };
+  rec.executable.clear();
   EXPECT_EQ(check(), 1);
   EXPECT_EQ(err.str(),
             "Wersja gry jest niezgodna z wersją serwera, a ścieżka EXE nie została wykryta.\n"
             "Zaktualizuj grę ręcznie.\n");
 
   err.str("");
-  update_os().executable_path = [this] { return exe; };
-  update_os().windows = false;
+  rec.executable = exe;
+  rec.windows = false;
   EXPECT_EQ(check("1.25", "en"), 1);
   EXPECT_EQ(err.str(),
             "Wersja gry jest niezgodna z wersją serwera.\n"

@@ -17,10 +17,27 @@
 
 using namespace korvel;
 
+namespace {
+
+// The real system with its waits shortened, so that forty tries take a moment.
+class QuickWaits : public os::SystemOs {
+ public:
+  void sleep_ms(int ms) override { os::SystemOs::sleep_ms(ms / 25); }
+};
+
+// The real system claiming to be Windows, where the game runs the start-up step.
+class ClaimsWindows : public os::SystemOs {
+ public:
+  bool is_windows() override { return true; }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (std::find(args.begin(), args.end(), "--apply-update") != args.end()) {
-    update_os().sleep_ms = [](int ms) { os::sleep_ms(ms / 25); };
+    QuickWaits system;
+    os::ScopedOs installed{system};
     return run_update_handoff(args);
   }
 
@@ -34,7 +51,8 @@ int main(int argc, char** argv) {
 #else
   record += std::string("own_session=") + (::getsid(0) == ::getpid() ? "1" : "0") + "\n";
 #endif
-  update_os().windows = true;
+  ClaimsWindows system;
+  os::ScopedOs installed{system};
   delete_downloaded_build_on_start();
   record += "delete_on_start_after=" + os::get_env("KORVEL_DELETE_ON_START").value_or("<unset>") + "\n";
 

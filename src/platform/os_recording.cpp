@@ -1,0 +1,52 @@
+#include "platform/os_recording.h"
+
+namespace korvel {
+
+namespace os {
+
+void RecordingOs::bring_to_front(void*) { ++raises; }
+
+std::string RecordingOs::executable_path() { return executable; }
+
+bool RecordingOs::is_windows() { return windows; }
+
+int RecordingOs::message_box(const std::string& title, const std::string& text, unsigned flags) {
+  boxes.push_back({title, text, flags});
+  if (box_answers.empty()) return 0;
+  int answer = box_answers.front();
+  box_answers.erase(box_answers.begin());
+  return answer;
+}
+
+void RecordingOs::allow_set_foreground_any() { ++foreground_calls; }
+
+bool RecordingOs::spawn_process(const SpawnRequest& request) {
+  spawns.push_back(request);
+  return static_cast<int>(spawns.size()) > spawn_failures;
+}
+
+bool RecordingOs::copy_file_with_times(const std::string& from, const std::string& to) {
+  copies.emplace_back(from, to);
+  return static_cast<int>(copies.size()) > copy_failures;
+}
+
+bool RecordingOs::remove_file(const std::string& path) {
+  removals.push_back(path);
+  if (static_cast<int>(removals.size()) <= remove_failures) return false;
+  return SystemOs::remove_file(path);
+}
+
+bool RecordingOs::file_exists(const std::string& path) {
+  checks.push_back(path);
+  return SystemOs::file_exists(path);
+}
+
+void RecordingOs::sleep_ms(int ms) { sleeps.push_back(ms); }
+
+SystemInfo RecordingOs::system_info() { return system; }
+
+std::optional<std::tm> RecordingOs::local_time() { return time; }
+
+}  // namespace os
+
+}  // namespace korvel
