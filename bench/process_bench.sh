@@ -102,5 +102,4 @@ wait "$PLAYER_PID" 2>/dev/null
 echo "process: resident in the match: $(( $(status_kb VmRSS) / 1024 )) MB"
 echo "process: peak resident memory: $(( $(status_kb VmHWM) / 1024 )) MB (VmHWM)"
 
-"$XWIN" close "$WIN"
-wait_exit 10 || fail "the game did not end cleanly"
+close_game || fail "the game did not end cleanly"

@@ -74,6 +74,21 @@ wait_exit() {
   fail "the game did not end within $1 s"
 }
 
+# close_game: asks the game's window to close (see close_named_game for why a request is repeated) and
+# returns the game's exit status.
+close_game() {
+  local try
+  for try in 1 2 3; do
+    "$XWIN" close "$WIN" 2>/dev/null || true
+    for _ in $(seq 1 200); do
+      kill -0 "$GAME_PID" 2>/dev/null || { wait_exit 1; return $?; }
+      sleep 0.05
+    done
+    echo "the game did not see close request $try" >&2
+  done
+  fail "the game did not end when its window was closed three times"
+}
+
 # start_named_game NAME ARGS...: one more game, in its own folder $WORK/NAME (with the minimal game data of
 # make_game_data unless the folder already has its own), every title it sets logged in
 # $WORK/NAME.titles by the preloaded titlelog.so (no title is lost, however quickly the next one follows).

@@ -35,6 +35,5 @@ log="$SD/log/speech-dispatcher.log"
 for _ in $(seq 1 200); do grep -qF "Queueing message |$title|" "$log" 2>/dev/null && break; sleep 0.05; done
 grep -qF "Queueing message |$welcome|" "$log" || fail "speech-dispatcher never got the welcome line"
 grep -qF "Queueing message |$title|" "$log" || fail "speech-dispatcher never got the main menu's title"
-"$XWIN" close "$WIN"
-wait_exit 10 || fail "exit status $?"
+close_game || fail "exit status $?"
 echo "PASS"
