@@ -18,6 +18,7 @@
 #include "game/state.h"
 #include "app/zentaro.h"
 #include "io/input.h"
+#include "support/match_lines.h"
 #include "support/sim_fixture.h"
 #include "match/runner.h"
 
@@ -95,12 +96,12 @@ class MatchTest : public SimTest {
       if (e.reserved) SND.reserve(e.name);
     }
     L_Text.fill("");
-    L_Text[14] = "Opponent serves";
-    L_Text[15] = "You serve";
-    L_Text[16] = "You lost";
-    L_Text[17] = "You won";
-    L_Text[18] = "You";
-    L_Text[19] = "Computer";
+    set_match_lines({.opponent_serves = "Opponent serves",
+                     .you_serve = "You serve",
+                     .you_lost = "You lost",
+                     .you_won = "You won",
+                     .you = "You",
+                     .opponent = "Computer"});
   }
   void TearDown() override {
     FRAME = default_frame_steps();

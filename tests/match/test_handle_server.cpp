@@ -11,6 +11,7 @@
 #include "net/transport.h"
 #include "net/net_fixture.h"
 #include "match/runner.h"
+#include "support/peer_lines.h"
 
 using namespace korvel;
 
@@ -27,10 +28,6 @@ class Server : public NetTest {
       WaitWindowEvent(1);
       CustomSleep(16);
     }
-  }
-  void receive(const std::string& text) {
-    append_received(text);
-    HandleStrings();
   }
   // A running match whose count already has a winner.
   void decided_match() {

@@ -17,6 +17,7 @@
 #include "game/ball.h"
 #include "game/crowd.h"
 #include "net/net_fixture.h"
+#include "support/peer_lines.h"
 
 using namespace korvel;
 
@@ -45,11 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Protocol : public SoundedNetTest {
  protected:
-  // One frame's reading and parsing of what the peer sent.
-  void receive(const std::string& text) {
-    append_received(text);
-    HandleStrings();
-  }
   int count_spoken(const std::string& text) const {
     auto s = spoken();
     return static_cast<int>(std::count(s.begin(), s.end(), text));

@@ -42,6 +42,12 @@ std::string read_until(netsock::Socket s, const std::string& wanted, int ms = 30
   return got;
 }
 
+// The other side leaves: the farewell, then whatever the game still sends until it falls silent.
+std::string say_goodbye(netsock::Socket s) {
+  netsock::send_all(s, "_P_BYE$", 7);
+  return read_until(s, "never", 300);
+}
+
 // Simulated media whose clock runs at most twenty times faster than real time, so that the test's
 // own thread, playing the other side in real time, keeps pace with the game's waits.
 class PacedSim : public media::SimMedia {
@@ -80,7 +86,8 @@ class Session : public NetTest {
     NetTest::TearDown();
   }
 
-  // Runs a flow; an orderly exit (the safety net) ends it too.
+  // Runs a flow; an orderly exit (the safety net) ends it too. Then the other side's script, if one
+  // was started, is waited for, so that what it read can be checked.
   template <typename F>
   void run(F&& flow) {
     try {
@@ -88,11 +95,46 @@ class Session : public NetTest {
     } catch (const ProgramExit&) {
       ADD_FAILURE() << "the flow did not end by itself";
     }
+    if (other.joinable()) other.join();
   }
 
   void auto_host() {
     R.AUTO.mode = "host";
     R.AUTO.port = std::to_string(port);
+  }
+  // The game joins `address` at the test's port.
+  void join_at(const std::string& address) {
+    CFG.ip = address;
+    CFG.port = port;
+  }
+
+  // Plays the host the game joins, in the other thread: takes the game's connection on `listener`
+  // (nobody within 3 s: the script never runs), hands it to `script` and closes it after.
+  template <typename F>
+  void play_host(netsock::Socket listener, F script) {
+    other = std::thread([listener, script] {
+      if (netsock::wait_readable(listener, 3000) != 1) return;
+      netsock::Socket s = netsock::accept_one(listener);
+      netsock::set_blocking(s, true);
+      script(s);
+      netsock::close(s);
+    });
+  }
+  // Plays the guest that joins the game's host at `address`, in the other thread: connects, trying
+  // for 3 s while the game opens its port, hands the connection to `script` and closes it after.
+  template <typename F>
+  void play_guest(const std::string& address, F script) {
+    other = std::thread([address, script, to_port = port] {
+      std::string err;
+      netsock::Socket s;
+      for (int i = 0; i < 300 && !s.valid(); ++i) {
+        s = netsock::connect_tcp(address, to_port, err);
+        if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!s.valid()) return;
+      script(s);
+      netsock::close(s);
+    });
   }
 
   int said(const std::string& text) const {
@@ -120,14 +162,7 @@ TEST_F(Session, TheHostHandsOverItsSettingsAndPlaysUntilTheGuestLeaves) {
   R.NetDifficulty = 4;
   std::string got, knock_error;
   bool second_refused = false;
-  other = std::thread([&] {
-    std::string err;
-    netsock::Socket s;
-    for (int i = 0; i < 300 && !s.valid(); ++i) {
-      s = netsock::connect_tcp("127.0.0.1", port, err);
-      if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!s.valid()) return;
+  play_guest("127.0.0.1", [&](netsock::Socket s) {
     netsock::send_all(s, "_P_HI1.25$", 10);
     got = read_until(s, "_P_VARIFIED3$_P_ND4$_P_ND4$");
     // A second guest finds nobody listening.
@@ -138,10 +173,8 @@ TEST_F(Session, TheHostHandsOverItsSettingsAndPlaysUntilTheGuestLeaves) {
     got += read_until(s, "_P_VG$");
     netsock::send_all(s, "_P_CHAThej$_P_BYE$", 18);
     got += read_until(s, "never", 300);
-    netsock::close(s);
   });
   run(CreateServer);
-  other.join();
   EXPECT_EQ(got.rfind("_P_VARIFIED3$_P_ND4$_P_ND4$", 0), 0u) << got;
   EXPECT_TRUE(got.find("_P_S0$_P_VG$") != std::string::npos || got.find("_P_S1$_P_VG$") != std::string::npos) << got;
   EXPECT_TRUE(second_refused);
@@ -176,22 +209,16 @@ TEST_F(Session, TheGuestTakesTheSettingsFromOneChunkWithoutAnnouncingTheLevel) {
   std::string err;
   netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
   ASSERT_TRUE(listener.valid());
-  CFG.ip = "127.0.0.1";
-  CFG.port = port;
+  join_at("127.0.0.1");
   std::string got;
-  other = std::thread([&] {
-    if (netsock::wait_readable(listener, 3000) != 1) return;
-    netsock::Socket s = netsock::accept_one(listener);
-    netsock::set_blocking(s, true);
+  play_host(listener, [&](netsock::Socket s) {
     got = read_until(s, "_P_HI1.25$");
     netsock::send_all(s, "_P_VARIFIED3$_P_ND5$", 20);
     got += read_until(s, "_P_R$_P_R$");
     netsock::send_all(s, "_P_ND3$_P_BYE$", 14);
     got += read_until(s, "never", 300);
-    netsock::close(s);
   });
   run(ConnectToServer);
-  other.join();
   netsock::close(listener);
   EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$");
   EXPECT_EQ(R.Config_PointsToWin, 21);
@@ -210,17 +237,11 @@ TEST_F(Session, AnAutomaticGuestWhoseHostIsSilentPlaysOnAfter2000ms) {
   R.AUTO.ip = "127.0.0.1";
   R.AUTO.port = std::to_string(port);
   std::string got;
-  other = std::thread([&] {
-    if (netsock::wait_readable(listener, 3000) != 1) return;
-    netsock::Socket s = netsock::accept_one(listener);
-    netsock::set_blocking(s, true);
+  play_host(listener, [&](netsock::Socket s) {
     got = read_until(s, "_P_R$", 10000);
-    netsock::send_all(s, "_P_BYE$", 7);
-    got += read_until(s, "never", 300);
-    netsock::close(s);
+    got += say_goodbye(s);
   });
   run(ConnectToServer);
-  other.join();
   netsock::close(listener);
   EXPECT_EQ(got, "_P_HI1.25$_P_R$");
   EXPECT_EQ(R.Config_PointsToWin, 11);
@@ -231,19 +252,13 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
   std::string err;
   netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
   ASSERT_TRUE(listener.valid());
-  CFG.ip = "127.0.0.1";
-  CFG.port = port;
+  join_at("127.0.0.1");
   paced.tap_at(300, SDLK_ESCAPE);
   std::string got;
-  other = std::thread([&] {
-    if (netsock::wait_readable(listener, 3000) != 1) return;
-    netsock::Socket s = netsock::accept_one(listener);
-    netsock::set_blocking(s, true);
+  play_host(listener, [&](netsock::Socket s) {
     got = read_until(s, "never", 3000);  // to the end of the guest's stream
-    netsock::close(s);
   });
   run(ConnectToServer);
-  other.join();
   netsock::close(listener);
   EXPECT_EQ(got, "_P_HI1.25$_P_BYE$");
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
@@ -276,40 +291,27 @@ TEST_F(Session, EachRoleHearsTheConnectionThenTheGameAndSilenceWhenThePeerLeaves
     if (host) {
       auto_host();
       R.AUTO.gamemode = 2;
-    } else {
-      R.AUTO = {};
-      listener = netsock::listen_tcp(port, err, "127.0.0.1");
-      ASSERT_TRUE(listener.valid());
-      CFG.ip = "127.0.0.1";
-      CFG.port = port;
-    }
-    other = std::thread([&] {
-      netsock::Socket s;
-      if (host) {
-        for (int i = 0; i < 300 && !s.valid(); ++i) {
-          s = netsock::connect_tcp("127.0.0.1", port, err);
-          if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!s.valid()) return;
+      play_guest("127.0.0.1", [](netsock::Socket s) {
         netsock::send_all(s, "_P_HI1.25$", 10);
         read_until(s, "_P_ND2$_P_ND2$");
         netsock::send_all(s, "_P_R$", 5);
         read_until(s, "_P_VG$");
-      } else {
-        if (netsock::wait_readable(listener, 3000) != 1) return;
-        s = netsock::accept_one(listener);
-        netsock::set_blocking(s, true);
+        say_goodbye(s);
+      });
+      run(CreateServer);
+    } else {
+      R.AUTO = {};
+      listener = netsock::listen_tcp(port, err, "127.0.0.1");
+      ASSERT_TRUE(listener.valid());
+      join_at("127.0.0.1");
+      play_host(listener, [](netsock::Socket s) {
         read_until(s, "_P_HI1.25$");
         netsock::send_all(s, "_P_VARIFIED2$_P_ND2$", 20);
         read_until(s, "_P_R$_P_R$");
-      }
-      netsock::send_all(s, "_P_BYE$", 7);
-      read_until(s, "never", 300);
-      netsock::close(s);
-    });
-    if (host) run(CreateServer);
-    else run(ConnectToServer);
-    other.join();
+        say_goodbye(s);
+      });
+      run(ConnectToServer);
+    }
     netsock::close(listener);
     EXPECT_EQ(tracks_of(paced), (std::vector<std::string>{"connection.wav", "InGame.wav"}));
     EXPECT_FALSE(paced.music_playing()) << "the peer's farewell silences the game";
@@ -319,8 +321,7 @@ TEST_F(Session, EachRoleHearsTheConnectionThenTheGameAndSilenceWhenThePeerLeaves
 }
 
 TEST_F(Session, AFailedConnectionIsReportedAndTheFlowReturns) {
-  CFG.ip = "127.0.0.1";
-  CFG.port = port;  // nobody listens
+  join_at("127.0.0.1");  // nobody listens
   JoinResult result = JoinResult::Played;
   run([&] { result = ConnectToServer(); });
   EXPECT_EQ(result, JoinResult::Failed);
@@ -398,21 +399,15 @@ TEST_F(Session, AHostNameIsLookedUpAwayFromTheWindowAndJoined) {
   bool has_v4 = false;
   for (const auto& a : local) has_v4 = has_v4 || netsock::address_text(a) == "127.0.0.1:" + std::to_string(port);
   if (!has_v4) GTEST_SKIP() << "\"localhost\" does not name 127.0.0.1 on this machine";
-  CFG.ip = "localhost";
-  CFG.port = port;
+  join_at("localhost");
   std::string got;
-  other = std::thread([&] {
-    if (netsock::wait_readable(listener, 3000) != 1) return;
-    netsock::Socket s = netsock::accept_one(listener);
-    netsock::set_blocking(s, true);
+  play_host(listener, [&](netsock::Socket s) {
     got = read_until(s, "_P_HI1.25$");
     netsock::send_all(s, "_P_BYE$", 7);
-    netsock::close(s);
   });
   const uint64_t lookups = name_lookups_started();
   paced.tap_at(3000, SDLK_ESCAPE);  // the settings never come: the guest's wait is left
   run([&] { ConnectToServer(); });
-  other.join();
   netsock::close(listener);
   EXPECT_EQ(name_lookups_started(), lookups + 1);
   EXPECT_EQ(got, "_P_HI1.25$");
@@ -495,13 +490,9 @@ TEST_P(OverAddress, TheGameJoinsAndLosesAPoint) {
   std::string err;
   netsock::Socket listener = netsock::listen_tcp(port, err, GetParam());
   ASSERT_TRUE(listener.valid()) << err;
-  CFG.ip = GetParam();
-  CFG.port = port;
+  join_at(GetParam());
   std::string got;
-  other = std::thread([&] {
-    if (netsock::wait_readable(listener, 3000) != 1) return;
-    netsock::Socket s = netsock::accept_one(listener);
-    netsock::set_blocking(s, true);
+  play_host(listener, [&](netsock::Socket s) {
     got = read_until(s, "_P_HI1.25$");
     netsock::send_all(s, "_P_VARIFIED1$_P_ND5$", 20);
     got += read_until(s, "_P_R$_P_R$");
@@ -512,12 +503,9 @@ TEST_P(OverAddress, TheGameJoinsAndLosesAPoint) {
     const std::string serve = "_P_BD3$_P_BQ0$_P_BS900$_P_BE$";
     netsock::send_all(s, serve.data(), serve.size());
     got += read_until(s, "_P_G$", 5000);
-    netsock::send_all(s, "_P_BYE$", 7);
-    got += read_until(s, "never", 300);
-    netsock::close(s);
+    got += say_goodbye(s);
   });
   run([&] { ConnectToServer(); });
-  other.join();
   netsock::close(listener);
   EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$_P_G$");
   EXPECT_EQ(said("You: 0 Opponent: 1"), 1);
@@ -530,14 +518,7 @@ TEST_P(OverAddress, TheGameHostsOnEveryInterfaceAndAPointIsPlayed) {
   // Whoever serves: the game's serve key is pressed now and then (it does nothing on the other side).
   for (uint32_t t = 5000; t < 20000; t += 400) paced.tap_at(t, SDLK_UP);
   std::string got;
-  other = std::thread([&] {
-    std::string err;
-    netsock::Socket s;
-    for (int i = 0; i < 300 && !s.valid(); ++i) {
-      s = netsock::connect_tcp(GetParam(), port, err);
-      if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!s.valid()) return;
+  play_guest(GetParam(), [&](netsock::Socket s) {
     netsock::send_all(s, "_P_HI1.25$", 10);
     got = read_until(s, "_P_ND2$_P_ND2$");
     netsock::send_all(s, "_P_R$", 5);
@@ -555,10 +536,8 @@ TEST_P(OverAddress, TheGameHostsOnEveryInterfaceAndAPointIsPlayed) {
       got += read_until(s, "never", 3000);
     }
     netsock::send_all(s, "_P_BYE$", 7);
-    netsock::close(s);
   });
   run(CreateServer);
-  other.join();
   EXPECT_NE(got.find("_P_VARIFIED2$"), std::string::npos) << got;
   const bool host_served = got.find("_P_S1$") != std::string::npos;
   if (host_served) {

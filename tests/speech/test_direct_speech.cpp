@@ -4,30 +4,11 @@
 #include "speech/speech.h"
 #include "speech/speech_pacer.h"
 #include "support/sim_fixture.h"
+#include "support/speech_record.h"
 
 using namespace korvel;
 
 namespace {
-
-class Recorder : public DirectSpeech {
- public:
-  explicit Recorder(std::vector<std::string>* log) : log_(log) {}
-  bool cancel() override {
-    log_->push_back("cancel");
-    return true;
-  }
-  bool say(const std::string& t) override {
-    log_->push_back("say:" + t);
-    return true;
-  }
-  bool set_language(const std::string& code) override {
-    log_->push_back("lang:" + code);
-    return true;
-  }
-
- private:
-  std::vector<std::string>* log_;
-};
 
 class DirectSpeechTest : public SimTest {
  protected:
@@ -38,7 +19,7 @@ class DirectSpeechTest : public SimTest {
 // paced messages follow one another instead (tests/speech/test_speech_pacer.cpp).
 TEST_F(DirectSpeechTest, EverySpeakSetsTheTitleAndReachesTheClientAfterACancel) {
   PACE.enabled = false;
-  set_direct_speech(std::make_unique<Recorder>(&log));
+  set_direct_speech(std::make_unique<SpeechRecorder>(&log));
   Speak("Menu");
   Speak("Menu");
   CFG.config_Language = "PL";

@@ -25,19 +25,12 @@
 #include "net/net_test_util.h"
 #include "match/runner.h"
 #include "app/all_state.h"
+#include "support/match_lines.h"
+#include "support/speech_record.h"
 
 using namespace korvel;
 
 namespace {
-
-using Timed = std::vector<std::pair<std::string, uint32_t>>;
-
-Timed timed(const media::SimMedia& sim) {
-  Timed out;
-  const auto s = sim.spoken();
-  for (std::size_t i = 0; i < s.size(); ++i) out.emplace_back(s[i], sim.title_times[i]);
-  return out;
-}
 
 // The message that follows `text` (its first appearance) and both times; fails when either is missing.
 struct Step {
@@ -69,12 +62,12 @@ class PacedFlows : public MenuTest {
 
   void SetUp() override {
     MenuTest::SetUp();
-    L_Text[14] = "Opponent's serve.";
-    L_Text[15] = "Your serve.";
-    L_Text[16] = "You lost the match.";
-    L_Text[17] = "You won the match!";
-    L_Text[18] = "You";
-    L_Text[19] = "Opponent:";
+    set_match_lines({.opponent_serves = "Opponent's serve.",
+                     .you_serve = "Your serve.",
+                     .you_lost = "You lost the match.",
+                     .you_won = "You won the match!",
+                     .you = "You",
+                     .opponent = "Opponent:"});
     menu_file("en", "main", "Main menu\nHost a game\nJoin a game\nQuit\n");
   }
   void TearDown() override {

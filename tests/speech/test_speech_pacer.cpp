@@ -22,6 +22,7 @@
 #include "speech/speech.h"
 #include "report/diag.h"
 #include "support/sim_fixture.h"
+#include "support/speech_record.h"
 
 #include <unistd.h>
 #include "app/all_state.h"
@@ -29,36 +30,6 @@
 using namespace korvel;
 
 namespace {
-
-// What a title watcher with a clock would write down: each title and when it appeared.
-using Timed = std::vector<std::pair<std::string, uint32_t>>;
-
-Timed timed(const media::SimMedia& sim) {
-  Timed out;
-  const auto s = sim.spoken();
-  for (std::size_t i = 0; i < s.size(); ++i) out.emplace_back(s[i], sim.title_times[i]);
-  return out;
-}
-
-class Recorder : public DirectSpeech {
- public:
-  explicit Recorder(std::vector<std::string>* log) : log_(log) {}
-  bool cancel() override {
-    log_->push_back("cancel");
-    return true;
-  }
-  bool say(const std::string& t) override {
-    log_->push_back("say:" + t);
-    return true;
-  }
-  bool set_language(const std::string& code) override {
-    log_->push_back("lang:" + code);
-    return true;
-  }
-
- private:
-  std::vector<std::string>* log_;
-};
 
 class SpeechPacer : public SimTest {
  protected:
@@ -176,7 +147,7 @@ TEST_F(SpeechPacer, TheWaitsTheGameMakesAreNotLengthenedByWaitingMessages) {
 TEST_F(SpeechPacer, TurnedOffEveryMessageGoesOutAtOnceAsBefore) {
   PACE.enabled = false;
   std::vector<std::string> log;
-  set_direct_speech(std::make_unique<Recorder>(&log));
+  set_direct_speech(std::make_unique<SpeechRecorder>(&log));
   Speak("Bot difficulty: Easy");
   Speak("Your serve.");
   EXPECT_EQ(timed(sim), (Timed{{"Bot difficulty: Easy", 0}, {"Your serve.", 0}}));
@@ -205,7 +176,7 @@ class PacedDirectSpeech : public SpeechPacer {
   std::vector<std::string> log;
   void SetUp() override {
     SpeechPacer::SetUp();
-    set_direct_speech(std::make_unique<Recorder>(&log));
+    set_direct_speech(std::make_unique<SpeechRecorder>(&log));
   }
 };
 
