@@ -174,6 +174,8 @@ void InGameBotMenu() {
   run_control_menu("F1B", menu);
 }
 
+// The host's start of a network match (match/protocol.cpp, server_start_match) differs on purpose: it
+// draws the first server, tells the guest and announces the match settings; here the player always serves.
 void _start_vsbot_match() {
   _reset_game_positions(true);
   M.GameActive = 1;

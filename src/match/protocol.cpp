@@ -449,9 +449,11 @@ const bool g_pump_hook_registered = [] {
 
 }  // namespace
 
+// A match against the computer starts in match/ingame_menus.cpp (_start_vsbot_match): no draw, no peer.
 void server_start_match() {
   if (!SESS.AmServer || M.VsBot || M.GameActive) return;
-  // Its pause pumps events, and the countdown's timer event may arrive in it: one start at a time.
+  // Its pause pumps events, and a countdown event queued before the timer is cancelled below may arrive
+  // in it: one start at a time.
   if (SESS.StartingMatch) return;
   SESS.StartingMatch = true;
   struct Done {
