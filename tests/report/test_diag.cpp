@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -159,6 +160,29 @@ TEST_F(DiagFolder, ThePeersFaultsAreCountedOncePerSecond) {
   diag_peer("unexpected G", "net: first G again", 5000);
   EXPECT_NE(slurp("zt_diag.log").find("net: first G again"), std::string::npos);
   diag_peer_flush(0, true);
+}
+
+// A failure absorbed where it happens leaves a line, but one that repeats every frame cannot fill the disk:
+// the 1st, 2nd, 4th, 8th ... time at each place is written, with its count.
+TEST_F(DiagFolder, AbsorbedFailuresAreLoggedAtPowersOfTwoPerPlace) {
+  DIAG_ENABLED = true;
+  int ran = 0;
+  for (int i = 0; i < 10; ++i) {
+    absorb_failure("test: often", [&] {
+      ++ran;
+      throw std::runtime_error("boom");
+    });
+  }
+  absorb_failure("test: once", [] { throw std::runtime_error("bang"); });
+  EXPECT_EQ(ran, 10);
+  std::vector<std::string> entries;
+  std::istringstream in(slurp("zt_diag.log"));
+  for (std::string line; std::getline(in, line);) entries.push_back(line.substr(line.find("] ") + 2));
+  EXPECT_EQ(entries, (std::vector<std::string>{"test: often: boom", "test: often: boom (2 times)",
+                                               "test: often: boom (4 times)", "test: often: boom (8 times)",
+                                               "test: once: bang"}));
+  // An orderly exit is not a failure to absorb.
+  EXPECT_THROW(absorb_failure("test: exit", [] { throw ProgramExit{0}; }), ProgramExit);
 }
 
 int run_probe(const std::string& args, std::string& out) {
