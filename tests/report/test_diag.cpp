@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -23,6 +25,14 @@ std::string slurp(const fs::path& p) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// The log's entries without their time stamps, in order.
+std::vector<std::string> log_entries() {
+  std::vector<std::string> entries;
+  std::istringstream in(slurp("zt_diag.log"));
+  for (std::string line; std::getline(in, line);) entries.push_back(line.substr(line.find("] ") + 2));
+  return entries;
 }
 
 // A scratch working folder, since both files are bare names.
@@ -148,9 +158,7 @@ TEST_F(DiagFolder, ThePeersFaultsAreCountedOncePerSecond) {
   diag_peer_flush(2600);  // nothing due yet: the last S count was at 2000
   const std::string mid = slurp("zt_diag.log");
   diag_peer_flush(2600, true);
-  std::vector<std::string> entries;
-  std::istringstream in(slurp("zt_diag.log"));
-  for (std::string line; std::getline(in, line);) entries.push_back(line.substr(line.find("] ") + 2));
+  const std::vector<std::string> entries = log_entries();
   // At 0 the first; 999 more by t = 1000 (counted there), 1000 more by 2000, 499 left at the end.
   EXPECT_EQ(entries, (std::vector<std::string>{"net: first S", "net: dropped 1000 malformed S lines",
                                                "net: dropped 1000 malformed S lines", "net: first G",
@@ -175,9 +183,7 @@ TEST_F(DiagFolder, AbsorbedFailuresAreLoggedAtPowersOfTwoPerPlace) {
   }
   absorb_failure("test: once", [] { throw std::runtime_error("bang"); });
   EXPECT_EQ(ran, 10);
-  std::vector<std::string> entries;
-  std::istringstream in(slurp("zt_diag.log"));
-  for (std::string line; std::getline(in, line);) entries.push_back(line.substr(line.find("] ") + 2));
+  const std::vector<std::string> entries = log_entries();
   EXPECT_EQ(entries, (std::vector<std::string>{"test: often: boom", "test: often: boom (2 times)",
                                                "test: often: boom (4 times)", "test: often: boom (8 times)",
                                                "test: once: bang"}));
