@@ -102,6 +102,7 @@ struct TableState {
   int VsBot = 0;
   int ReadyToStart = 0;
   uint32_t BotServeCooldown = 0;  // the computer's serve turn: when its delay is over
+  uint32_t EndWaitTick = 0;       // the guest's request for the verdict: when it went out (0: none)
 
   // The crowd's chant: back to its start, so the next match's first serve starts it.
   int Crowd_ChantVol = 10;
@@ -113,7 +114,6 @@ struct TableState {
 struct MatchState : TableState {
   bool ExitToMenu = false;
   uint32_t GameStartTimer = 0;
-  uint32_t EndWaitTick = 0;
 
   // The computer opponent while it plays.
   uint32_t BotLastReactTick = 0;

@@ -148,7 +148,6 @@ void ClearGame(int StillGoing) {
   }
   cancel_start_countdown();
   M.ExitToMenu = true;
-  M.EndWaitTick = 0;
 }
 
 }  // namespace korvel
