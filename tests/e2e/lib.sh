@@ -74,21 +74,6 @@ wait_exit() {
   fail "the game did not end within $1 s"
 }
 
-# close_game: asks the game's window to close (see close_named_game for why a request is repeated) and
-# returns the game's exit status.
-close_game() {
-  local try
-  for try in 1 2 3; do
-    "$XWIN" close "$WIN" 2>/dev/null || true
-    for _ in $(seq 1 200); do
-      kill -0 "$GAME_PID" 2>/dev/null || { wait_exit 1; return $?; }
-      sleep 0.05
-    done
-    echo "the game did not see close request $try" >&2
-  done
-  fail "the game did not end when its window was closed three times"
-}
-
 # start_named_game NAME ARGS...: one more game, in its own folder $WORK/NAME (with the minimal game data of
 # make_game_data unless the folder already has its own), every title it sets logged in
 # $WORK/NAME.titles by the preloaded titlelog.so (no title is lost, however quickly the next one follows).
@@ -154,24 +139,36 @@ wait_named_exit() {
   fail "game $name did not end within $2 s"
 }
 
-# running NAME: whether game NAME is still running.
-# close_named_game NAME: asks game NAME's window to close the way a window manager does, and returns the
-# game's exit status. Now and then a close request sent to a window under Xvfb with no window manager
-# never reaches SDL (SDL's own event log, SDL_EVENT_LOGGING=1, shows no close event at all), so the request
-# is repeated, as a player clicks again: three requests, 10 s apart, before the test fails.
-close_named_game() {
-  local name="$1" try
+# close_window_until_gone WIN PID WHAT: asks window WIN to close the way a window manager does until process
+# PID has ended. Now and then a close request sent to a window under Xvfb with no window manager never
+# reaches SDL (SDL's own event log, SDL_EVENT_LOGGING=1, shows no close event at all), so the request is
+# repeated, as a player clicks again: three requests, 10 s apart, before the test fails.
+close_window_until_gone() {
+  local win="$1" pid="$2" what="$3" try
   for try in 1 2 3; do
-    "$XWIN" close "${NGAME_WIN[$name]}" 2>/dev/null || true
+    "$XWIN" close "$win" 2>/dev/null || true
     for _ in $(seq 1 200); do
-      kill -0 "${NGAME_PID[$name]}" 2>/dev/null || { wait_named_exit "$name" 1; return $?; }
+      kill -0 "$pid" 2>/dev/null || return 0
       sleep 0.05
     done
-    echo "game $name did not see close request $try" >&2
+    echo "$what did not see close request $try" >&2
   done
-  fail "game $name did not end when its window was closed three times"
+  fail "$what did not end when its window was closed three times"
 }
 
+# close_game: closes the game's window and returns the game's exit status.
+close_game() {
+  close_window_until_gone "$WIN" "$GAME_PID" "the game"
+  wait_exit 1
+}
+
+# close_named_game NAME: closes game NAME's window and returns the game's exit status.
+close_named_game() {
+  close_window_until_gone "${NGAME_WIN[$1]}" "${NGAME_PID[$1]}" "game $1"
+  wait_named_exit "$1" 1
+}
+
+# running NAME: whether game NAME is still running.
 running() {
   kill -0 "${NGAME_PID[$1]}" 2>/dev/null
 }
