@@ -15,7 +15,8 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libssl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libwxgtk3.2-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev clang
-  libclang-rt-14-dev python3 openssl speech-dispatcher g++-mingw-w64-x86-64-posix)
+  libclang-rt-14-dev python3 openssl speech-dispatcher g++-mingw-w64-x86-64-posix
+  ccache)
 # The Windows build: the cross compiler, what builds the libraries from Debian's source packages, the zip.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build pkg-config make perl
   dpkg-dev xz-utils zip unzip ccache)
@@ -35,10 +36,18 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# ccache, where installed, keeps compiled objects outside the checkout (keyed by their inputs), so a fresh
+# clone rebuilds only what changed; paths are taken relative to the checkout, so clones share it.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
+
 build() {  # build DIR [cmake options...]
   local dir="$1"
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
 

@@ -21,7 +21,7 @@ HOST=x86_64-w64-mingw32
 JOBS="$(nproc)"
 
 # Source package name, in build order (later ones find the earlier ones in the prefix).
-PACKAGES=(libsdl2 libsdl2-mixer openssl curl utf8proc googletest benchmark nlohmann-json3)
+PACKAGES=(libsdl2 libsdl2-mixer openssl curl utf8proc googletest benchmark nlohmann-json3 miniupnpc)
 
 say() { echo "windeps: $*" >&2; }
 die() { echo "windeps: $*" >&2; exit 1; }
@@ -259,6 +259,14 @@ build_json() {
   cmake_dep nlohmann-json3 "$s" -DJSON_BuildTests=OFF -DJSON_Install=ON -DJSON_MultipleHeaders=ON
 }
 
+build_miniupnpc() {
+  local s
+  s="$(fetch miniupnpc)"
+  # The host asks the home router to forward its port (UPnP IGD). Linked statically: one DLL fewer to ship.
+  cmake_dep miniupnpc "$s" -DUPNPC_BUILD_SHARED=OFF -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_TESTS=OFF \
+    -DUPNPC_BUILD_SAMPLE=OFF
+}
+
 timed libsdl2 build_sdl2
 timed libsdl2-mixer build_mixer
 timed openssl build_openssl
@@ -267,6 +275,7 @@ timed utf8proc build_utf8proc
 timed googletest build_googletest
 timed benchmark build_benchmark
 timed nlohmann-json3 build_json
+timed miniupnpc build_miniupnpc
 
 # The prefix moves from the temporary folder to its own name: the paths written into its text files
 # (pkg-config and CMake files) follow it.
