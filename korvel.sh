@@ -13,10 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libssl-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libwxgtk3.2-dev)
+  libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libwxgtk3.2-dev libminiupnpc-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev clang
   libclang-rt-14-dev python3 openssl speech-dispatcher g++-mingw-w64-x86-64-posix
-  ccache)
+  ccache x11-xkb-utils miniupnpc)
 # The Windows build: the cross compiler, what builds the libraries from Debian's source packages, the zip.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build pkg-config make perl
   dpkg-dev xz-utils zip unzip ccache)

@@ -12,6 +12,7 @@
 #include "game/state.h"
 #include "io/input.h"
 #include "match/chat.h"
+#include "match/session.h"
 #include "menus/feedback.h"
 #include "menus/menu_engine.h"
 #include "menus/text_entry.h"
@@ -36,6 +37,7 @@ void reset_all_state() {
   reset_menu_state();
   reset_history_state();
   reset_session_state();
+  reset_hosting_state();
   seed_game_rng(5489u);
   SND.clear();
   reset_feedback_state();

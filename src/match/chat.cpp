@@ -41,6 +41,16 @@ std::optional<char32_t> typed_character(const media::Event& ev) {
   return static_cast<char32_t>(cp);
 }
 
+}  // namespace
+
+bool editor_ctrl(uint16_t mod) {
+  // Windows sends AltGr as Left Ctrl together with Right Alt: a Polish typist's AltGr+A ("ą") must not
+  // select everything, nor AltGr+Backspace delete a whole word.
+  return (mod & KMOD_CTRL) != 0 && (mod & KMOD_RALT) == 0;
+}
+
+namespace {
+
 std::string trim(const std::string& s) {
   const char* ws = " \t\r\n\v\f";
   std::size_t b = s.find_first_not_of(ws);
@@ -212,7 +222,7 @@ void _chat_keydown(const media::Event& ev) {
   if (!CHAT.ChatInputActive) return;
   clamp_positions();
   const bool shift = (ev.mod & KMOD_SHIFT) != 0;
-  const bool ctrl = (ev.mod & KMOD_CTRL) != 0;
+  const bool ctrl = editor_ctrl(ev.mod);
   const int n = static_cast<int>(length());
   const int old = CHAT.ChatCaret;
   std::u32string& text = CHAT.ChatInputText;

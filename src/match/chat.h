@@ -33,6 +33,9 @@ void _open_chat_input();
 // The editor's key handling; the event pump hands it every key-down while the editor is open.
 void _chat_keydown(const media::Event& ev);
 
+// Whether a key's modifiers count as Ctrl in the editor: not while Right Alt is down (AltGr).
+bool editor_ctrl(uint16_t mod);
+
 // Sends a message written either way: trimmed, every "$" made a blank; nothing when that leaves it
 // empty. True when something was sent.
 bool send_chat_text(const std::string& text);

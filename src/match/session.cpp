@@ -1,6 +1,8 @@
 #include "match/session.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,15 +22,45 @@
 #include "match/netdiff.h"
 #include "match/protocol.h"
 #include "match/runner.h"
+#include "net/port_forward.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "net/transport.h"
 #include "platform/media.h"
+#include "platform/os.h"
 #include "report/diag.h"
 
 namespace korvel {
 
 std::string HOST_BIND_ADDRESS;
+
+HostingState HOSTING;
+
+void reset_hosting_state() { HOSTING = HostingState{}; }
+
+std::string windows_firewall_text() {
+  return tr("Windows może zapytać, czy Korvel może przyjmować połączenia: wybierz \u201EZezwól na dostęp\u201D "
+            "i tam, gdzie zapyta, zaznacz także sieci publiczne.",
+            "Windows may ask whether Korvel may accept connections: choose \"Allow access\", and tick public "
+            "networks where it asks.");
+}
+
+std::string internet_address_text(const std::string& address, uint16_t port, bool on_clipboard) {
+  std::string text = std::string(tr("Znajomi z internetu mogą dołączyć pod adresem ",
+                                    "Friends on the internet can join at ")) +
+                     address + tr(", port ", ", port ") + std::to_string(port) + ".";
+  if (on_clipboard) text += tr(" Adres skopiowano do schowka.", " The address is copied to the clipboard.");
+  return text;
+}
+
+std::string ipv6_address_text(const std::string& address, uint16_t port) {
+  return std::string(tr("Przez IPv6 można dołączyć pod adresem ", "Over IPv6, friends can join at ")) + address +
+         tr(", port ", ", port ") + std::to_string(port) + ".";
+}
+
+std::string port_not_opened_text() {
+  return tr("Nie udało się automatycznie otworzyć portu.", "The port could not be opened automatically.");
+}
 
 namespace {
 
@@ -76,9 +108,43 @@ void report_listen_failure(const std::string& why) {
   CustomSleep(1000);
 }
 
+// Asks the home router, in the background, to forward the port to this computer; nothing when the
+// player turned it off.
+std::unique_ptr<PortForward> begin_port_forward(uint16_t port) {
+  if (!port_forward_enabled_from(std::getenv("KORVEL_UPNP"))) return nullptr;
+  const char* root = std::getenv("KORVEL_UPNP_ROOT_URL");
+  try {
+    return std::make_unique<PortForward>(port, root ? root : "", make_router_client());
+  } catch (const std::exception& e) {
+    diag_absorbed("host: no port forwarding", e.what());
+    return nullptr;
+  }
+}
+
+// Tells the player, once, how the router answered: the address friends type (also put on the
+// clipboard), or that the port could not be opened; this computer's IPv6 address goes to the history.
+void tell_port_forward(const PortForwardOutcome& outcome, uint16_t port) {
+  if (outcome.opened) {
+    _diag("host: the router forwards port " + std::to_string(port) + " from " + outcome.external_address);
+    bool copied = false;
+    try {
+      copied = md().set_clipboard_text(outcome.external_address);
+    } catch (const std::exception& e) {
+      diag_absorbed("host: clipboard", e.what());
+    }
+    _push_event(internet_address_text(outcome.external_address, port, copied));
+  } else {
+    _diag("host: the router did not forward port " + std::to_string(port) + ": " + outcome.error);
+    _push_event(port_not_opened_text());
+  }
+  const std::string v6 = netsock::global_ipv6_address();
+  if (!v6.empty()) _push_event(ipv6_address_text(v6, port), false);
+}
+
 // The wait for one guest. True with the guest's connection stored in OPID; false when the player
-// pressed Escape.
-bool wait_for_guest(netsock::Socket& listener) {
+// pressed Escape. The router's answer is told as soon as it comes.
+bool wait_for_guest(netsock::Socket& listener, const PortForward* forward, uint16_t port) {
+  bool told = forward == nullptr;
   uint32_t last_log = 0;
   bool logged = false;
   for (;;) {
@@ -91,6 +157,12 @@ bool wait_for_guest(netsock::Socket& listener) {
       logged = true;
     }
     if (KeyboardPressed(SDLK_ESCAPE)) return false;
+    if (!told) {
+      if (std::optional<PortForwardOutcome> outcome = forward->outcome()) {
+        tell_port_forward(*outcome, port);
+        told = true;
+      }
+    }
     // Up to 10 ms for a guest, with the window served meanwhile.
     if (netsock::wait_readable(listener, 0) != 1) {
       WaitWindowEvent(10);
@@ -132,6 +204,12 @@ void CreateServer() {
   _push_event(std::string(tr("Nasłuchiwanie na porcie ", "Listening on port ")) + std::to_string(CFG.port), false);
 
   std::optional<uint16_t> port = usable_port(CFG.port);
+  // Before the first listen of a run, a Windows player hears how to answer the firewall's question:
+  // Escape there would block the game for good.
+  if (port && os::is_windows() && !HOSTING.FirewallTold) {
+    HOSTING.FirewallTold = true;
+    _push_event(windows_firewall_text());
+  }
   std::string error = "port out of range";
   const char* bind_to = HOST_BIND_ADDRESS.empty() ? nullptr : HOST_BIND_ADDRESS.c_str();
   netsock::Socket listener = port ? netsock::listen_tcp(*port, error, bind_to) : netsock::Socket{};
@@ -142,7 +220,9 @@ void CreateServer() {
   speak_quietly(L_Text[4]);
   auto_log("host: listening on port " + std::to_string(*port));
 
-  const bool joined = wait_for_guest(listener);
+  // Held until hosting ends, however it ends: then the router's forwarding is removed.
+  std::unique_ptr<PortForward> forward = begin_port_forward(*port);
+  const bool joined = wait_for_guest(listener, forward.get(), *port);
   netsock::close(listener);
   _diag("host: listener socket closed post-accept/cancel");
   if (!joined) {
@@ -175,21 +255,41 @@ void CreateServer() {
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
 }
 
-bool take_host_settings(const std::string& text) {
+bool take_host_settings() {
   static constexpr std::string_view kVerified = "_P_VARIFIED";
   static constexpr std::string_view kLevel = "_P_ND";
-  std::size_t at = text.find(kVerified);
-  if (at == std::string::npos) return false;
-  std::size_t digit = at + kVerified.size();
-  int mode = 2;
-  if (digit < text.size() && std::isdigit(static_cast<unsigned char>(text[digit])))
-    mode = std::clamp(text[digit] - '0', 1, 3);
+  std::string& buf = SESS.NTW_String;
+  const std::size_t at = buf.find(kVerified);
+  const std::size_t end = at == std::string::npos ? std::string::npos : buf.find('$', at);
+  if (end == std::string::npos) {
+    // Not whole yet: what has come of the settings line waits for the rest of it. Whole lines before
+    // it are nobody's and go, so that a host that never sends its settings cannot fill the buffer.
+    const std::size_t last = buf.rfind('$', at);
+    if (last != std::string::npos) buf.erase(0, last + 1);
+    return false;
+  }
+  const auto digit_at = [&](std::size_t i) -> std::optional<int> {
+    if (i < buf.size() && std::isdigit(static_cast<unsigned char>(buf[i]))) return buf[i] - '0';
+    return std::nullopt;
+  };
+  const int mode = std::clamp(digit_at(at + kVerified.size()).value_or(2), 1, 3);
   R.GameMode = mode;
   _apply_match_length(_match_length_points_for_mode(mode), false, false);
-  if (std::size_t nd = text.find(kLevel); nd != std::string::npos) {
-    std::size_t d = nd + kLevel.size();
-    if (d < text.size() && std::isdigit(static_cast<unsigned char>(text[d]))) set_net_difficulty(text[d] - '0');
+  // The level that came with the settings (the line before them or the whole line right after them)
+  // is taken without a word; one that comes later is the parser's, which announces it.
+  std::size_t taken_to = end + 1;
+  std::optional<int> level;
+  if (std::size_t nd = buf.rfind(kLevel, at); nd != std::string::npos && buf.find('$', nd) < at) {
+    level = digit_at(nd + kLevel.size());
+  } else if (buf.compare(taken_to, kLevel.size(), kLevel) == 0) {
+    if (const std::size_t nd_end = buf.find('$', taken_to); nd_end != std::string::npos) {
+      level = digit_at(taken_to + kLevel.size());
+      taken_to = nd_end + 1;
+    }
   }
+  if (level) set_net_difficulty(*level);
+  // Whatever followed the settings stays for the match's parser.
+  buf.erase(0, taken_to);
   return true;
 }
 
@@ -294,6 +394,8 @@ JoinResult ConnectToServer() {
     return JoinResult::Failed;
   }
 
+  // A new connection starts from nothing that an earlier one left behind.
+  clear_received();
   SESS.ConnectionHND = conn;
   _push_event(tr("Połączono z serwerem", "Connected to server"));
   SendString("_P_HI" + R.Version);
@@ -315,17 +417,15 @@ JoinResult ConnectToServer() {
       auto_log("client: cancelled while waiting for the host");
       return JoinResult::Played;
     }
-    // Up to 10 ms for the host's settings, with the window served meanwhile.
-    char buf[kReadChunk];
-    std::size_t got = 0;
-    const bool arrived = netsock::wait_readable(conn, 0) == 1 &&
-                         netsock::recv_some(conn, buf, sizeof buf, got) == netsock::Recv::Data;
-    if (arrived && take_host_settings(decode_chunk(std::string_view(buf, got)))) {
+    // Up to 10 ms for the host's settings, with the window served meanwhile. What a read brings waits
+    // in the receive buffer until the settings line is whole, however the network cut it.
+    const netsock::Recv read = receive_available(conn);
+    if (take_host_settings()) {
       SendString("_P_R");
       auto_log("client: settings received");
       break;
     }
-    if (!arrived) WaitWindowEvent(10);
+    if (read != netsock::Recv::Data) WaitWindowEvent(10);
     if (automatic() && md().ticks() - started >= kAutoSettingsWaitMs) {
       auto_log("client: no settings from the host, playing on");
       break;

@@ -14,12 +14,27 @@ inline constexpr uint32_t kAutoSettingsWaitMs = 2000;
 // address for tests.
 extern std::string HOST_BIND_ADDRESS;
 
+// Lives for the run.
+struct HostingState {
+  bool FirewallTold = false;  // the Windows firewall's question has been explained in this run
+};
+extern HostingState HOSTING;
+void reset_hosting_state();
+
 void CreateServer();
 
-// What the guest's wait makes of one chunk from the host: the match mode right after "_P_VARIFIED"
-// (a missing or non-digit character gives 2) and the level right after "_P_ND", applied. False when
-// the chunk holds no settings.
-bool take_host_settings(const std::string& text);
+// What hosting says: the Windows firewall's question, the address friends on the internet join at (and
+// whether it is on the clipboard), this computer's IPv6 address, and a router that did not forward.
+std::string windows_firewall_text();
+std::string internet_address_text(const std::string& address, uint16_t port, bool on_clipboard);
+std::string ipv6_address_text(const std::string& address, uint16_t port);
+std::string port_not_opened_text();
+
+// What the guest's wait makes of the receive buffer: once the line "_P_VARIFIED" is whole, the match
+// mode right after the tag (a missing or non-digit character gives 2) and the level of a whole "_P_ND"
+// line beside it, applied without a word; both lines leave the buffer and what follows them stays for
+// the match. False while the settings line is not whole.
+bool take_host_settings();
 
 // How a join ended: the session was played (or the wait for the host's settings was left), the
 // connection could not be made, or the player cancelled the attempt with Escape.

@@ -15,6 +15,7 @@ namespace korvel {
 // connection closes, so the next one starts from nothing of it.
 struct WireState {
   std::string NTW_String;                          // received text not yet cut into lines
+  std::string NTW_Unfinished;                      // the start of a character the last read cut off
   bool NTW_Skipping = false;                       // an overlong line is thrown away up to its "$"
   bool AfterStart = false;                         // the line parsed last was the host's match start
   std::string NTW_Unsent;                          // sent text the system has not taken yet, in order

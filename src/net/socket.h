@@ -84,6 +84,10 @@ long send_nowait(Socket s, const char* data, std::size_t n);
 // The local port a socket is bound to (tests listen on port 0 and ask), 0 on error.
 uint16_t local_port(Socket s);
 
+// This computer's global IPv6 address (the one it would reach the internet from), or empty when it has
+// none. Sends nothing.
+std::string global_ipv6_address();
+
 // Shuts both directions down; errors are ignored.
 void shutdown_both(Socket s);
 // Closes the socket and forgets it; errors are ignored. Safe on no socket.

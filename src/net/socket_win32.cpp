@@ -327,6 +327,29 @@ long send_nowait(Socket s, const char* data, std::size_t n) {
   return static_cast<long>(r);
 }
 
+std::string global_ipv6_address() {
+  if (!startup()) return {};
+  // A datagram socket "connected" to a global address sends nothing: the system only picks the
+  // address it would send from, which is the one a friend reaches this computer at.
+  SOCKET fd = ::socket(AF_INET6, SOCK_DGRAM, 0);
+  if (fd == INVALID_SOCKET) return {};
+  sockaddr_in6 to{};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(53);
+  ::inet_pton(AF_INET6, "2001:4860:4860::8888", &to.sin6_addr);
+  std::string out;
+  sockaddr_in6 from{};
+  int len = sizeof from;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&from), &len) == 0 && from.sin6_family == AF_INET6 &&
+      (from.sin6_addr.s6_addr[0] & 0xE0) == 0x20) {  // 2000::/3, the global unicast addresses
+    char text[INET6_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET6, &from.sin6_addr, text, sizeof text)) out = text;
+  }
+  ::closesocket(fd);
+  return out;
+}
+
 uint16_t local_port(Socket s) {
   if (!s.valid()) return 0;
   sockaddr_storage addr{};

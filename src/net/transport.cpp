@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "net/session_state.h"
@@ -38,6 +39,44 @@ std::string decode_chunk(std::string_view bytes) {
 }
 
 void decode_chunk_into(std::string_view bytes, std::string& out) {
+  const std::size_t decoded = decode_stream_into(bytes, out);
+  (void)decoded;  // an unfinished character at the end is dropped like any byte that does not decode
+}
+
+namespace {
+
+// How many bytes the character that begins with `lead` has; 0 when no valid character begins so.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// True when `bytes` (fewer than its lead byte asks for) can still become a valid character: the
+// continuation bytes present are in the ranges that exclude overlong forms, surrogates and code
+// points beyond Unicode.
+bool unfinished_character(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const std::size_t need = sequence_length(lead);
+  if (need == 0 || bytes.size() >= need) return false;
+  for (std::size_t k = 1; k < bytes.size(); ++k) {
+    const auto b = static_cast<unsigned char>(bytes[k]);
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (k == 1) {
+      if (lead == 0xE0) lo = 0xA0;
+      else if (lead == 0xED) hi = 0x9F;
+      else if (lead == 0xF0) lo = 0x90;
+      else if (lead == 0xF4) hi = 0x8F;
+    }
+    if (b < lo || b > hi) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t decode_stream_into(std::string_view bytes, std::string& out) {
   out.reserve(out.size() + bytes.size());
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
   std::size_t i = 0;
@@ -45,6 +84,8 @@ void decode_chunk_into(std::string_view bytes, std::string& out) {
     utf8proc_int32_t cp = 0;
     utf8proc_ssize_t n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(bytes.size() - i), &cp);
     if (n <= 0) {
+      // The start of a character whose rest has not come yet: it waits for the next chunk.
+      if (unfinished_character(bytes.substr(i))) return i;
       // A byte that starts no valid character here (a stray continuation byte, a truncated or
       // overlong sequence, a surrogate) is dropped alone; what follows is tried afresh.
       ++i;
@@ -53,6 +94,7 @@ void decode_chunk_into(std::string_view bytes, std::string& out) {
     out.append(bytes.substr(i, static_cast<std::size_t>(n)));
     i += static_cast<std::size_t>(n);
   }
+  return i;
 }
 
 void append_received(std::string_view text) {
@@ -180,21 +222,10 @@ void HandleReceived() {
   // Lines still wait from an earlier frame (a handler paused): the rest stays with the system until
   // the parse has caught up, so the buffer stays within its bound.
   if (SESS.NTW_String.size() > kMaxLineBytes) return;
-  // Never wait here: the frame must not stand still on the network.
-  if (netsock::wait_readable(c, 0) != 1) return;
-  char buf[kReadChunk];
-  std::size_t got = 0;
-  switch (netsock::recv_some(c, buf, sizeof buf, got)) {
-    case netsock::Recv::Data: {
-      static std::string text;  // kept from frame to frame
-      text.clear();
-      decode_chunk_into(std::string_view(buf, got), text);
-      append_received(text);
-      char count[24];
-      const auto n = std::to_chars(count, count + sizeof count, got);
-      net_log("recv: bytes ", std::string_view(count, static_cast<std::size_t>(n.ptr - count)));
+  // Never waits: the frame must not stand still on the network.
+  switch (receive_available(c)) {
+    case netsock::Recv::Data:
       break;
-    }
     case netsock::Recv::Closed:
       net_log("recv: end of stream");
       peer_lost();
@@ -204,6 +235,28 @@ void HandleReceived() {
       // Tried again next frame.
       break;
   }
+}
+
+netsock::Recv receive_available(netsock::Socket c) {
+  if (netsock::wait_readable(c, 0) != 1) return netsock::Recv::WouldBlock;
+  // The start of a character that the last read cut off goes first, then what this read brings.
+  char buf[kReadChunk + 4];
+  std::string& unfinished = SESS.NTW_Unfinished;
+  const std::size_t carried = std::min(unfinished.size(), std::size_t{4});
+  std::copy_n(unfinished.data(), carried, buf);
+  std::size_t got = 0;
+  const netsock::Recv r = netsock::recv_some(c, buf + carried, kReadChunk, got);
+  if (r != netsock::Recv::Data) return r;
+  static std::string text;  // kept from read to read: a frame allocates nothing here
+  text.clear();
+  const std::string_view bytes(buf, carried + got);
+  const std::size_t decoded = decode_stream_into(bytes, text);
+  unfinished.assign(bytes.substr(decoded));
+  append_received(text);
+  char count[24];
+  const auto n = std::to_chars(count, count + sizeof count, got);
+  net_log("recv: bytes ", std::string_view(count, static_cast<std::size_t>(n.ptr - count)));
+  return r;
 }
 
 }  // namespace korvel

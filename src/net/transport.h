@@ -53,6 +53,16 @@ std::string decode_chunk(std::string_view bytes);
 // The same, appended to `out`: a frame decodes into a buffer it keeps, and allocates nothing.
 void decode_chunk_into(std::string_view bytes, std::string& out);
 
+// The same for a chunk that continues a stream: a character that the end of the chunk leaves unfinished
+// (bytes that can still become a valid character) is not decoded; the answer is where it begins, so that
+// the caller puts it before the next chunk. Bytes that can never be valid are dropped as above.
+std::size_t decode_stream_into(std::string_view bytes, std::string& out);
+
+// One read of the connection without waiting: whatever it brings is decoded (a character cut between
+// two reads waits for the rest of it) and appended to the receive buffer. Recv::Data also when the read
+// brought only the start of a character.
+netsock::Recv receive_available(netsock::Socket c);
+
 // Appends one decoded chunk to the receive buffer, keeping the unfinished line within its bound.
 void append_received(std::string_view text);
 

@@ -86,6 +86,8 @@ class Media {
   virtual void present_black() = 0;
   virtual void set_title(const std::string& utf8) = 0;
   virtual void* native_window_handle() = 0;  // HWND on Windows, X11 Window id elsewhere; null when none
+  // Puts text on the system's clipboard, for the player to paste elsewhere. False when it could not.
+  virtual bool set_clipboard_text(const std::string& utf8) = 0;
 
   // --- mixer ---
   virtual bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) = 0;

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -121,6 +122,8 @@ class SdlMedia final : public Media {
   void set_title(const std::string& utf8) override {
     if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
   }
+
+  bool set_clipboard_text(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
 
   void* native_window_handle() override {
     if (!window_) return nullptr;
@@ -276,11 +279,7 @@ class SdlMedia final : public Media {
           out.mod = ev.key.keysym.mod;
           break;
         case SDL_TEXTINPUT:
-          // SDL reports the character a key produced as a separate event right after the key-down;
-          // the game wants it on the key-down itself.
-          if (!pending_.empty() && pending_.back().type == EventType::KeyDown && !pending_.back().text[0]) {
-            copy_first_character(pending_.back().text, ev.text.text);
-          }
+          take_text(ev.text.text);
           continue;
         case SDL_WINDOWEVENT:
           switch (ev.window.event) {
@@ -311,6 +310,32 @@ class SdlMedia final : public Media {
           break;
       }
       pending_.push_back(out);
+    }
+  }
+
+  // SDL reports the characters typed as an event of their own, usually right after the key-down that
+  // made them; the game wants a character on its key-down. Text that comes on its own (an input method
+  // that commits it later, several characters at once, a held key's repeats) becomes key-downs with no
+  // key, one a character, so that nothing typed is lost.
+  void take_text(const char* text) {
+    while (*text) {
+      const std::size_t len = std::strlen(text);
+      char one[8] = {};
+      copy_first_character(one, text);
+      const std::size_t n = std::max<std::size_t>(1, std::min(std::strlen(one), len));
+      if (!pending_.empty() && pending_.back().type == EventType::KeyDown && !pending_.back().text[0] &&
+          pending_.back().key != SDLK_UNKNOWN) {
+        std::memcpy(pending_.back().text, one, sizeof one);
+      } else {
+        Event out;
+        out.type = EventType::KeyDown;
+        out.raw_type = SDL_TEXTINPUT;
+        out.key = SDLK_UNKNOWN;
+        out.mod = static_cast<uint16_t>(SDL_GetModState());
+        std::memcpy(out.text, one, sizeof one);
+        pending_.push_back(out);
+      }
+      text += n;
     }
   }
 

@@ -34,6 +34,8 @@ class SimMedia : public Media {
 
   // ---- observation (tests) ----
   std::vector<std::string> titles;        // every title set, in order
+  std::string clipboard;                   // what the game last put on the clipboard
+  bool clipboard_works = true;             // false: the clipboard refuses every text
   std::vector<uint32_t> title_times;      // the clock when each of them was set
   std::vector<std::string> spoken() const;  // titles with the speech toggle's trailing blank removed
   uint32_t now() const { return clock_; }
@@ -110,6 +112,11 @@ class SimMedia : public Media {
   bool desktop_size(int& w, int& h) override;
   bool create_window(const std::string& title, int w, int h) override;
   void present_black() override {}
+  bool set_clipboard_text(const std::string& utf8) override {
+    if (!clipboard_works) return false;
+    clipboard = utf8;
+    return true;
+  }
   void set_title(const std::string& utf8) override {
     titles.push_back(utf8);
     title_times.push_back(clock_);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -300,10 +301,18 @@ int run_guarded(const std::function<int()>& entry) {
 }
 
 namespace {
-BeforeExit g_before_exit = nullptr;
+// A few layers each have their own (the settings' last save, the router's forwarding).
+std::array<BeforeExit, 4> g_before_exit{};
 }  // namespace
 
-void set_before_exit(BeforeExit fn) { g_before_exit = fn; }
+void set_before_exit(BeforeExit fn) {
+  for (BeforeExit& slot : g_before_exit) {
+    if (!slot || slot == fn) {
+      slot = fn;
+      return;
+    }
+  }
+}
 
 namespace {
 FinalNotice g_final_notice = nullptr;
@@ -320,7 +329,8 @@ void speak_final_notice(const std::string& text) {
 }
 
 void exit_program(int status) {
-  if (g_before_exit) g_before_exit();
+  for (BeforeExit fn : g_before_exit)
+    if (fn) fn();
   if (g_exit_handler) g_exit_handler(status);
   std::exit(status);
 }

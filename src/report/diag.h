@@ -65,7 +65,7 @@ int run_guarded(const std::function<int()>& entry);
 using ExitHandler = void (*)(int status);
 void set_exit_handler(ExitHandler handler);  // null restores std::exit
 // Work that must finish before any orderly exit (the settings' last save). The layer that owns it
-// registers it here, so the log needs no knowledge of it.
+// registers it here, so the log needs no knowledge of it; each layer's work runs, in the order registered.
 using BeforeExit = void (*)();
 void set_before_exit(BeforeExit fn);
 

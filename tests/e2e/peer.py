@@ -12,6 +12,12 @@
                                 at once, without counting any of the points
     peer.py knock PORT          a second guest: the connection must be refused
     peer.py vanish PORT         greet, start the match, then drop the connection without a word
+    peer.py chatguest PORT      greet, start the match, print "peer: ready", then print the first chat line
+                                the host sends ("peer: chat " and its bytes as UTF-8) and say goodbye
+    peer.py dribble PORT        a host on PORT for a game joining it: every line it sends goes one byte
+                                at a time, each byte a TCP segment of its own (the settings for 21
+                                points, the level 5 after the guest's first "_P_R$", then a Polish chat
+                                line); then it keeps the connection until it is ended
 
 Exits 0 when every check holds; prints what went wrong otherwise. Every wait is bounded.
 """
@@ -202,13 +208,64 @@ def vanish(port):
     print("peer: vanished", flush=True)
 
 
+def chatguest(port):
+    s = connect(port, attempts=600)
+    greet(s)
+    read_until(s, b"_P_VARIFIED", 10)
+    s.sendall(b"_P_R$")
+    data, _ = read_until(s, b"_P_VG$", 10)
+    print("peer: ready", flush=True)
+    start = data.find(b"_P_CHAT")
+    if start < 0:
+        data, _ = read_until(s, b"_P_CHAT", 120)
+        start = data.find(b"_P_CHAT")
+    data = data[start:]
+    if b"$" not in data:
+        more, _ = read_until(s, b"$", 30)
+        data += more
+    line = data[:data.index(b"$") + 1]
+    print("peer: chat " + line.decode("utf-8", "backslashreplace"), flush=True)
+    s.sendall(b"_P_BYE$")
+    s.close()
+
+
+def send_bytewise(sock, data, gap=0.05):
+    for i in range(len(data)):
+        sock.sendall(data[i:i + 1])
+        time.sleep(gap)
+
+
+def dribble(port):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((HOST, port))
+    listener.listen(1)
+    print("peer: listening", flush=True)
+    listener.settimeout(30)
+    try:
+        s, _ = listener.accept()
+    except socket.timeout:
+        fail("nobody joined")
+    listener.close()
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    read_until(s, b"_P_HI1.25$", 10)
+    send_bytewise(s, b"_P_VARIFIED3$")
+    got, _ = read_until(s, b"_P_R$", 10)
+    send_bytewise(s, b"_P_ND5$")
+    if got.count(b"_P_R$") < 2:
+        read_until(s, b"_P_R$", 10)
+    send_bytewise(s, "_P_CHATZażółć gęślą jaźń$".encode("utf-8"))
+    print("peer: dribbled", flush=True)
+    keep_reading(s, 60)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
         sys.exit(2)
     action, port = sys.argv[1], int(sys.argv[2])
     {"handshake": handshake, "mismatch": mismatch, "flood": flood, "gflood": gflood, "knock": knock,
-     "vanish": vanish}[action](port)
+     "vanish": vanish, "dribble": dribble, "chatguest": chatguest}[action](port)
 
 
 if __name__ == "__main__":

@@ -91,9 +91,9 @@ TEST_F(SdlEvents, TheTypedCharacterRidesOnItsKeyDown) {
   push_text("\xC5\xBC");  // ż, from a Polish layout
   push_key(SDL_KEYDOWN, SDLK_F2, false);  // no character of its own
   push_key(SDL_KEYDOWN, SDLK_e, false);
-  push_text("\xE2\x82\xAC" "x");  // one key, one character: the rest is not this key's
+  push_text("\xE2\x82\xAC" "x");  // one key, one character: the rest comes as keys of its own
   const auto evs = drain_keys_and_window();
-  ASSERT_EQ(evs.size(), 5u) << "the characters are not events of their own";
+  ASSERT_EQ(evs.size(), 6u) << "a character on its key-down is no event of its own";
   EXPECT_EQ(evs[0].key, SDLK_a);
   EXPECT_EQ(evs[0].mod, KMOD_LSHIFT);
   EXPECT_STREQ(evs[0].text, "A");
@@ -105,6 +105,30 @@ TEST_F(SdlEvents, TheTypedCharacterRidesOnItsKeyDown) {
   EXPECT_STREQ(evs[3].text, "");
   EXPECT_EQ(evs[4].key, SDLK_e);
   EXPECT_STREQ(evs[4].text, "\xE2\x82\xAC");
+  EXPECT_EQ(evs[5].type, media::EventType::KeyDown);
+  EXPECT_EQ(evs[5].key, SDLK_UNKNOWN);
+  EXPECT_STREQ(evs[5].text, "x");
+}
+
+TEST_F(SdlEvents, TextThatComesOnItsOwnIsTypedAsKeysWithoutAKey) {
+  SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
+  // An input method hands its text over later than the key that made it (the key-down has been taken
+  // already), or with no key at all, and sometimes several characters at once.
+  push_key(SDL_KEYDOWN, SDLK_a, false);
+  auto evs = drain_keys_and_window();
+  ASSERT_EQ(evs.size(), 1u);
+  EXPECT_STREQ(evs[0].text, "");
+  push_text("\xC4\x85");  // ą
+  push_key(SDL_KEYUP, SDLK_a, false);
+  push_text("\xC5\xBC\xC3\xB3\xC5\x82w");  // żółw, committed whole
+  evs = drain_keys_and_window();
+  std::vector<std::string> typed;
+  for (const auto& e : evs)
+    if (e.type == media::EventType::KeyDown) {
+      EXPECT_EQ(e.key, SDLK_UNKNOWN);
+      typed.emplace_back(e.text);
+    }
+  EXPECT_EQ(typed, (std::vector<std::string>{"\xC4\x85", "\xC5\xBC", "\xC3\xB3", "\xC5\x82", "w"}));
 }
 
 TEST_F(SdlEvents, FocusMinimiseAndQuitAreMapped) {

@@ -23,6 +23,10 @@ Key ch(const char* utf8) { return Key{SDLK_UNKNOWN, 0, utf8}; }
 Key shift(media::Keycode k) { return Key{k, KMOD_LSHIFT}; }
 Key ctrl(media::Keycode k) { return Key{k, KMOD_LCTRL}; }
 Key plain(media::Keycode k) { return Key{k}; }
+// A key pressed with AltGr on Windows, which reports AltGr as Left Ctrl together with Right Alt.
+Key altgr_win(media::Keycode k, const char* text) {
+  return Key{k, static_cast<uint16_t>(KMOD_LCTRL | KMOD_RALT), text};
+}
 
 media::Event key_event(const Key& k) {
   media::Event ev;
@@ -111,6 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Selected 21 characters"}},
         EditCase{"ctrl_a_then_type_replaces_all", U"abc", 1, {ctrl(SDLK_a), ch("Z")}, U"Z", 1, {"Selected: abc"}},
         EditCase{"up_on_empty", U"", 0, {plain(SDLK_UP)}, U"", 0, {"Empty"}},
+        // AltGr on Windows arrives as Left Ctrl with Right Alt: it types, it is no Ctrl.
+        EditCase{"windows_altgr_a_types", U"ab", 2, {altgr_win(SDLK_a, "ą")}, U"abą", 3, {}},
+        EditCase{"windows_altgr_a_replaces_no_selection", U"abc", 3, {altgr_win(SDLK_a, "ą"), altgr_win(SDLK_z, "ż")},
+                 U"abcąż", 5, {}},
+        EditCase{"windows_altgr_backspace_deletes_one", kTwoWords, 11, {altgr_win(SDLK_BACKSPACE, nullptr)},
+                 U"hello worl", 10, {"d"}},
+        EditCase{"windows_altgr_left_moves_one", kTwoWords, 11, {altgr_win(SDLK_LEFT, nullptr)}, kTwoWords, 10, {"d"}},
+        EditCase{"right_ctrl_a_still_selects_all", U"ab", 0, {Key{SDLK_a, KMOD_RCTRL}}, U"ab", 2, {"Selected: ab"}},
+        EditCase{"linux_altgr_types", U"", 0, {Key{SDLK_a, KMOD_RALT, "ą"}, Key{SDLK_s, KMOD_MODE, "ś"}}, U"ąś", 2, {}},
         EditCase{"down_reads_text", U"żółw", 1, {plain(SDLK_DOWN)}, U"żółw", 1, {"żółw"}},
         EditCase{"type_inserts_at_caret", U"ac", 1, {ch("b")}, U"abc", 2, {}},
         EditCase{"control_characters_are_not_typed", U"a", 1, {ch("\t"), ch("\x7f"), plain(SDLK_F5)}, U"a", 1, {}},
@@ -226,6 +239,47 @@ TEST_F(ChatSending, ThePumpHandsKeysToTheOpenEditorAndLatchesNone) {
   ExamineKeyboard();
   EXPECT_EQ(chat_text(), "hi");
   EXPECT_TRUE(IN._key_tap_latch.empty());
+}
+
+TEST_F(ChatSending, APolishTypistOnWindowsTypesWithAltGr) {
+  connect_as(true);
+  _open_chat_input();
+  // What Windows sends for AltGr+A, AltGr+Z, A on the Polish (programmer's) layout: the AltGr press as
+  // Left Ctrl then Right Alt, the letter with both held and the character it makes, the releases.
+  const uint16_t altgr = KMOD_LCTRL | KMOD_RALT;
+  sim.key_down_at(0, SDLK_LCTRL, KMOD_LCTRL);
+  sim.key_down_at(0, SDLK_RALT, altgr);
+  sim.key_down_at(0, SDLK_a, altgr, "\u0105");
+  sim.key_up_at(0, SDLK_a, altgr);
+  sim.key_down_at(0, SDLK_z, altgr, "\u017C");
+  sim.key_up_at(0, SDLK_z, altgr);
+  sim.key_up_at(0, SDLK_RALT, KMOD_LCTRL);
+  sim.key_up_at(0, SDLK_LCTRL, 0);
+  sim.key_down_at(0, SDLK_a, 0, "a");
+  ExamineKeyboard();
+  EXPECT_EQ(chat_text(), "\u0105\u017Ca");
+  EXPECT_FALSE(CHAT.ChatSelAnchor.has_value()) << "AltGr+A is no Ctrl+A";
+  // A real Ctrl+A still selects the whole line.
+  sim.key_down_at(sim.now(), SDLK_LCTRL, KMOD_LCTRL);
+  sim.key_down_at(sim.now(), SDLK_a, KMOD_LCTRL);
+  ExamineKeyboard();
+  EXPECT_EQ(spoken().back(), "Selected: \u0105\u017Ca");
+  sim.key_up_at(sim.now(), SDLK_a, KMOD_LCTRL);
+  sim.key_up_at(sim.now(), SDLK_LCTRL, 0);
+  sim.key_down_at(sim.now(), SDLK_RIGHT, 0);
+  sim.key_down_at(sim.now(), SDLK_RETURN, 0);
+  sim.key_up_at(sim.now() + 1, SDLK_RETURN, 0);
+  ExamineKeyboard();
+  EXPECT_EQ(sent_to_peer(), "_P_CHAT\u0105\u017Ca$");
+}
+
+TEST(EditorCtrl, CountsCtrlOnlyWithoutRightAlt) {
+  EXPECT_TRUE(editor_ctrl(KMOD_LCTRL));
+  EXPECT_TRUE(editor_ctrl(KMOD_RCTRL));
+  EXPECT_TRUE(editor_ctrl(KMOD_LCTRL | KMOD_LALT));
+  EXPECT_FALSE(editor_ctrl(KMOD_LCTRL | KMOD_RALT));
+  EXPECT_FALSE(editor_ctrl(KMOD_RALT));
+  EXPECT_FALSE(editor_ctrl(0));
 }
 
 TEST_F(ChatSending, ReturnWaitsForItsReleaseAndLeavesNoEdge) {

@@ -3,7 +3,11 @@
 // bounded, and a scripted closing of the window ends any flow that would run on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,6 +20,8 @@
 #include "game/state.h"
 #include "io/input.h"
 #include "net/full_listener.h"
+#include "net/port_forward.h"
+#include "platform/os_recording.h"
 #include "game/history.h"
 #include "match/joining.h"
 #include "match/protocol.h"
@@ -554,31 +560,108 @@ INSTANTIATE_TEST_SUITE_P(Families, OverAddress, ::testing::Values("127.0.0.1", "
                          [](const auto& info) { return std::string(info.index == 0 ? "IPv4" : "IPv6"); });
 
 struct SettingsCase {
-  const char* chunk;
+  const char* buffer;
   bool taken;
   int points;
   int level;
+  const char* left;  // what stays in the receive buffer
 };
 
 class HostSettings : public NetTest, public ::testing::WithParamInterface<SettingsCase> {};
 
-TEST_P(HostSettings, AreReadFromTheCharacterAfterEachTag) {
+TEST_P(HostSettings, AreReadFromTheCharacterAfterEachTagOnceTheLineIsWhole) {
   R.NetDifficulty = 2;
-  EXPECT_EQ(take_host_settings(GetParam().chunk), GetParam().taken);
+  append_received(GetParam().buffer);
+  EXPECT_EQ(take_host_settings(), GetParam().taken);
   EXPECT_EQ(R.Config_PointsToWin, GetParam().points);
   EXPECT_EQ(R.NetDifficulty, GetParam().level);
+  EXPECT_EQ(SESS.NTW_String, GetParam().left);
   EXPECT_TRUE(spoken().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostSettings,
-                         ::testing::Values(SettingsCase{"_P_VARIFIED1$_P_ND4$", true, 7, 4},
-                                           SettingsCase{"_P_VARIFIED9$", true, 21, 2},
-                                           SettingsCase{"_P_VARIFIEDx$_P_ND9$", true, 11, 5},
-                                           SettingsCase{"_P_VARIFIED", true, 11, 2},
-                                           SettingsCase{"_P_VARIFIED3$_P_NDz$", true, 21, 2},
-                                           SettingsCase{"_P_ND5$_P_VARIFIED0$", true, 7, 5},
-                                           SettingsCase{"_P_VARIF", false, 11, 2},
-                                           SettingsCase{"_P_ND5$", false, 11, 2}));
+                         ::testing::Values(SettingsCase{"_P_VARIFIED1$_P_ND4$", true, 7, 4, ""},
+                                           SettingsCase{"_P_VARIFIED9$", true, 21, 2, ""},
+                                           SettingsCase{"_P_VARIFIEDx$_P_ND9$", true, 11, 5, ""},
+                                           SettingsCase{"_P_VARIFIED$", true, 11, 2, ""},
+                                           SettingsCase{"_P_VARIFIED3$_P_NDz$", true, 21, 2, ""},
+                                           SettingsCase{"_P_ND5$_P_VARIFIED1$", true, 7, 5, ""},
+                                           SettingsCase{"_P_VARIFIED3$_P_ND5$_P_CHATx$", true, 21, 5, "_P_CHATx$"},
+                                           SettingsCase{"_P_VARIFIED3$_P_ND", true, 21, 2, "_P_ND"},
+                                           SettingsCase{"_P_VARIFIED3$_P_CHATx$_P_ND4$", true, 21, 2, "_P_CHATx$_P_ND4$"},
+                                           SettingsCase{"_P_VARIFIED", false, 11, 2, "_P_VARIFIED"},
+                                           SettingsCase{"_P_VARIFIED3", false, 11, 2, "_P_VARIFIED3"},
+                                           SettingsCase{"_P_VARIF", false, 11, 2, "_P_VARIF"},
+                                           SettingsCase{"_P_CHATx$_P_VARIF", false, 11, 2, "_P_VARIF"},
+                                           SettingsCase{"_P_ND5$", false, 11, 2, ""}));
+
+// The settings as the host sends them, cut at every byte over two reads of a real loopback
+// connection, read the way the guest's wait reads them.
+class SettingsCut : public NetTest, public ::testing::WithParamInterface<std::size_t> {};
+
+const std::string kSettings = "_P_VARIFIED3$_P_ND5$";
+
+TEST_P(SettingsCut, AreTakenWhenTheirLineIsWhole) {
+  const std::size_t cut = GetParam();
+  const std::size_t first_line = std::string("_P_VARIFIED3$").size();
+  connect_as(false);
+  R.NetDifficulty = 2;
+  bool taken = false;
+  std::size_t reads = 0;
+  for (const std::string& part : {kSettings.substr(0, cut), kSettings.substr(cut)}) {
+    if (part.empty()) continue;
+    send_from_peer(part);
+    wait_for_arrival();
+    ASSERT_EQ(receive_available(*role_connection()), netsock::Recv::Data);
+    ++reads;
+    if (!taken) {
+      taken = take_host_settings();
+      // The settings are taken in the read that completes their line, never before.
+      EXPECT_EQ(taken, reads == 2 || cut >= first_line || cut == 0) << "cut at " << cut;
+    }
+  }
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(R.Config_PointsToWin, 21) << "cut at " << cut;
+  // The level line is taken with the settings when it came in the same read; one that came later
+  // waits whole in the buffer for the match's parser.
+  const bool level_with_settings = cut < first_line || cut == kSettings.size();
+  EXPECT_EQ(R.NetDifficulty, level_with_settings ? 5 : 2) << "cut at " << cut;
+  EXPECT_EQ(SESS.NTW_String, level_with_settings ? "" : "_P_ND5$") << "cut at " << cut;
+  EXPECT_TRUE(spoken().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryByte, SettingsCut, ::testing::Range(std::size_t{0}, kSettings.size() + 1));
+
+TEST_F(Session, TheGuestTakesSettingsSentOneByteAtATime) {
+  std::string err;
+  netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
+  ASSERT_TRUE(listener.valid());
+  join_at("127.0.0.1");
+  std::string got;
+  const auto dribble = [](netsock::Socket s, const std::string& text) {
+    for (char c : text) {
+      netsock::send_all(s, &c, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  play_host(listener, [&](netsock::Socket s) {
+    got = read_until(s, "_P_HI1.25$");
+    dribble(s, "_P_VARIFIED3$");
+    got += read_until(s, "_P_R$");
+    dribble(s, "_P_ND5$");
+    got += read_until(s, "_P_R$_P_R$");
+    dribble(s, "_P_CHATZa\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144$");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    got += say_goodbye(s);
+  });
+  run(ConnectToServer);
+  netsock::close(listener);
+  EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$");
+  EXPECT_EQ(R.Config_PointsToWin, 21);
+  EXPECT_EQ(R.NetDifficulty, 5);
+  EXPECT_EQ(said("Host net difficulty: Impossible"), 1) << "a level after the settings is the parser's";
+  EXPECT_EQ(said("Opponent: Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144"), 1);
+}
 
 TEST_F(NetTest, ClearingWithTheFarewellReachesAPeerThatIsStillThere) {
   connect_as(true);
@@ -602,6 +685,281 @@ TEST_F(NetTest, ClearingWithoutTheFarewellSendsNothing) {
   EXPECT_TRUE(M.ExitToMenu);
   CustomSleep(3100);
   EXPECT_EQ(M.GameActive, 0) << "the cancelled countdown starts nothing";
+}
+
+}  // namespace
+
+// ---- hosting from home: the router's forwarding ----
+
+namespace {
+
+// What the stand-in router was asked, in order; it answers from the helper thread.
+struct FakeRouter {
+  std::mutex lock;
+  std::vector<std::string> calls;
+  bool found = true;
+  bool refuse = false;
+  std::string address = "203.0.113.7";
+
+  std::vector<std::string> seen() {
+    std::lock_guard<std::mutex> hold(lock);
+    return calls;
+  }
+  void note(const std::string& call) {
+    std::lock_guard<std::mutex> hold(lock);
+    calls.push_back(call);
+  }
+};
+FakeRouter* g_router = nullptr;
+
+class FakeRouterClient : public RouterClient {
+ public:
+  bool find(const std::string& root_url, std::string& error) override {
+    g_router->note("find " + root_url);
+    if (!g_router->found) error = "nobody answered";
+    return g_router->found;
+  }
+  bool external_address(std::string& out, std::string&) override {
+    g_router->note("address");
+    out = g_router->address;
+    return true;
+  }
+  bool add_mapping(uint16_t port, uint32_t lease_s, std::string& error) override {
+    g_router->note("add " + std::to_string(port) + " " + std::to_string(lease_s));
+    if (g_router->refuse) error = "refused (718)";
+    return !g_router->refuse;
+  }
+  bool remove_mapping(uint16_t port, std::string&) override {
+    g_router->note("remove " + std::to_string(port));
+    return true;
+  }
+};
+
+std::unique_ptr<RouterClient> make_fake_client() { return std::make_unique<FakeRouterClient>(); }
+
+// Sets an environment variable for one test.
+struct ScopedEnv {
+  std::string name;
+  ScopedEnv(const char* n, const char* value) : name(n) {
+#ifdef _WIN32
+    _putenv_s(n, value ? value : "");
+#else
+    if (value) ::setenv(n, value, 1);
+    else ::unsetenv(n);
+#endif
+  }
+  ~ScopedEnv() {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), "");
+#else
+    ::unsetenv(name.c_str());
+#endif
+  }
+};
+
+class HostingFromHome : public Session {
+ protected:
+  FakeRouter router;
+  ScopedEnv upnp{"KORVEL_UPNP", nullptr};
+  ScopedEnv root{"KORVEL_UPNP_ROOT_URL", "http://192.0.2.1:5000/rootDesc.xml"};
+
+  void SetUp() override {
+    Session::SetUp();
+    g_router = &router;
+    set_router_client_factory(&make_fake_client);
+    auto_host();
+  }
+  void TearDown() override {
+    Session::TearDown();
+    wait_for_port_forwards(3000);
+    set_router_client_factory(nullptr);
+    g_router = nullptr;
+  }
+
+  // A guest that knocks only after a while (the router has long answered), greets, starts the match
+  // and leaves, with the farewell or by just dropping the connection.
+  void a_guest_plays(bool says_goodbye) {
+    other = std::thread([says_goodbye, to_port = port] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::string err;
+      netsock::Socket s;
+      for (int i = 0; i < 300 && !s.valid(); ++i) {
+        s = netsock::connect_tcp("127.0.0.1", to_port, err);
+        if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!s.valid()) return;
+      netsock::send_all(s, "_P_HI1.25$", 10);
+      read_until(s, "_P_ND2$_P_ND2$");
+      netsock::send_all(s, "_P_R$", 5);
+      read_until(s, "_P_VG$");
+      if (says_goodbye) say_goodbye(s);
+      netsock::close(s);
+    });
+  }
+
+  // The calls the router saw once every forwarding has ended.
+  std::vector<std::string> router_calls_in_the_end() {
+    wait_for_port_forwards(3000);
+    EXPECT_EQ(port_forwards_pending(), 0);
+    return router.seen();
+  }
+
+  std::vector<std::string> whole_forwarding() {
+    const std::string p = std::to_string(port);
+    return {"find http://192.0.2.1:5000/rootDesc.xml", "address", "add " + p + " 3600", "remove " + p};
+  }
+};
+
+TEST_F(HostingFromHome, TheHostSaysWhereFriendsJoinAndTheForwardingGoesWithTheGuest) {
+  for (bool says_goodbye : {true, false}) {
+    SCOPED_TRACE(says_goodbye ? "the guest says goodbye" : "the guest's connection drops");
+    router.calls.clear();
+    paced.titles.clear();
+    HIST.EventBuffer.clear();
+    a_guest_plays(says_goodbye);
+    run(CreateServer);
+    const std::string line = internet_address_text("203.0.113.7", port, true);
+    EXPECT_EQ(said(line), 1);
+    EXPECT_EQ(line, "Friends on the internet can join at 203.0.113.7, port " + std::to_string(port) +
+                        ". The address is copied to the clipboard.");
+    EXPECT_EQ(paced.clipboard, "203.0.113.7");
+    EXPECT_NE(std::find(HIST.EventBuffer.begin(), HIST.EventBuffer.end(), line), HIST.EventBuffer.end());
+    EXPECT_EQ(said("Client connected"), 1);
+    EXPECT_EQ(said("Disconnected"), 1);
+    EXPECT_EQ(router_calls_in_the_end(), whole_forwarding());
+    const std::string v6 = netsock::global_ipv6_address();
+    if (!v6.empty()) {
+      EXPECT_NE(std::find(HIST.EventBuffer.begin(), HIST.EventBuffer.end(), ipv6_address_text(v6, port)),
+                HIST.EventBuffer.end());
+    }
+  }
+}
+
+TEST_F(HostingFromHome, EscapeWhileWaitingRemovesTheForwarding) {
+  paced.tap_at(3000, SDLK_ESCAPE);
+  run(CreateServer);
+  EXPECT_EQ(said(internet_address_text("203.0.113.7", port, true)), 1);
+  EXPECT_EQ(router_calls_in_the_end(), whole_forwarding());
+}
+
+TEST_F(HostingFromHome, ARouterThatRefusesCostsOneLineAndHostingGoesOn) {
+  router.refuse = true;
+  paced.tap_at(3000, SDLK_ESCAPE);
+  run(CreateServer);
+  EXPECT_EQ(said("The port could not be opened automatically."), 1);
+  EXPECT_EQ(paced.clipboard, "");
+  const std::string p = std::to_string(port);
+  EXPECT_EQ(router_calls_in_the_end(),
+            (std::vector<std::string>{"find http://192.0.2.1:5000/rootDesc.xml", "address", "add " + p + " 3600"}));
+}
+
+TEST_F(HostingFromHome, NoRouterCostsOneLineAndAGuestStillPlays) {
+  router.found = false;
+  a_guest_plays(true);
+  run(CreateServer);
+  EXPECT_EQ(said(port_not_opened_text()), 1);
+  EXPECT_EQ(said("Client connected"), 1);
+  EXPECT_EQ(said("Disconnected"), 1);
+  EXPECT_EQ(router_calls_in_the_end(), (std::vector<std::string>{"find http://192.0.2.1:5000/rootDesc.xml"}));
+}
+
+TEST_F(HostingFromHome, AClipboardThatRefusesLeavesItsSentenceOut) {
+  paced.clipboard_works = false;
+  paced.tap_at(3000, SDLK_ESCAPE);
+  run(CreateServer);
+  EXPECT_EQ(said("Friends on the internet can join at 203.0.113.7, port " + std::to_string(port) + "."), 1);
+}
+
+TEST_F(HostingFromHome, InPolish) {
+  CFG.config_Language = "pl";
+  paced.tap_at(3000, SDLK_ESCAPE);
+  run(CreateServer);
+  EXPECT_EQ(said("Znajomi z internetu mog\u0105 do\u0142\u0105czy\u0107 pod adresem 203.0.113.7, port " +
+                 std::to_string(port) + ". Adres skopiowano do schowka."),
+            1);
+}
+
+TEST_F(HostingFromHome, TurnedOffThePlayerHearsNothingOfIt) {
+  ScopedEnv off("KORVEL_UPNP", "0");
+  paced.tap_at(3000, SDLK_ESCAPE);
+  run(CreateServer);
+  EXPECT_EQ(said(internet_address_text("203.0.113.7", port, true)), 0);
+  EXPECT_EQ(said(port_not_opened_text()), 0);
+  EXPECT_TRUE(router_calls_in_the_end().empty());
+}
+
+TEST_F(HostingFromHome, TheGamesEndRemovesAForwardingStillHeld) {
+  // The window is closed while the host waits: the stack never unwinds in the game, so the forwarding
+  // is ended by the work done before the program exits.
+  auto forward = std::make_unique<PortForward>(port, "", make_router_client());
+  for (int i = 0; i < 300 && !forward->outcome(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(forward->outcome().has_value());
+  wait_for_port_forwards(3000);
+  const std::string p = std::to_string(port);
+  EXPECT_EQ(router.seen(), (std::vector<std::string>{"find ", "address", "add " + p + " 3600", "remove " + p}));
+  forward.reset();
+  EXPECT_EQ(port_forwards_pending(), 0);
+}
+
+TEST_F(HostingFromHome, TheLeaseIsRenewedWhileHosting) {
+  auto forward = std::make_unique<PortForward>(port, "", make_router_client(), 5);
+  const std::string add = "add " + std::to_string(port) + " 3600";
+  for (int i = 0; i < 500; ++i) {
+    const auto calls = router.seen();
+    if (std::count(calls.begin(), calls.end(), add) >= 3) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  forward.reset();
+  const auto calls = router_calls_in_the_end();
+  EXPECT_GE(std::count(calls.begin(), calls.end(), add), 3);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "remove " + std::to_string(port));
+}
+
+struct EnvCase {
+  const char* value;
+  bool enabled;
+};
+class UpnpSwitch : public ::testing::TestWithParam<EnvCase> {};
+TEST_P(UpnpSwitch, OnlyAPlainNoTurnsItOff) {
+  EXPECT_EQ(port_forward_enabled_from(GetParam().value), GetParam().enabled);
+}
+INSTANTIATE_TEST_SUITE_P(Table, UpnpSwitch,
+                         ::testing::Values(EnvCase{nullptr, true}, EnvCase{"1", true}, EnvCase{"", true},
+                                           EnvCase{"0", false}, EnvCase{" 0 ", false}, EnvCase{"no", false},
+                                           EnvCase{"FALSE", false}, EnvCase{"Off", false}, EnvCase{"yes", true}));
+
+// ---- Windows: the firewall's question ----
+
+TEST_F(Session, OnWindowsTheFirstListenOfARunExplainsTheFirewallsQuestion) {
+  ScopedEnv off("KORVEL_UPNP", "0");
+  os::RecordingOs windows;
+  windows.windows = true;
+  os::ScopedOs use(windows);
+  L_Text[4] = "Waiting for a player";
+  auto_host();
+  for (int i = 0; i < 2; ++i) {
+    paced.tap_at(paced.now() + 500, SDLK_ESCAPE);
+    run(CreateServer);
+  }
+  const std::string text = windows_firewall_text();
+  EXPECT_EQ(text, "Windows may ask whether Korvel may accept connections: choose \"Allow access\", and tick public "
+                  "networks where it asks.");
+  EXPECT_EQ(said(text), 1) << "once a run";
+  const auto s = paced.spoken();
+  const auto at = std::find(s.begin(), s.end(), text);
+  ASSERT_NE(at, s.end());
+  EXPECT_NE(std::find(at, s.end(), "Waiting for a player"), s.end()) << "before the game listens";
+}
+
+TEST_F(Session, ElsewhereTheFirewallIsNotMentioned) {
+  ScopedEnv off("KORVEL_UPNP", "0");
+  os::RecordingOs linux_os;
+  os::ScopedOs use(linux_os);
+  auto_host();
+  paced.tap_at(500, SDLK_ESCAPE);
+  run(CreateServer);
+  EXPECT_EQ(said(windows_firewall_text()), 0);
 }
 
 }  // namespace

@@ -139,18 +139,99 @@ TEST_F(Transport, ALineCutAfterItsTagWaitsForItsEnd) {
   EXPECT_TRUE(SESS.NTW_String.empty());
 }
 
-TEST_F(Transport, ACharacterSplitOverTwoReadsIsLostAndTheLineSurvives) {
+TEST_F(Transport, ACharacterSplitOverTwoReadsArrivesWhole) {
   connect_as(true);
   send_from_peer("_P_CHATa\xC5");
   wait_for_arrival();
   frame();
+  EXPECT_EQ(SESS.NTW_String, "_P_CHATa");
+  EXPECT_EQ(SESS.NTW_Unfinished, "\xC5");
   send_from_peer("\xBC" "b$");
   wait_for_arrival();
   frame();
   EXPECT_TRUE(SESS.NTW_String.empty());
+  EXPECT_TRUE(SESS.NTW_Unfinished.empty());
+  ASSERT_FALSE(spoken().empty());
+  EXPECT_EQ(spoken().back(), "Opponent: a\u017Cb");
+}
+
+TEST_F(Transport, BytesThatCanNeverBeValidAreStillDroppedAcrossReads) {
+  connect_as(true);
+  // A lead byte and then no continuation: the lead goes, the rest of the line stays.
+  send_from_peer("_P_CHATa\xC5");
+  wait_for_arrival();
+  frame();
+  send_from_peer("b$");
+  wait_for_arrival();
+  frame();
   ASSERT_FALSE(spoken().empty());
   EXPECT_EQ(spoken().back(), "Opponent: ab");
+  // The start of a surrogate at the end of a read cannot become a character: dropped at once.
+  send_from_peer("_P_CHATc\xED\xA0");
+  wait_for_arrival();
+  frame();
+  EXPECT_TRUE(SESS.NTW_Unfinished.empty());
+  send_from_peer("\x80" "d$");
+  wait_for_arrival();
+  frame();
+  EXPECT_EQ(spoken().back(), "Opponent: cd");
 }
+
+// Every byte position of a Polish chat line, cut over two reads of a real loopback connection: the
+// line arrives whole each time.
+class ChatLineCut : public NetTest, public ::testing::WithParamInterface<std::size_t> {};
+
+const std::string kPolishLine = "_P_CHATZa\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144$";
+
+TEST_P(ChatLineCut, ArrivesWholeWhereverTheNetworkCutsIt) {
+  const std::size_t cut = GetParam();
+  connect_as(false);
+  for (const std::string& part : {kPolishLine.substr(0, cut), kPolishLine.substr(cut)}) {
+    if (part.empty()) continue;
+    send_from_peer(part);
+    wait_for_arrival();
+    HandleReceived();
+  }
+  std::string payload;
+  ASSERT_TRUE(take_line(payload)) << "cut at " << cut;
+  EXPECT_EQ(payload, kPolishLine.substr(3, kPolishLine.size() - 4)) << "cut at " << cut;
+  EXPECT_TRUE(SESS.NTW_String.empty());
+  EXPECT_TRUE(SESS.NTW_Unfinished.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryByte, ChatLineCut, ::testing::Range(std::size_t{0}, kPolishLine.size() + 1));
+
+struct StreamCase {
+  const char* name;
+  std::string bytes;
+  std::string text;       // what is decoded now
+  std::string unfinished;  // what waits for the next chunk
+};
+
+class DecodeStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(DecodeStream, KeepsOnlyAValidUnfinishedCharacterForTheNextChunk) {
+  std::string text;
+  const std::size_t decoded = decode_stream_into(GetParam().bytes, text);
+  EXPECT_EQ(text, GetParam().text);
+  EXPECT_EQ(GetParam().bytes.substr(decoded), GetParam().unfinished);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeStream,
+    ::testing::Values(StreamCase{"whole", "a\xC5\xBC", "a\xC5\xBC", ""},
+                      StreamCase{"two_byte_lead", "a\xC5", "a", "\xC5"},
+                      StreamCase{"three_byte_one_left", "a\xE2\x82", "a", "\xE2\x82"},
+                      StreamCase{"four_byte_lead", "a\xF0", "a", "\xF0"},
+                      StreamCase{"four_byte_three_left", "a\xF0\x9F\x8F", "a", "\xF0\x9F\x8F"},
+                      StreamCase{"overlong_lead", "a\xC0", "a", ""},
+                      StreamCase{"overlong_three", "a\xE0\x80", "a", ""},
+                      StreamCase{"surrogate_start", "a\xED\xA0", "a", ""},
+                      StreamCase{"beyond_unicode", "a\xF4\x90", "a", ""},
+                      StreamCase{"invalid_lead", "a\xF8", "a", ""},
+                      StreamCase{"stray_continuation", "a\x80", "a", ""},
+                      StreamCase{"broken_in_the_middle", "\xC5" "a\xC5", "a", "\xC5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Transport, ThePeerClosingClearsTheSessionWithinOneFrameWithOneReport) {
   connect_as(true);
