@@ -8,6 +8,8 @@ WORK="$(mktemp -d /tmp/korvel-e2e.XXXXXX)"
 XVFB_PID=""
 GAME_PID=""
 WATCH_PID=""
+# Games under test never ask a real router to forward their port; the test of that brings a stand-in.
+export KORVEL_UPNP="${KORVEL_UPNP:-0}"
 
 # Games started by name with start_named_game (several may run at once).
 declare -A NGAME_PID NGAME_WIN NGAME_WATCH

@@ -13,7 +13,7 @@
     peer.py knock PORT          a second guest: the connection must be refused
     peer.py vanish PORT         greet, start the match, then drop the connection without a word
     peer.py chatguest PORT      greet, start the match, print "peer: ready", then print the first chat line
-                                the host sends ("peer: chat " and its bytes as UTF-8) and say goodbye
+                                the host sends ("peer: chat " and the line as UTF-8) and say goodbye
     peer.py dribble PORT        a host on PORT for a game joining it: every line it sends goes one byte
                                 at a time, each byte a TCP segment of its own (the settings for 21
                                 points, the level 5 after the guest's first "_P_R$", then a Polish chat
@@ -208,23 +208,22 @@ def vanish(port):
     print("peer: vanished", flush=True)
 
 
-def chatguest(port):
+def chatguest(port, lines=1):
     s = connect(port, attempts=600)
     greet(s)
     read_until(s, b"_P_VARIFIED", 10)
     s.sendall(b"_P_R$")
     data, _ = read_until(s, b"_P_VG$", 10)
     print("peer: ready", flush=True)
-    start = data.find(b"_P_CHAT")
-    if start < 0:
-        data, _ = read_until(s, b"_P_CHAT", 120)
+    for _ in range(lines):
         start = data.find(b"_P_CHAT")
-    data = data[start:]
-    if b"$" not in data:
-        more, _ = read_until(s, b"$", 30)
-        data += more
-    line = data[:data.index(b"$") + 1]
-    print("peer: chat " + line.decode("utf-8", "backslashreplace"), flush=True)
+        while start < 0 or b"$" not in data[start:]:
+            more, _ = read_until(s, b"$", 120)
+            data += more
+            start = data.find(b"_P_CHAT")
+        end = data.index(b"$", start) + 1
+        print("peer: chat " + data[start:end].decode("utf-8", "backslashreplace"), flush=True)
+        data = data[end:]
     s.sendall(b"_P_BYE$")
     s.close()
 

@@ -46,10 +46,15 @@ wait_title host "Message. Type a message to send" 5
 AG=ISO_Level3_Shift
 press host shift+c z e $AG+s $AG+c comma space z a $AG+z $AG+o $AG+l $AG+c space g $AG+e $AG+s l $AG+a space \
   j a $AG+x $AG+n shift+1 Return
-wait $P_GUEST || { cat "$WORK/peer.log" >&2; fail "the scripted guest got no chat line"; }
+for _ in $(seq 1 200); do
+  grep -q "peer: chat" "$WORK/peer.log" && break
+  sleep 0.05
+done
 grep -qxF "peer: chat _P_CHATCześć, zażółć gęślą jaźń!$" "$WORK/peer.log" || {
   cat "$WORK/peer.log" >&2
   fail "the chat line lost letters"
 }
 wait_title host "Me: Cześć, zażółć gęślą jaźń!" 5
+
+wait $P_GUEST || { cat "$WORK/peer.log" >&2; fail "the scripted guest failed"; }
 echo "PASS"

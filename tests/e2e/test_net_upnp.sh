@@ -66,7 +66,7 @@ grep -q "external 203.0.113.7:$CHECK_PORT TCP is redirected to internal 127.0.0.
 upnpc -u "$URL" -d "$CHECK_PORT" TCP >>"$WORK/upnpc.out" 2>&1
 [ "$(logged home DeletePortMapping "$CHECK_PORT")" -eq 1 ] || fail "upnpc could not remove the forwarding"
 
-export KORVEL_UPNP_ROOT_URL="$URL"
+export KORVEL_UPNP=1 KORVEL_UPNP_ROOT_URL="$URL"
 declare -A PORT
 for g in leaves drops closed; do
   PORT[$g]=$(free_port)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -737,22 +738,21 @@ class FakeRouterClient : public RouterClient {
 
 std::unique_ptr<RouterClient> make_fake_client() { return std::make_unique<FakeRouterClient>(); }
 
-// Sets an environment variable for one test.
+// Sets an environment variable (or removes it, for null) for one test, and puts back what was there.
 struct ScopedEnv {
   std::string name;
+  std::optional<std::string> before;
   ScopedEnv(const char* n, const char* value) : name(n) {
-#ifdef _WIN32
-    _putenv_s(n, value ? value : "");
-#else
-    if (value) ::setenv(n, value, 1);
-    else ::unsetenv(n);
-#endif
+    if (const char* v = std::getenv(n)) before = v;
+    put(value);
   }
-  ~ScopedEnv() {
+  ~ScopedEnv() { put(before ? before->c_str() : nullptr); }
+  void put(const char* value) {
 #ifdef _WIN32
-    _putenv_s(name.c_str(), "");
+    _putenv_s(name.c_str(), value ? value : "");
 #else
-    ::unsetenv(name.c_str());
+    if (value) ::setenv(name.c_str(), value, 1);
+    else ::unsetenv(name.c_str());
 #endif
   }
 };

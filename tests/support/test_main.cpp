@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // Tests never write the developer's own diagnostic log unless they ask for it.
   setenv("KORVEL_ENABLE_LOGS", "0", 0);
+  // Hosting never asks a real router for a forwarding; the tests of it bring a stand-in.
+  setenv("KORVEL_UPNP", "0", 1);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
