@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -30,11 +31,16 @@ namespace {
 
 // Every forwarding of the run, so that the game's end can stop and wait for them. Never destroyed:
 // a helper thread still at work when the process ends must not find it gone.
+// Forwardings talk to the router one after another, in the order they began: hosting again on the
+// same port at once must never have its new forwarding removed by the old one's late removal.
 struct Registry {
   std::mutex lock;
   std::condition_variable changed;
   int pending = 0;
   std::vector<std::weak_ptr<PortForward::Shared>> live;
+  uint64_t tickets = 0;        // handed out so far
+  uint64_t done_through = 0;   // every forwarding up to this one has ended
+  std::set<uint64_t> done;     // ended out of turn (a helper thread that could not start)
 };
 Registry& registry() {
   static Registry* r = new Registry;
@@ -49,22 +55,38 @@ void ask_to_stop(const std::shared_ptr<PortForward::Shared>& s) {
   s->wake.notify_all();
 }
 
-void forwarding_ended() {
+void forwarding_ended(uint64_t ticket) {
   Registry& r = registry();
   {
     std::lock_guard<std::mutex> hold(r.lock);
     --r.pending;
+    r.done.insert(ticket);
+    while (r.done.count(r.done_through + 1)) r.done.erase(++r.done_through);
   }
   r.changed.notify_all();
 }
 
-void run_forward(std::shared_ptr<PortForward::Shared> s, uint16_t port, std::string root_url,
+// Waits until every forwarding that began earlier has ended.
+void wait_for_turn(uint64_t ticket) {
+  Registry& r = registry();
+  std::unique_lock<std::mutex> hold(r.lock);
+  r.changed.wait(hold, [&] { return r.done_through + 1 >= ticket; });
+}
+
+bool stop_asked(PortForward::Shared& s) {
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.stop;
+}
+
+void run_forward(std::shared_ptr<PortForward::Shared> s, uint64_t ticket, uint16_t port, std::string root_url,
                  std::unique_ptr<RouterClient> client, uint32_t renew_every_ms) {
+  wait_for_turn(ticket);
   netsock::startup();
   PortForwardOutcome out;
   std::string error;
   std::string address;
-  if (client->find(root_url, error) && client->external_address(address, error) &&
+  // Hosting that ended while the router was still being found asks for no forwarding.
+  if (!stop_asked(*s) && client->find(root_url, error) && client->external_address(address, error) && !stop_asked(*s) &&
       client->add_mapping(port, kPortLeaseSeconds, error)) {
     out.opened = true;
     out.external_address = address;
@@ -87,7 +109,7 @@ void run_forward(std::shared_ptr<PortForward::Shared> s, uint16_t port, std::str
     client->remove_mapping(port, error);
   }
   client.reset();
-  forwarding_ended();
+  forwarding_ended(ticket);
 }
 
 #ifdef KORVEL_HAVE_MINIUPNPC
@@ -217,18 +239,20 @@ PortForward::PortForward(uint16_t port, std::string root_url, std::unique_ptr<Ro
                          uint32_t renew_every_ms)
     : shared_(std::make_shared<Shared>()) {
   Registry& r = registry();
+  uint64_t ticket = 0;
   {
     std::lock_guard<std::mutex> hold(r.lock);
     ++r.pending;
+    ticket = ++r.tickets;
     r.live.erase(std::remove_if(r.live.begin(), r.live.end(), [](const auto& w) { return w.expired(); }), r.live.end());
     r.live.push_back(shared_);
   }
   try {
-    std::thread(run_forward, shared_, port, std::move(root_url), std::move(client), renew_every_ms).detach();
+    std::thread(run_forward, shared_, ticket, port, std::move(root_url), std::move(client), renew_every_ms).detach();
   } catch (const std::system_error& e) {
     std::lock_guard<std::mutex> hold(shared_->lock);
     shared_->outcome = PortForwardOutcome{false, "", std::string("no thread for the router: ") + e.what()};
-    forwarding_ended();
+    forwarding_ended(ticket);
   }
 }
 

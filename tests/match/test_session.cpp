@@ -731,6 +731,8 @@ class FakeRouterClient : public RouterClient {
     return !g_router->refuse;
   }
   bool remove_mapping(uint16_t port, std::string&) override {
+    // A router takes its time: a removal arrives well after it was asked for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     g_router->note("remove " + std::to_string(port));
     return true;
   }
@@ -914,6 +916,29 @@ TEST_F(HostingFromHome, TheLeaseIsRenewedWhileHosting) {
   EXPECT_GE(std::count(calls.begin(), calls.end(), add), 3);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), "remove " + std::to_string(port));
+}
+
+TEST_F(HostingFromHome, HostingAgainAtOnceKeepsTheNewForwarding) {
+  const std::string add = "add " + std::to_string(port) + " 3600";
+  const std::string remove = "remove " + std::to_string(port);
+  for (int round = 0; round < 5; ++round) {
+    router.calls.clear();
+    auto first = std::make_unique<PortForward>(port, "", make_router_client());
+    for (int i = 0; i < 300 && !first->outcome(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    first.reset();  // hosting ends; its forwarding is being removed...
+    auto second = std::make_unique<PortForward>(port, "", make_router_client());  // ...as hosting begins again
+    for (int i = 0; i < 3000 && !second->outcome(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(second->outcome().has_value());
+    EXPECT_TRUE(second->outcome()->opened);
+    second.reset();
+    wait_for_port_forwards(3000);
+    // Each forwarding is removed before the next is made: the new one is never removed by the old
+    // one's late removal while the game hosts.
+    std::vector<std::string> adds_and_removes;
+    for (const auto& c : router.seen())
+      if (c == add || c == remove) adds_and_removes.push_back(c);
+    EXPECT_EQ(adds_and_removes, (std::vector<std::string>{add, remove, add, remove})) << "round " << round;
+  }
 }
 
 struct EnvCase {
