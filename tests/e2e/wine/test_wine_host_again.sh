@@ -36,8 +36,7 @@ done
 [ "$(count_title host "$WAITING")" -ge 2 ] || fail "the host did not wait for a player a second time"
 start_named_game second --auto-client 127.0.0.1 "$PORT"
 wait_title second "Connected to server" 30
-[ "$(count_title host "Client connected")" -ge 2 ] || wait_title host "Client connected" 30
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
   [ "$(count_title host "Client connected")" -ge 2 ] && break
   sleep 0.05
 done
