@@ -122,8 +122,9 @@ case "${1:-}" in
     fuzz 20
     # The packaged layout: installed into a temporary prefix, the game must find its data.
     bash tests/e2e/packaged_install.sh . build-test/xwin
-    # The Linux package, built with test secrets beside the packaged build above (so most of it comes from
-    # ccache), checked by lintian and the desktop's validators, then unpacked and played with a scratch home.
+    # The Linux package, built with test secrets (most of it comes from ccache, compiled for build-test with
+    # the same flags), checked by lintian and the desktop's validators, then unpacked and played with a
+    # scratch home.
     install_missing "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}"
     deb="$(KORVEL_CONFIG_SECRET_V2=packaged-test-secret-v2x KORVEL_CONFIG_SECRET_V1=packaged-test-secret-v1.0x \
       bash tools/linux/build_deb.sh build-deb-test build-deb-test/dist | tail -n 1)"

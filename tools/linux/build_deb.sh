@@ -58,7 +58,7 @@ if command -v ccache >/dev/null; then
 fi
 
 # Debian's hardening that costs no recompiling: relocations read-only and bound at start-up. (Fortified
-# functions would need every file compiled again, apart from the packaged build's objects in ccache.)
+# functions would need every file compiled again, apart from the other builds' objects in ccache.)
 hardening=(-DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" -DCMAKE_MODULE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now")
 # shellcheck disable=SC2086  # KORVEL_CMAKE_ARGS is a list of options
 cmake -S "$SRC" -B "$BUILD" -G Ninja "${launcher[@]}" -C "$(secrets_file)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
