@@ -9,6 +9,8 @@
 #   ./korvel.sh soak [MINUTES]   two games play each other under Xvfb for MINUTES (default 10)
 # and the Windows game, built here with mingw-w64:
 #   ./korvel.sh windows          builds dist/korvel-windows.zip (korvel.exe, its DLLs, the data in _internal/)
+# and the Linux package:
+#   ./korvel.sh deb              builds dist/korvel_<version>_amd64.deb (tools/linux/build_deb.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,6 +24,9 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake nin
   dpkg-dev xz-utils zip unzip ccache)
 # And what runs it: Wine (64-bit) under Xvfb.
 WINE_PACKAGES=(wine wine64 xvfb xdotool)
+# The Linux package: dpkg-shlibdeps and dpkg-deb; and what checks it.
+DEB_PACKAGES=(dpkg-dev binutils ccache)
+DEB_TEST_PACKAGES=(lintian desktop-file-utils appstream)
 
 install_missing() {
   local missing=()
@@ -117,6 +122,13 @@ case "${1:-}" in
     fuzz 20
     # The packaged layout: installed into a temporary prefix, the game must find its data.
     bash tests/e2e/packaged_install.sh . build-test/xwin
+    # The Linux package, built with test secrets (most of it comes from ccache, compiled for build-test with
+    # the same flags), checked by lintian and the desktop's validators, then unpacked and played with a
+    # scratch home.
+    install_missing "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}"
+    deb="$(KORVEL_CONFIG_SECRET_V2=packaged-test-secret-v2x KORVEL_CONFIG_SECRET_V1=packaged-test-secret-v1.0x \
+      bash tools/linux/build_deb.sh build-deb-test build-deb-test/dist | tail -n 1)"
+    bash tests/e2e/deb_package.sh . build-test/xwin "$deb"
     # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=ON
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -127,6 +139,10 @@ case "${1:-}" in
       install_missing "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}"
       bash tests/e2e/wine/run.sh build-test
     fi
+    ;;
+  deb)
+    install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    bash tools/linux/build_deb.sh
     ;;
   windows)
     install_missing "${WINDOWS_PACKAGES[@]}"
@@ -149,7 +165,7 @@ case "${1:-}" in
     fuzz "${2:-600}"
     ;;
   *)
-    echo "usage: $0 play | test | windows | fuzz [SECONDS] | bench [RUNS] | soak [MINUTES]" >&2
+    echo "usage: $0 play | test | windows | deb | fuzz [SECONDS] | bench [RUNS] | soak [MINUTES]" >&2
     exit 2
     ;;
 esac

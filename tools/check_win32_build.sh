@@ -17,6 +17,7 @@ NEUTRAL_FILES=(
   src/update/kv_handoff.cpp
   src/menus/win32/win32_dialogs.cpp
   src/platform/fileio.cpp
+  src/platform/user_dirs.cpp
 )
 
 cxx=""

@@ -33,6 +33,7 @@
 #include "match/session.h"
 #include "net/transport.h"
 #include "platform/media.h"
+#include "platform/user_dirs.h"
 #include "report/diag.h"
 #include "update/kv_update.h"
 
@@ -109,7 +110,7 @@ void parse_command_line(std::vector<std::string> args, const std::function<std::
   }
 }
 
-void korvel_main() {
+void korvel_main(build::Kind kind) {
   _diag("main: entry");
   // Every run plays differently; the logged seed, given back as KORVEL_SEED, plays one again.
   _diag("main: random seed " + std::to_string(seed_game_rng_for_run()));
@@ -132,10 +133,12 @@ void korvel_main() {
   apply_startup_music_volume();
   ReadLang(CFG.config_Language);
   LoadSounds();
-  try {
-    if (!ensure_version_or_exit(R.Version, CFG.config_Language)) return;
-  } catch (const std::exception& e) {
-    _diag(std::string("main: update check failed ") + e.what());
+  if (self_update_included(kind)) {
+    try {
+      if (!ensure_version_or_exit(R.Version, CFG.config_Language)) return;
+    } catch (const std::exception& e) {
+      _diag(std::string("main: update check failed ") + e.what());
+    }
   }
 
   if (R.AUTO.mode == "host") {
@@ -149,8 +152,8 @@ void korvel_main() {
   HandleMenus();
 }
 
-int program_entry(std::vector<std::string> args) {
-  if (std::find(args.begin(), args.end(), "--apply-update") != args.end()) {
+int program_entry(std::vector<std::string> args, build::Kind kind) {
+  if (self_update_included(kind) && std::find(args.begin(), args.end(), "--apply-update") != args.end()) {
     // The hand-off guards itself and never runs the game.
     try {
       run_update_handoff(args);
@@ -160,11 +163,13 @@ int program_entry(std::vector<std::string> args) {
   }
   // The log sits below speech: it is told how to say its last words before the crash guard needs them.
   set_final_notice(say_final_words);
-  init_diagnostics(build::kPackaged);
+  const bool logs = take_logs_switch(args);
+  set_diag_folder(per_user_folder(kind, UserFolder::state));
+  init_diagnostics(kind != build::Kind::development, logs);
   init_asset_root();
   startup_args() = std::move(args);
-  return run_guarded([] {
-    korvel_main();
+  return run_guarded([kind] {
+    korvel_main(kind);
     return 0;
   });
 }

@@ -32,7 +32,7 @@ bool holds_data(const fs::path& dir) { return holds(dir, "Sounds") || holds(dir,
 }  // namespace
 
 std::string _detect_asset_root(bool packaged, const std::string& exe_path, const std::string& cwd,
-                               const std::string& dev_asset_dir) {
+                               const std::string& dev_asset_dir, const std::string& package_data_dir) {
   fs::path exe_dir;
   try {
     if (!exe_path.empty()) exe_dir = path_of_utf8(exe_path).parent_path();
@@ -43,7 +43,10 @@ std::string _detect_asset_root(bool packaged, const std::string& exe_path, const
       if (holds(exe_dir, "Sounds")) return utf8_of_path(exe_dir);
     }
     if (!cwd.empty() && holds(path_of_utf8(cwd), "Sounds")) return cwd;
-    // The packaged executable carries no data folder of its own to fall back to.
+    // The Linux package keeps its data in a folder of its own, found from the executable's place so that
+    // the package runs wherever it was unpacked.
+    if (packaged && !package_data_dir.empty() && !exe_dir.empty())
+      return utf8_of_path((exe_dir / path_of_utf8(package_data_dir)).lexically_normal());
   } catch (const std::exception& e) {
     diag_absorbed("assets: looking for the game data", e.what());
   }
@@ -55,7 +58,8 @@ std::string _detect_asset_root(bool packaged, const std::string& exe_path, const
 std::string _detect_asset_root(bool packaged, const std::string& exe_path) {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
-  return _detect_asset_root(packaged, exe_path, ec ? std::string() : utf8_of_path(cwd), build::kDevAssetDir);
+  return _detect_asset_root(packaged, exe_path, ec ? std::string() : utf8_of_path(cwd), build::kDevAssetDir,
+                            build::kPackageDataDir);
 }
 
 void init_asset_root() { ROOT = _detect_asset_root(build::kPackaged, os::executable_path()); }

@@ -22,9 +22,11 @@ std::string pjoin(const Parts&... parts) {
 
 // Finds the asset root. `exe_path` is the running executable (empty when unknown), `cwd` the working
 // folder (empty when unknown), `dev_asset_dir` the source tree's assets folder that a development
-// build falls back to; the packaged build falls back to the executable's folder.
+// build falls back to; the packaged build falls back to the executable's folder. `package_data_dir`, when
+// not empty, is the package's own data folder relative to the executable's folder (the Linux package's
+// ../share/games/korvel): the packaged build takes it after the working folder, whether it holds data or not.
 std::string _detect_asset_root(bool packaged, const std::string& exe_path, const std::string& cwd,
-                               const std::string& dev_asset_dir);
+                               const std::string& dev_asset_dir, const std::string& package_data_dir = {});
 // The same for this process: its executable, its working folder and the build's own asset folder.
 std::string _detect_asset_root(bool packaged, const std::string& exe_path);
 

@@ -9,6 +9,7 @@
 #include "files/settings.h"
 #include "platform/fileio.h"
 #include "platform/os.h"
+#include "platform/user_dirs.h"
 #include "report/diag.h"
 
 namespace korvel {
@@ -20,18 +21,21 @@ namespace {
 // Far above any real settings file; a larger one is not ours and is not read into memory.
 constexpr std::size_t kMaxConfigBytes = 1u << 20;
 
-std::string settings_file(bool packaged, const char* name) {
+std::string settings_file(build::Kind kind, const char* name) {
   std::error_code ec;
   fs::path folder;
-  if (packaged) folder = path_of_utf8(os::executable_path()).parent_path();
+  // The Linux package keeps the player's settings in their home (user_dirs.h).
+  if (std::string per_user = per_user_folder(kind, UserFolder::config); !per_user.empty())
+    return utf8_of_path(path_of_utf8(per_user) / name);
+  if (kind == build::Kind::portable) folder = path_of_utf8(os::executable_path()).parent_path();
   if (folder.empty()) folder = fs::current_path(ec);
   return utf8_of_path(folder / name);
 }
 
 }  // namespace
 
-std::string _cfg_path(bool packaged) { return settings_file(packaged, "config.dat"); }
-std::string _legacy_audio_cfg_path(bool packaged) { return settings_file(packaged, "config.json"); }
+std::string _cfg_path(build::Kind kind) { return settings_file(kind, "config.dat"); }
+std::string _legacy_audio_cfg_path(build::Kind kind) { return settings_file(kind, "config.json"); }
 
 ConfigKey _cfg_key_v2() { return config_key(build::kConfigSecretV2); }
 // Files of the older scheme match only a build with the same version text.
@@ -58,6 +62,8 @@ bool write_config(const ConfigSnapshot& snapshot, std::string* error) {
     auto file = seal_config(config_body(snapshot.settings), _cfg_key_v2(), nonce);
     if (!file) return fail("enciphering failed");
     std::error_code ec;
+    // A folder of the player's own that is not there yet is made for them alone.
+    make_private_folders(utf8_of_path(path_of_utf8(snapshot.path).parent_path()));
     if (!write_file_replacing(snapshot.path, *file, ec)) return fail(ec.message());
     return true;
   } catch (const std::exception& e) {

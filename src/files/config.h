@@ -12,10 +12,11 @@
 
 namespace korvel {
 
-// "config.dat": beside the executable in the packaged game, in the working folder in a development run.
-std::string _cfg_path(bool packaged = build::kPackaged);
+// "config.dat": in the working folder in a development run, beside the executable in the portable game,
+// in the player's home (~/.config/korvel, see user_dirs.h) in the Linux package.
+std::string _cfg_path(build::Kind kind = build::kKind);
 // The older plain "config.json", in the same folder.
-std::string _legacy_audio_cfg_path(bool packaged = build::kPackaged);
+std::string _legacy_audio_cfg_path(build::Kind kind = build::kKind);
 
 // The current key (every save) and the older one (tried second when loading).
 ConfigKey _cfg_key_v2();

@@ -120,6 +120,8 @@ void _normalize_to_utf8(const std::string& path, const std::vector<std::string>&
     text += lines[i];
   }
   std::error_code ignored;
+  // A file already in that form is left as it is: an installed game's files are not the player's to write.
+  if (auto now = read_file_bytes(path, text.size() + 1, ignored); now && *now == text) return;
   write_file_replacing(path, text, ignored);
 }
 

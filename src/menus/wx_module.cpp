@@ -153,6 +153,9 @@ std::vector<std::string> wx_module_candidates() {
   std::vector<std::string> out;
   std::string exe = os::executable_path();
   if (!exe.empty()) out.push_back(utf8_of(fs_path(exe).parent_path() / kModuleFile));
+  // The Linux package keeps the module with its private libraries, not beside the game in games/.
+  if (!exe.empty() && build::kPackageModuleDir[0] != '\0')
+    out.push_back(utf8_of((fs_path(exe).parent_path() / fs_path(build::kPackageModuleDir) / kModuleFile).lexically_normal()));
 #ifdef KORVEL_WX_BUILD_DIR
   if (!build::kPackaged) out.push_back(utf8_of(fs_path(KORVEL_WX_BUILD_DIR) / kModuleFile));
 #endif

@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <array>
@@ -19,6 +21,7 @@
 #include <typeinfo>
 
 #include "platform/fileio.h"
+#include "platform/user_dirs.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -36,6 +39,15 @@ constexpr const char* kCrashFile = "zt_crash.log";
 
 ExitHandler g_exit_handler = nullptr;
 bool g_hooks_installed = false;
+
+// The folder that holds the log and the crash report; empty: the working folder, as bare names.
+std::filesystem::path g_diag_folder;
+// The crash report's path, ready for the signal hook, which may not allocate.
+char g_crash_path[4096] = "zt_crash.log";
+
+std::string diag_file(const char* name) {
+  return g_diag_folder.empty() ? std::string(name) : utf8_of_path(g_diag_folder / name);
+}
 
 std::string trim(const std::string& s) {
   const char* ws = " \t\r\n\f\v";
@@ -74,7 +86,7 @@ void signal_hook(int sig) {
   char line[96];
   int n = std::snprintf(line, sizeof(line), "FatalSignal: %s (signal %d)\n", name, sig);
   if (n > 0) {
-    int fd = ::open(kCrashFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = ::open(g_crash_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
       ssize_t w = ::write(fd, line, static_cast<std::size_t>(n));
       (void)w;
@@ -118,12 +130,13 @@ OpenLog g_log;
 // The saving worker may write entries too.
 std::mutex g_log_mutex;
 
-// The one place the log is opened, for appending (created if needed).
+// The one place the log is opened, for appending (created if needed, with its folder).
 std::FILE* open_log_file() {
+  if (!g_diag_folder.empty()) make_private_folders(utf8_of_path(g_diag_folder));
 #if defined(_WIN32)
-  return fopen_utf8(kDiagFile, "ab");
+  return fopen_utf8(diag_file(kDiagFile), "ab");
 #else
-  return fopen_utf8(kDiagFile, "abe");  // not inherited by a process the game starts
+  return fopen_utf8(diag_file(kDiagFile), "abe");  // not inherited by a process the game starts
 #endif
 }
 
@@ -133,7 +146,8 @@ std::FILE* current_log() {
   std::error_code ec;
   std::filesystem::path here = std::filesystem::current_path(ec);
   if (g_log.file) {
-    bool stale = !ec && here != g_log.folder;
+    // A log in a folder of its own stays where it is whatever the working folder.
+    bool stale = g_diag_folder.empty() && !ec && here != g_log.folder;
 #if !defined(_WIN32)
     struct stat st{};
     if (::fstat(::fileno(g_log.file), &st) == 0 && st.st_nlink == 0) stale = true;
@@ -163,6 +177,27 @@ void _diag(const std::string& msg) {
   } catch (const std::exception&) {
   }
 }
+
+void set_diag_folder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  if (g_log.file) std::fclose(g_log.file);
+  g_log.file = nullptr;
+  try {
+    g_diag_folder = folder.empty() ? std::filesystem::path() : path_of_utf8(folder);
+  } catch (const std::exception&) {
+    g_diag_folder.clear();
+  }
+  const std::string crash = diag_file(kCrashFile);
+  if (crash.size() < sizeof(g_crash_path)) {
+    std::memcpy(g_crash_path, crash.c_str(), crash.size() + 1);
+  } else {
+    g_diag_folder.clear();  // a path too long for the crash hook: both files stay together in the working folder
+    std::memcpy(g_crash_path, kCrashFile, std::strlen(kCrashFile) + 1);
+  }
+}
+
+std::string diag_log_path() { return diag_file(kDiagFile); }
+std::string crash_report_path() { return diag_file(kCrashFile); }
 
 void close_diag_log() {
   std::lock_guard<std::mutex> lock(g_log_mutex);
@@ -237,7 +272,14 @@ void diag_peer_flush(uint32_t now_ms, bool all) {
   }
 }
 
-bool diag_enabled_from(const char* env_value, bool packaged) {
+bool take_logs_switch(std::vector<std::string>& args) {
+  const auto before = args.size();
+  args.erase(std::remove(args.begin(), args.end(), kLogsSwitch), args.end());
+  return args.size() != before;
+}
+
+bool diag_enabled_from(const char* env_value, bool packaged, bool logs_switch) {
+  if (logs_switch) return true;
   if (env_value) {
     std::string v = trim(env_value);
     for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -247,8 +289,8 @@ bool diag_enabled_from(const char* env_value, bool packaged) {
   return !packaged;
 }
 
-void init_diagnostics(bool packaged) {
-  DIAG_ENABLED = diag_enabled_from(std::getenv("KORVEL_ENABLE_LOGS"), packaged);
+void init_diagnostics(bool packaged, bool logs_switch) {
+  DIAG_ENABLED = diag_enabled_from(std::getenv("KORVEL_ENABLE_LOGS"), packaged, logs_switch);
   if (!DIAG_ENABLED || g_hooks_installed) return;
   g_hooks_installed = true;
   std::atexit(exit_hook);
@@ -287,7 +329,8 @@ int run_guarded(const std::function<int()>& entry) {
   }
   if (DIAG_ENABLED) {
     try {
-      std::ofstream(path_of_utf8(kCrashFile), std::ios::binary | std::ios::trunc) << description << "\n";
+      if (!g_diag_folder.empty()) make_private_folders(utf8_of_path(g_diag_folder));
+      std::ofstream(path_of_utf8(crash_report_path()), std::ios::binary | std::ios::trunc) << description << "\n";
     } catch (const std::exception&) {
     }
     speak_final_notice("CRASH: see zt_crash.log");

@@ -1,4 +1,5 @@
-// The diagnostic log ("zt_diag.log") and the crash report ("zt_crash.log"), both in the working folder.
+// The diagnostic log ("zt_diag.log") and the crash report ("zt_crash.log"), both in the working folder
+// unless the kind of build gives them a folder of their own (set_diag_folder).
 // Nothing here may ever stop the game: every file error is swallowed.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel {
 
@@ -36,6 +38,13 @@ void absorb_failure(std::string_view where, F&& f) {
   }
 }
 
+// The log and the crash report go into `folder` (made for the player alone when missing) instead of the
+// working folder; empty: the working folder again. Set before the first entry.
+void set_diag_folder(const std::string& folder);
+// Where the log and the crash report are written now.
+std::string diag_log_path();
+std::string crash_report_path();
+
 // Closes the open log; the next entry opens it again. Windows keeps a folder that holds an open file, so
 // whoever removes the log's folder closes the log first.
 void close_diag_log();
@@ -46,11 +55,17 @@ void diag_peer_flush(uint32_t now_ms, bool all = false);
 // "[2026-12-15 03:04:05.123456] " style stamp of the given local time (microseconds since the epoch).
 std::string diag_stamp(long long epoch_us);
 
-// The enabling rule: the value of KORVEL_ENABLE_LOGS (null when unset) and the kind of build.
-bool diag_enabled_from(const char* env_value, bool packaged);
+// The command-line switch that turns the log on for one run, whatever the variable and the build say.
+inline constexpr const char* kLogsSwitch = "--logs";
+// Takes every occurrence of the switch out of the arguments; true when there was one.
+bool take_logs_switch(std::vector<std::string>& args);
+
+// The enabling rule: the value of KORVEL_ENABLE_LOGS (null when unset), the kind of build, and whether the
+// command line holds the switch.
+bool diag_enabled_from(const char* env_value, bool packaged, bool logs_switch = false);
 
 // Reads KORVEL_ENABLE_LOGS once, fixes DIAG_ENABLED and, when on, installs the exit and failure hooks.
-void init_diagnostics(bool packaged);
+void init_diagnostics(bool packaged, bool logs_switch = false);
 
 // The description of a failure: its kind and its message.
 std::string describe_exception(const std::exception_ptr& ep);

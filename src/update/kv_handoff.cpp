@@ -45,6 +45,8 @@ Seams& seams() {
 
 }  // namespace
 
+bool self_update_included(build::Kind kind) { return kind != build::Kind::linux_package; }
+
 UpdateServer& update_server() { return seams().server; }
 UpdateSeams& update_seams() { return seams().update; }
 void reset_update_seams() { seams() = defaults(); }

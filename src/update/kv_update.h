@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "korvel_build.h"
 #include "report/https.h"
 
 namespace korvel {
@@ -35,6 +36,10 @@ UpdateSeams& update_seams();
 void reset_update_seams();
 
 // ---- the check (start-up) ----
+
+// Whether this kind of build checks for a new version at start-up and can hand over to a downloaded one.
+// The Linux package does neither: apt updates it.
+bool self_update_included(build::Kind kind);
 
 inline constexpr const char* SERVER_VERSION_PATH = "/kv_version.txt";
 inline constexpr const char* SERVER_EXE_PATH = "/korvel.exe";

@@ -53,10 +53,51 @@ INSTANTIATE_TEST_SUITE_P(
         RootCase{"PackagedFallsBackToTheExecutableFolder", true, V{"C/Menu", "D/Sounds"}, "E"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The Linux package keeps its data in share/games/korvel beside its games/ folder, whatever folder the
+// package was installed or unpacked into: E is its games/ folder here.
+struct PackageDataCase {
+  const char* name;
+  bool packaged;
+  std::vector<std::string> layout;
+  std::string expected;
+};
+
+void PrintTo(const PackageDataCase& c, std::ostream* os) { *os << c.name; }
+
+class PackageDataRootTest : public ::testing::TestWithParam<PackageDataCase> {
+ protected:
+  TempFolder machine;
+};
+
+TEST_P(PackageDataRootTest, ThePackagesOwnFolderComesAfterTheWorkingFolder) {
+  const PackageDataCase& c = GetParam();
+  for (const char* f : {"usr/games", "C", "D"}) machine.mkdir(f);
+  for (const std::string& entry : c.layout) machine.mkdir(entry);
+  const std::string got = _detect_asset_root(c.packaged, (machine / "usr/games/korvel").string(),
+                                             (machine / "C").string(), (machine / "D").string(),
+                                             "../share/games/korvel");
+  EXPECT_EQ(fs::path(got), machine / c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackageDataRootTest,
+    ::testing::Values(
+        PackageDataCase{"InstalledData", true, V{"usr/share/games/korvel/Sounds"}, "usr/share/games/korvel"},
+        // Nothing to check it by: the data is missing and the game says so file by file.
+        PackageDataCase{"WithoutCondition", true, V{}, "usr/share/games/korvel"},
+        PackageDataCase{"WorkingFolderWithSoundsFirst", true, V{"C/Sounds", "usr/share/games/korvel/Sounds"}, "C"},
+        PackageDataCase{"InternalBesideTheExecutableFirst", true,
+                        V{"usr/games/_internal/lang", "usr/share/games/korvel/Sounds"}, "usr/games/_internal"},
+        PackageDataCase{"DevelopmentRunIgnoresIt", false, V{"usr/share/games/korvel/Sounds"}, "D"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AssetRoot, UnknownWorkingFolderFallsBack) {
   TempFolder machine;
   EXPECT_EQ(_detect_asset_root(false, "", "", "/src/assets"), "/src/assets");
   EXPECT_EQ(_detect_asset_root(true, (machine / "korvel").string(), "", "/src/assets"), machine.path().string());
+  // An unknown executable gives the package's data folder no place to start from.
+  EXPECT_EQ(_detect_asset_root(true, "", (machine / "C").string(), "/src/assets", "../share/games/korvel"),
+            (machine / "C").string());
 }
 
 class AssetPathTest : public FilesTest {};

@@ -10,6 +10,8 @@
 #include <openssl/hmac.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "files/files_fixture.h"
@@ -17,6 +19,7 @@
 #include "game/state.h"
 #include "korvel_build.h"
 #include "platform/os.h"
+#include "support/win_env.h"
 
 using namespace korvel;
 
@@ -406,9 +409,73 @@ TEST_F(ConfigTest, ASaveBrokenOffKeepsThePreviousFile) {
 #endif
 
 TEST_F(ConfigTest, FileLivesBesideTheExecutableWhenPackaged) {
-  EXPECT_EQ(fs::path(_cfg_path(false)), work / "config.dat");
-  EXPECT_EQ(fs::path(_legacy_audio_cfg_path(false)), work / "config.json");
-  EXPECT_EQ(fs::path(_cfg_path(true)), fs::path(os::executable_path()).parent_path() / "config.dat");
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::development)), work / "config.dat");
+  EXPECT_EQ(fs::path(_legacy_audio_cfg_path(build::Kind::development)), work / "config.json");
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::portable)), fs::path(os::executable_path()).parent_path() / "config.dat");
+  EXPECT_EQ(fs::path(_legacy_audio_cfg_path(build::Kind::portable)),
+            fs::path(os::executable_path()).parent_path() / "config.json");
+}
+
+// The Linux package is installed where the player cannot write: its settings live in the player's home.
+class LinuxPackageConfigTest : public ConfigTest {
+ protected:
+  TempFolder home;
+  std::optional<std::string> old_home, old_xdg;
+
+  static std::optional<std::string> env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  static void restore(const char* name, const std::optional<std::string>& v) {
+    if (v)
+      setenv(name, v->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  void SetUp() override {
+    ConfigTest::SetUp();
+    old_home = env("HOME");
+    old_xdg = env("XDG_CONFIG_HOME");
+    setenv("HOME", home.path().string().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  void TearDown() override {
+    restore("HOME", old_home);
+    restore("XDG_CONFIG_HOME", old_xdg);
+    ConfigTest::TearDown();
+  }
+};
+
+TEST_F(LinuxPackageConfigTest, FileLivesInThePlayersConfigFolder) {
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::linux_package)), home / ".config/korvel/config.dat");
+  EXPECT_EQ(fs::path(_legacy_audio_cfg_path(build::Kind::linux_package)), home / ".config/korvel/config.json");
+  const std::string xdg = (home / "elsewhere").string();
+  setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::linux_package)), home / "elsewhere/korvel/config.dat");
+  setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::linux_package)), home / ".config/korvel/config.dat")
+      << "a relative XDG_CONFIG_HOME is ignored";
+}
+
+TEST_F(LinuxPackageConfigTest, TheFirstSaveMakesThePlayersFolderAndTheNextRunReadsIt) {
+  CFG.port = 40001;
+  CFG.config_Language = "pl";
+  const std::string path = _cfg_path(build::Kind::linux_package);
+  ASSERT_FALSE(fs::exists(home / ".config"));
+  ASSERT_TRUE(write_config(ConfigSnapshot{CFG, path}));
+  EXPECT_TRUE(fs::is_regular_file(path));
+#ifndef _WIN32
+  // Made for the player alone, as the XDG rules ask of a folder they create.
+  for (const char* made : {".config", ".config/korvel"})
+    EXPECT_EQ(fs::status(home / made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+#endif
+  EXPECT_EQ(entries(work.path()), std::vector<std::string>{}) << "nothing is written where the game was started";
+  auto body = open_config(slurp(path), {_cfg_key_v2(), _cfg_key_v1()});
+  ASSERT_TRUE(body);
+  Settings back;
+  apply_config_body(*body, back, [] { return std::vector<std::string>{"en", "pl"}; });
+  EXPECT_EQ(back.port, 40001);
+  EXPECT_EQ(back.config_Language, "pl");
 }
 
 }  // namespace

@@ -137,6 +137,21 @@ TEST_F(TextFileTest, PolishFileIsRewrittenAsUtf8AndReadTheSameNextTime) {
   EXPECT_EQ(entries(work / "lang"), (L{"pl.lng"})) << "no temporary file left";
 }
 
+// An installed game (the Linux package under /usr) reads its Polish files in that form already: reading
+// them writes nothing, so the package's files stay as apt put them.
+TEST_F(TextFileTest, AFileAlreadyInThatFormIsNotWrittenAgain) {
+  const fs::path file = work.write("lang/pl.lng", "Witaj\nZażółć\n\nkoniec");
+  // A second name for the same file: a rewrite (a new file renamed over the old) would part the two.
+  fs::create_hard_link(file, work / "twin.lng");
+  _normalize_to_utf8(file.string(), _read_text_lines(file.string()));
+  EXPECT_EQ(fs::hard_link_count(file), 2u) << "the file was replaced";
+  // One more line end makes it a different form: then it is rewritten.
+  work.write("lang/pl.lng", "Witaj\nZażółć\n\nkoniec\n");
+  _normalize_to_utf8(file.string(), _read_text_lines(file.string()));
+  EXPECT_EQ(fs::hard_link_count(file), 1u);
+  EXPECT_EQ(slurp(file), "Witaj\nZażółć\n\nkoniec");
+}
+
 TEST_F(TextFileTest, RewriteCreatesTheFolderAndNeverFails) {
   _normalize_to_utf8((work / "Menu/pl/main.mnu").string(), {"Menu", "Graj"});
   EXPECT_EQ(slurp(work / "Menu/pl/main.mnu"), "Menu\nGraj");

@@ -16,6 +16,8 @@
 #include "files/config_saver.h"
 #include "files/files_fixture.h"
 #include "files/settings.h"
+#include "report/diag.h"
+#include "korvel_build.h"
 #include "app/zentaro.h"
 #include "net/net_test_util.h"
 #include "update/kv_update.h"
@@ -42,6 +44,10 @@ class StartUp : public SimTest {
     sim.devices = {"Sim Speakers", "USB Headset"};
   }
   void TearDown() override {
+    // The log goes back to the working folder, and off, as the other tests expect it.
+    DIAG_ENABLED = false;
+    set_diag_folder("");
+    unsetenv("XDG_STATE_HOME");
     reset_update_seams();
     unsetenv("KORVEL_SPEECH");
     fs::current_path(old_cwd);
@@ -64,12 +70,12 @@ class StartUp : public SimTest {
   }
 
   // Runs the program with `args`; the update server does not answer. Returns the exit status.
-  int run(std::vector<std::string> args) {
+  int run(std::vector<std::string> args, build::Kind kind = build::Kind::development) {
     update_server().server = {"127.0.0.1", nettest::free_port(), ""};
     update_seams().out = &out;
     update_seams().err = &err;
     try {
-      return program_entry(std::move(args));
+      return program_entry(std::move(args), kind);
     } catch (const ProgramExit& e) {
       return e.status;
     }
@@ -136,6 +142,66 @@ TEST_F(StartUp, TheLanguageOnTheCommandLineBeatsTheSavedOne) {
     EXPECT_EQ(s[1], c.loading);
     EXPECT_TRUE(said(c.welcome));
     EXPECT_EQ(sim.mixer_device, std::optional<std::string>("USB Headset")) << "the rest of the settings stay";
+    media::set(&sim);
+  }
+}
+
+// apt updates the Linux package: it neither asks the update server nor takes the hand-off option.
+TEST_F(StartUp, TheLinuxPackageLeavesTheUpdateCheckAndTheHandOffOut) {
+  TempFolder state;
+  setenv("XDG_STATE_HOME", state.path().string().c_str(), 1);
+  sim.quit_at(5000);
+  EXPECT_EQ(run({}, build::Kind::development), 0);
+  EXPECT_NE(out.str().find("Could not reach the version server"), std::string::npos)
+      << "the development run asks the (silent) server";
+
+  out.str("");
+  reset_all_state();
+  media::set(&sim);
+  sim.titles.clear();
+  sim.quit_at(sim.now() + 5000);
+  const fs::path target = work / "old-korvel";
+  EXPECT_EQ(run({"--apply-update", target.string()}, build::Kind::linux_package), 0);
+  EXPECT_EQ(out.str(), "") << "no update check, not even a failed one";
+  EXPECT_EQ(err.str(), "");
+  EXPECT_TRUE(said("Welcome to Korvel!")) << "the game itself ran instead of a hand-off";
+  EXPECT_FALSE(fs::exists(target));
+}
+
+// --logs turns the log on for one run; the Linux package writes it into the player's state folder.
+TEST_F(StartUp, TheLogsSwitchTurnsTheLogOnInTheFolderOfTheBuildKind) {
+  TempFolder state;
+  setenv("XDG_STATE_HOME", state.path().string().c_str(), 1);
+  struct Case {
+    build::Kind kind;
+    std::vector<std::string> args;
+    fs::path log;  // empty: no log anywhere
+  };
+  const Case cases[] = {
+      {build::Kind::linux_package, {}, {}},
+      {build::Kind::linux_package, {"--logs"}, state / "korvel/zt_diag.log"},
+      {build::Kind::portable, {"--logs", "en"}, work / "zt_diag.log"},
+      {build::Kind::development, {"en", "--logs"}, work / "zt_diag.log"},  // over KORVEL_ENABLE_LOGS=0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " kind " + std::to_string(static_cast<int>(c.kind)));
+    reset_all_state();
+    sim.titles.clear();
+    sim.quit_at(sim.now() + 5000);
+    EXPECT_EQ(run(c.args, c.kind), 0);
+    EXPECT_TRUE(said("Welcome to Korvel!")) << "the switch is no language code";
+    close_diag_log();
+    DIAG_ENABLED = false;
+    std::vector<fs::path> logs;
+    for (const fs::path& f : {work / "zt_diag.log", state / "korvel/zt_diag.log"})
+      if (fs::exists(f)) logs.push_back(f);
+    if (c.log.empty()) {
+      EXPECT_EQ(logs, std::vector<fs::path>{});
+    } else {
+      ASSERT_EQ(logs, std::vector<fs::path>{c.log});
+      EXPECT_NE(slurp(c.log).find("] main: entry\n"), std::string::npos);
+      fs::remove(c.log);
+    }
     media::set(&sim);
   }
 }

@@ -78,6 +78,58 @@ TEST(DiagEnabling, TheVariableOverridesTheBuildDefaultEitherWay) {
   }
 }
 
+TEST(DiagEnabling, TheLogsSwitchTurnsItOnWhateverTheVariableAndTheBuildSay) {
+  for (const char* value : {static_cast<const char*>(nullptr), "", "0", "no", "false", "1"})
+    for (bool packaged : {true, false})
+      EXPECT_TRUE(diag_enabled_from(value, packaged, true))
+          << "value=" << (value ? value : "(unset)") << " packaged=" << packaged;
+}
+
+TEST(DiagEnabling, TheSwitchIsTakenOutOfTheArguments) {
+  struct Case {
+    std::vector<std::string> args, rest;
+    bool found;
+  };
+  const Case cases[] = {
+      {{}, {}, false},
+      {{"--logs"}, {}, true},
+      {{"pl", "--logs"}, {"pl"}, true},
+      {{"--auto-host", "--logs", "4000"}, {"--auto-host", "4000"}, true},
+      {{"--logs", "en", "--logs"}, {"en"}, true},
+      {{"--log", "-logs", "--LOGS", "logs"}, {"--log", "-logs", "--LOGS", "logs"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    EXPECT_EQ(take_logs_switch(args), c.found) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(args, c.rest);
+  }
+}
+
+TEST_F(DiagFolder, AFolderOfItsOwnHoldsTheLogWhateverTheWorkingFolder) {
+  const fs::path state = dir / "home/.local/state/korvel";
+  set_diag_folder(state.string());
+  EXPECT_EQ(fs::path(diag_log_path()), state / "zt_diag.log");
+  EXPECT_EQ(fs::path(crash_report_path()), state / "zt_crash.log");
+  DIAG_ENABLED = true;
+  _diag("first");
+  fs::create_directory("elsewhere");
+  fs::current_path("elsewhere");
+  _diag("second");
+  fs::current_path(dir);
+  close_diag_log();
+  set_diag_folder("");
+  EXPECT_EQ(log_entries(), std::vector<std::string>{}) << "nothing in the working folder";
+  EXPECT_FALSE(fs::exists(dir / "elsewhere/zt_diag.log"));
+  const std::string log = slurp(state / "zt_diag.log");
+  EXPECT_NE(log.find("] first\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] second\n"), std::string::npos) << log;
+#if !defined(_WIN32)
+  EXPECT_EQ(fs::status(dir / "home/.local").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
+  EXPECT_EQ(diag_log_path(), "zt_diag.log") << "back to the working folder";
+}
+
 TEST_F(DiagFolder, EntriesAreStampedAndAppendedOnlyWhenOn) {
   DIAG_ENABLED = false;
   _diag("hidden");
@@ -217,6 +269,24 @@ TEST_F(DiagFolder, CrashWithLoggingLeavesReportNoticeAndEntriesInOrder) {
   ASSERT_NE(atexit_line, std::string::npos) << log;
   EXPECT_LT(exc, atexit_line);
   EXPECT_NE(slurp("probe.err").find("ball left the table"), std::string::npos);
+}
+
+// The Linux package with --logs: the crash report and the log go to the player's state folder, never
+// into the working folder.
+TEST_F(DiagFolder, CrashWithTheLogsSwitchWritesIntoTheLogFolder) {
+  std::string out;
+  const fs::path state = dir / "state/korvel";
+  ::unsetenv("KORVEL_ENABLE_LOGS");
+  int status = run_probe("packaged --logs --folder " + state.string(), out);
+  ::setenv("KORVEL_ENABLE_LOGS", "0", 1);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(slurp(state / "zt_crash.log"), "std::runtime_error: ball left the table\n");
+  EXPECT_NE(out.find("title[CRASH: see zt_crash.log ] crash_report_exists=1"), std::string::npos) << out;
+  const std::string log = slurp(state / "zt_diag.log");
+  EXPECT_NE(log.find("] EXC: std::runtime_error: ball left the table\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] main: process exiting (atexit)\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists("zt_crash.log"));
+  EXPECT_FALSE(fs::exists("zt_diag.log"));
 }
 
 TEST_F(DiagFolder, PackagedCrashWithoutLoggingGoesToTheErrorStreamOnly) {
