@@ -64,6 +64,10 @@ void drop_droppable() {
   drop_waiting_if([](const WaitingMessage& m) { return !m.tag.keep; });
 }
 
+// Who serves first (the one serve notice no key can bring back) is what a player needs before anything
+// else that waits at a match start.
+bool goes_first(const SpeechTag& tag) { return tag.topic == SpeechTopic::Serve && tag.keep; }
+
 // The first key press within its window is answered by this message.
 bool answers_a_key(uint32_t now) {
   if (!PACE.answer_due) return false;
@@ -151,6 +155,12 @@ void pace_speech(const std::string& text, const SpeechTag& tag) {
       break;
     }
   drop_waiting_if([&](const WaitingMessage& m) { return stale_by(tag, m.tag.topic); });
+  if (goes_first(tag)) {
+    // Ahead of everything that waits but the news of the match it belongs to ("New match started").
+    turn = 0;
+    for (std::size_t i = 0; i < PACE.count; ++i)
+      if (PACE.queue[i].tag.supersedes & topic_bit(SpeechTopic::Serve)) turn = i + 1;
+  }
   const bool holding = PACE.held && !due(now, PACE.hold_until);
   if (holding && stale_by(tag, PACE.held_topic)) {
     // The title says what is no longer true: replaced at once.

@@ -179,10 +179,20 @@ const Case kCases[] = {
     {"TheGuestsMatchStart",
      [](Play& p) {
        network(p, false);
-       nettest::put(p.peer, "_P_S1$_P_VG$");  // the host serves first
+       // The host's level, sent again before the start, is still waiting to be said as the match starts.
+       nettest::put(p.peer, "_P_ND2$");
+       speak_quietly("Connected. Waiting for the host. Press Escape to cancel.", say::kConnecting);
      },
-     nullptr, 5000, {"New match started", "Opponent serves", kSettings}, {}, "New match started",
-     "Opponent serves", 1000},
+     [](Play& p) {
+       if (!p.answered && media::get().ticks() >= g_until - 4900) {
+         p.answered = true;
+         nettest::put(p.peer, "_P_S1$_P_VG$");  // the host serves first
+       }
+     },
+     5000,
+     {"Connected. Waiting for the host. Press Escape to cancel.", "New match started", "Opponent serves",
+      "Host net difficulty: Normal", kSettings},
+     {}, "New match started", "Opponent serves", 1000},
     {"AChatLineDuringARally",
      [](Play& p) {
        rally_on_the_network(p);
@@ -255,7 +265,9 @@ TEST_P(HeardInPlay, WhatIsHeardAndInWhichOrder) {
   for (const auto& n : c.never) EXPECT_EQ(std::count(order.begin(), order.end(), n), 0) << n;
   // Each title stood for its hold time before the next, unless the next made it stale.
   for (std::size_t i = 0; i + 1 < heard.size(); ++i) {
-    const bool superseded = heard[i].first == c.from && heard[i + 1].first == c.to && c.within == kFrame;
+    // A match start replaces the connection's progress at once; so does the case's own newer news.
+    const bool superseded = (heard[i].first == c.from && heard[i + 1].first == c.to && c.within == kFrame) ||
+                            heard[i + 1].first == "New match started";
     if (superseded) continue;
     EXPECT_GE(heard[i + 1].second - heard[i].second, speech_hold_ms(heard[i].first))
         << "\"" << heard[i].first << "\" was cut short";
