@@ -64,16 +64,17 @@ void browse(int dir, bool shift) {
 
 }  // namespace
 
-void _push_event(const std::string& msg, bool speak) {
+void _push_event(const std::string& msg, bool speak, const SpeechTag& tag) {
   record(HIST.EventBuffer, HIST.EventPtr, msg);
-  if (speak) speak_quietly(msg);
+  if (speak) speak_quietly(msg, tag);
 }
 
 void _push_chat(const std::string& msg, bool speak, bool play_incoming, bool play_sent) {
   record(HIST.ChatBuffer, HIST.ChatPtr, msg);
   if (play_incoming) play_quietly(SFX_Chat_Incoming);
   if (play_sent) play_quietly(SFX_Chat_Sent);
-  if (speak) speak_quietly(msg);
+  // A line the other player wrote is said once: no key brings it back to the title.
+  if (speak) speak_quietly(msg, play_incoming ? say::kChatLine : SpeechTag{});
 }
 
 void history_switch() {

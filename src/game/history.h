@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "speech/speech_pacer.h"
+
 namespace korvel {
 
 // Lives for the run: never cleared between matches or sessions.
@@ -24,7 +26,7 @@ void reset_history_state();
 // to grow memory without end.
 inline constexpr std::size_t kHistoryLimit = 5000;
 
-void _push_event(const std::string& msg, bool speak = true);
+void _push_event(const std::string& msg, bool speak = true, const SpeechTag& tag = {});
 void _push_chat(const std::string& msg, bool speak = true, bool play_incoming = false, bool play_sent = false);
 
 // The browse keys: [ or ] switches history, comma steps back, full stop forward; Shift jumps to the end.

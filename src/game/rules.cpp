@@ -116,7 +116,7 @@ void _announce_network_match_settings(bool speak, bool short_) {
     text = std::string(tr("Ustawienia hosta: trudność ", "Host settings: difficulty ")) +
            _net_difficulty_label(CFG.config_Language, R.NetDifficulty) + tr(", długość ", ", length ") + length;
   }
-  if (speak) speak_quietly(text);
+  if (speak) speak_quietly(text, say::kMatchSettings);
   _push_event(text, false);
 }
 
@@ -132,13 +132,13 @@ void _announce_local_match_settings() {
   _push_event(text, false);
 }
 
-void _announce_current_server() { speak_quietly(L_Text[M.ServeActive == 1 ? 15 : 14]); }
+void _announce_current_server() { speak_quietly(L_Text[M.ServeActive == 1 ? 15 : 14], say::kServe); }
 
 std::string score_line() {
   return L_Text[18] + ": " + std::to_string(M.Me.score) + " " + L_Text[19] + " " + std::to_string(M.Oponent.score);
 }
 
-void _speak_score() { speak_quietly(score_line()); }
+void _speak_score() { speak_quietly(score_line(), say::kScore); }
 
 bool _has_match_winner(int a, int b, int target) {
   if (a < target && b < target) return false;
@@ -151,6 +151,8 @@ void _advance_serve_rotation() {
     M.ServeActive = M.ServeActive == 1 ? 0 : 1;
     M.ServeTurnUsed = 0;
   }
+  // The point that decided the match is followed by the verdict, not by a serve that never comes.
+  if (M.GameActive && _has_match_winner(M.Me.score, M.Oponent.score, R.Config_PointsToWin)) return;
   _announce_current_server();
 }
 
@@ -160,7 +162,7 @@ void ShowScores() {
       PlaySound(SFX_Lost);
     } catch (const std::exception&) {
     }
-    speak_quietly(L_Text[16]);
+    speak_quietly(L_Text[16], say::kVerdict);
     CrowdControl("lost");
     VoiceControl("theywin", 0);
   } else if (M.Me.score > M.Oponent.score) {
@@ -168,12 +170,12 @@ void ShowScores() {
       PlaySound(SFX_Won);
     } catch (const std::exception&) {
     }
-    speak_quietly(L_Text[17]);
+    speak_quietly(L_Text[17], say::kVerdict);
     CrowdControl("won");
     VoiceControl("youwin", 0);
   }
   CustomSleep(1000);
-  _speak_score();
+  speak_quietly(score_line(), say::kFinalScore);
   _push_event(M.VsBot ? tr("Koniec meczu – użyj F1, aby rozpocząć ponownie lub zmienić ustawienia",
                            "Match ended – press F1 to restart or adjust settings")
                       : tr("Koniec meczu", "Match ended"),
@@ -190,6 +192,7 @@ void _stop_current_match(bool local_only) {
   M.GameActive = 0;
   M.ServeActive = 0;
   M.ServeTurnUsed = 0;
+  speech_forget(topic_bit(SpeechTopic::Serve));  // no serve follows
   _push_event(tr("Zatrzymano rozgrywkę", "Match stopped"), true);
   if (!local_only) SendString("_P_CMDSTOP");
   _reset_scores(true, false);

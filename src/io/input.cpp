@@ -26,6 +26,19 @@ media::Media& md() { return media::get(); }
 
 bool is_alt(Keycode k) { return k == SDLK_LALT || k == SDLK_RALT; }
 
+// Keys no screen answers in words: the modifiers, and the music volume, which changes without a word.
+bool never_answered(Keycode k) {
+  switch (k) {
+    case SDLK_PAGEUP: case SDLK_PAGEDOWN:
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
+    case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void drain() {
   media::Event ev;
   while (md().poll_event(ev)) dispatch_event(ev);
@@ -46,10 +59,12 @@ uint32_t START_COUNTDOWN_EVENT() { return md().first_user_event() + 1; }
 
 void dispatch_event(const media::Event& ev) {
   using media::EventType;
-  // A press cuts speech short, as in every screen reader: what waits is dropped before any handler can
-  // answer the press, so the answer goes out at once.
-  if (ev.type == EventType::KeyDown || ev.type == EventType::MouseButtonDown)
-    absorb_failure("pump: speech interrupt", speech_interrupt);
+  // A press the screen answers in words cuts speech short, as in every screen reader: the answer goes
+  // out at once. A press that says nothing (a modifier, the music volume, a mouse click, a paddle step or
+  // a stroke in a match) leaves speech alone, so no news is lost to it.
+  if (ev.type == EventType::KeyDown && !never_answered(ev.key) &&
+      !(pump_hooks().key_is_silent && pump_hooks().key_is_silent(ev)))
+    absorb_failure("pump: speech answer", speech_key_pressed);
   absorb_failure("pump: window event", [&] { _handle_window_event(ev); });
   absorb_failure("pump: volume keys", [&] { _handle_global_shortcuts(ev); });
   if ((ev.type == EventType::KeyDown || ev.type == EventType::KeyUp) && is_alt(ev.key)) {
@@ -102,7 +117,10 @@ bool KeyboardReleased(Keycode k) {
   return false;
 }
 
-void ExamineKeyboard() { drain(); }
+void ExamineKeyboard() {
+  speech_screen_reads_keys();
+  drain();
+}
 
 void WaitWindowEvent(int ms) {
   uint32_t start = md().ticks();

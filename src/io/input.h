@@ -35,6 +35,9 @@ struct PumpHooks {
   // Sees every key press first while it returns true: the press is then its own (the chat editor while a
   // message is typed).
   bool (*key_taken)(const media::Event& ev) = nullptr;
+  // True for a press the running screen never answers in words (a paddle step or a stroke in a match):
+  // such a press leaves speech alone.
+  bool (*key_is_silent)(const media::Event& ev) = nullptr;
   // The host's start-of-match timer went off.
   void (*start_countdown)() = nullptr;
 };

@@ -182,8 +182,9 @@ void _open_chat_input() {
 }
 
 void write_chat_message() {
+  // Every way of asking says its title itself (the native dialog is read as it opens, the in-window
+  // entry speaks title and prompt together): said here too, the player would hear it twice.
   const std::string title = tr("Wiadomość", "Message");
-  speak_quietly(title);
   std::string answer;
   bool answered = true;
   try {

@@ -182,7 +182,7 @@ void _start_vsbot_match() {
   M.ServeActive = 1;
   M.ServeTurnUsed = 0;
   M.BotServeCooldown = 0;  // every match starts with no serve wait running
-  speak_quietly(L_Text[15]);
+  speak_quietly(L_Text[15], say::kFirstServe);
   VoiceControl("gamestart", 0);
 }
 

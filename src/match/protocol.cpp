@@ -81,13 +81,22 @@ void quietly(F&& f) {
   }
 }
 
+// Who serves first, said at once and kept in the event history: nothing else tells the player.
+void announce_first_serve() {
+  speak_quietly(L_Text[M.ServeActive ? 15 : 14], say::kFirstServe);
+  _push_event(M.ServeActive ? tr("Start meczu – Twój serw", "Match start – your serve")
+                            : tr("Start meczu – serw przeciwnika", "Match start – opponent's serve"),
+              false);
+}
+
 // ---- the handlers ----
 
 Then on_hi(std::string_view field) {
   std::string_view theirs = trim_blanks(field);
   if (!theirs.empty() && theirs == trim_blanks(R.Version)) return Then::Go;
   _push_event(tr("Błąd: wersja gry przeciwnika jest niezgodna. Połączenie przerwane.",
-                 "Error: opponent's game version is incompatible. Connection closed."));
+                 "Error: opponent's game version is incompatible. Connection closed."),
+              true, say::kConnectionEnd);
   SendString("_P_BYE");
   ClearGame(0);
   return Then::Stop;
@@ -126,12 +135,9 @@ Then on_start(std::string_view field) {
   M.GameActive = 1;
   M.ServeActive = *host_serves == 1 ? 0 : 1;
   M.ServeTurnUsed = 0;
-  _push_event(tr("Rozpoczęto nowy mecz", "New match started"));
+  _push_event(tr("Rozpoczęto nowy mecz", "New match started"), true, say::kMatchStart);
   CustomSleep(120);
-  speak_quietly(L_Text[M.ServeActive ? 15 : 14]);
-  _push_event(M.ServeActive ? tr("Start meczu – Twój serw", "Match start – your serve")
-                            : tr("Start meczu – serw przeciwnika", "Match start – opponent's serve"),
-              false);
+  announce_first_serve();
   _announce_network_match_settings(true, false);
   SESS.AfterStart = true;  // the announcer's line comes next
   return Then::Wait;
@@ -190,7 +196,7 @@ Then on_point_won(std::string_view) {
   M.ball.going = 0;
   quietly([] { StopSound(SFX_Ballsound); });
   play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, R.T.Config_GoalSounds))]);
-  speak_quietly(score_line());
+  speak_quietly(score_line(), say::kScore);
   CustomSleep(120);
   CrowdControl("reset");
   CrowdControl("cheer");
@@ -465,10 +471,11 @@ void server_start_match() {
   _reset_game_positions(false);
   M.ServeActive = static_cast<int>((md().ticks() / 1000) % 2);
   M.ServeTurnUsed = 0;
-  _push_event(tr("Rozpoczęto nowy mecz", "New match started"));
-  _announce_network_match_settings(true, false);
+  _push_event(tr("Rozpoczęto nowy mecz", "New match started"), true, say::kMatchStart);
   CustomSleep(120);
-  speak_quietly(L_Text[M.ServeActive ? 15 : 14]);
+  // Who serves is what the player needs first; the long settings line follows (the history and F3 keep it).
+  announce_first_serve();
+  _announce_network_match_settings(true, false);
   SendString("_P_S" + std::to_string(M.ServeActive));
   SendString("_P_VG");
   M.GameActive = 1;

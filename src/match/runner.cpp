@@ -34,6 +34,32 @@ const bool g_transport_hook_registered = [] {
   return true;
 }();
 
+// The frame loop reads its own keys (no menu or dialog opened from it is running).
+bool g_match_keys = false;
+
+struct MatchKeysOff {
+  bool was = g_match_keys;
+  MatchKeysOff() { g_match_keys = false; }
+  ~MatchKeysOff() { g_match_keys = was; }
+};
+
+// In a match the paddle steps and the strokes say nothing: a press of one leaves what the game is saying
+// alone.
+bool match_key_is_silent(const media::Event& ev) {
+  if (!g_match_keys || CHAT.ChatInputActive) return false;
+  switch (ev.key) {
+    case SDLK_LEFT: case SDLK_RIGHT: case SDLK_j: case SDLK_l: case SDLK_UP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const bool g_silent_keys_registered = [] {
+  pump_hooks().key_is_silent = match_key_is_silent;
+  return true;
+}();
+
 bool shift_held() {
   return KeyboardPushed(SDLK_LSHIFT) || KeyboardPushed(SDLK_RSHIFT) || (media::get().mod_state() & KMOD_SHIFT);
 }
@@ -46,6 +72,11 @@ const FrameSteps& default_frame_steps() { return kDefaultSteps; }
 
 void GameLoop() {
   M.ExitToMenu = false;
+  struct MatchKeys {
+    bool was = g_match_keys;
+    MatchKeys() { g_match_keys = true; }
+    ~MatchKeys() { g_match_keys = was; }
+  } match_keys;
   while (!M.ExitToMenu) {
     // Read only here: the frame in which a handler asks to leave still runs to its end.
     FRAME.HandleReceived();
@@ -108,14 +139,23 @@ void HandleInput() {
     if (KeyboardPressed(SDLK_PERIOD)) history_forward(shift_held());
   }
 
-  if (KeyboardPressed(SDLK_F2) && _net_active()) write_chat_message();
+  if (KeyboardPressed(SDLK_F2) && _net_active()) {
+    MatchKeysOff editor;
+    write_chat_message();
+  }
 
   if (!typing && KeyboardPressed(SDLK_F1)) {
     if (_net_active()) {
-      if (SESS.AmServer) InGameControlMenu();
+      if (SESS.AmServer) {
+        MatchKeysOff menu;
+        InGameControlMenu();
+      }
       else speak_quietly(tr("Tylko host zarządza rozgrywką", "Only the host can control the match"));
     } else if (M.VsBot) {
-      if (!M.GameActive || M.ServeActive == 1) InGameBotMenu();
+      if (!M.GameActive || M.ServeActive == 1) {
+        MatchKeysOff menu;
+        InGameBotMenu();
+      }
       else speak_quietly(tr("Menu dostępne tylko podczas Twojego serwu", "Menu available only on your serve"));
     }
   }
@@ -133,7 +173,7 @@ void HandleInput() {
 void _close_network(bool send_bye) {
   if (!close_session_connection(send_bye)) return;
   try {
-    _push_event(tr("Rozłączono", "Disconnected"));
+    _push_event(tr("Rozłączono", "Disconnected"), true, say::kConnectionEnd);
   } catch (const std::exception& e) {
     _diag(std::string("net: \"Disconnected\" not told: ") + e.what());
   }
@@ -147,6 +187,8 @@ void ClearGame(int StillGoing) {
   } catch (const std::exception&) {
   }
   cancel_start_countdown();
+  // The countdown and the match this session carried are over: nothing waiting about them is said.
+  absorb_failure("speech: forget the session", [] { speech_forget(say::kMatchNews); });
   M.ExitToMenu = true;
 }
 

@@ -232,8 +232,8 @@ void CreateServer() {
     return;
   }
 
-  speak_quietly(L_Text[6]);
-  _push_event(tr("Połączono z klientem", "Client connected"));
+  speak_quietly(L_Text[6], say::kConnecting);
+  _push_event(tr("Połączono z klientem", "Client connected"), true, say::kConnecting);
   SendString("_P_VARIFIED" + std::to_string(R.GameMode));
   SendString("_P_ND" + std::to_string(R.NetDifficulty));
   _diag("host: client accepted, handshake sent");
@@ -244,7 +244,7 @@ void CreateServer() {
 
   music("InGame");
   CrowdControl("start");
-  speak_quietly(L_Text[7]);
+  speak_quietly(L_Text[7], say::kCountdown);
   _reset_game_positions(false);
 
   M.ReadyToStart = 1;
@@ -318,8 +318,8 @@ namespace {
 void report_join_failure(const std::string& why) {
   _diag("client: connection failed: " + why);
   auto_log("client: connection failed: " + why);
-  speak_quietly(L_Text[10]);
-  _push_event(tr("Błąd połączenia", "Connection failed"));
+  speak_quietly(L_Text[10], say::kConnectionEnd);
+  _push_event(tr("Błąd połączenia", "Connection failed"), true, say::kConnectionEnd);
   CustomSleep(1000);
 }
 
@@ -334,7 +334,6 @@ netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancell
     ~Cleanup() { join_cancel(a); }
   } cleanup{attempt};
   join_begin(attempt, host, port, md().ticks());
-  bool told = false;
   for (;;) {
     netsock::Socket conn;
     const JoinStep step = join_poll(attempt, md().ticks(), conn);
@@ -343,11 +342,7 @@ netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancell
       error = attempt.error;
       return {};
     }
-    // Still under way: the player hears that the game is at it, and may give up at any moment.
-    if (!told) {
-      speak_quietly(connecting_text(host));
-      told = true;
-    }
+    // Still under way (the address was said as the attempt began): the player may give up at any moment.
     WaitWindowEvent(1);
     ExamineKeyboard();
     if (KeyboardPressed(SDLK_ESCAPE)) {
@@ -372,7 +367,7 @@ JoinResult ConnectToServer() {
   }
   const std::string port_text = (R.AUTO.mode == "client" && R.AUTO.ip && R.AUTO.port) ? *R.AUTO.port
                                                                                        : std::to_string(port_value);
-  speak_quietly(L_Text[8] + " " + host + " " + L_Text[9] + " " + port_text);
+  speak_quietly(L_Text[8] + " " + host + " " + L_Text[9] + " " + port_text, say::kConnecting);
 
   std::optional<uint16_t> port = usable_port(port_value);
   if (!port) {
@@ -397,9 +392,9 @@ JoinResult ConnectToServer() {
   // A new connection starts from nothing that an earlier one left behind.
   clear_received();
   SESS.ConnectionHND = conn;
-  _push_event(tr("Połączono z serwerem", "Connected to server"));
+  _push_event(tr("Połączono z serwerem", "Connected to server"), true, say::kConnecting);
   SendString("_P_HI" + R.Version);
-  speak_quietly(L_Text[11]);
+  speak_quietly(L_Text[11], say::kConnecting);
   auto_log("client: connected, greeting sent");
 
   // The time limit stays on the connection for the rest of the session.
@@ -438,7 +433,7 @@ JoinResult ConnectToServer() {
 
   music("InGame");
   CrowdControl("start");
-  speak_quietly(L_Text[12]);
+  speak_quietly(L_Text[12], say::kCountdown);
 
   GameLoop();
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});

@@ -321,8 +321,7 @@ void FeedbackInfoDialog(const std::string& title, const std::string& message) {
       _diag(std::string("dialogs: native message box unavailable: ") + e.what());
     }
   }
-  speak_quietly(title);
-  speak_quietly(message);
+  // The in-window entry says the title and the message itself.
   InputRequester(title, message, "");
 }
 

@@ -173,6 +173,7 @@ std::optional<std::string> _wx_text_input(const std::string& title, const std::s
   speak_before_dialog(title + ". " + prompt);
   char* out = nullptr;
   int r = m.text_input(title.c_str(), prompt.c_str(), def.c_str(), game_window(), &out);
+  speech_after_dialog();
   if (r != KORVEL_WX_FAILED) refocus_game();
   return take_text(m, r, out);
 }
@@ -184,6 +185,7 @@ std::optional<std::string> _wx_feedback_text_input(const std::string& title, con
   char* out = nullptr;
   int r = m.feedback_text_input(title.c_str(), prompt.c_str(), def.c_str(), tr("Wyślij zgłoszenie", "Send report"),
                                 tr("Anuluj", "Cancel"), game_window(), &out);
+  speech_after_dialog();
   if (r != KORVEL_WX_FAILED) refocus_game();
   return take_text(m, r, out);
 }
@@ -192,6 +194,7 @@ void _wx_message_box(const std::string& title, const std::string& message) {
   const WxModule& m = module_or_throw();
   speak_before_dialog(title + ". " + message);
   int r = m.message_box(title.c_str(), message.c_str(), game_window());
+  speech_after_dialog();
   if (r == KORVEL_WX_FAILED) throw std::runtime_error("the native message box could not be shown");
   refocus_game();
 }

@@ -11,6 +11,12 @@
 #include <cstring>
 #include <deque>
 
+#if !defined(_WIN32)
+#include <langinfo.h>
+
+#include <clocale>
+#endif
+
 namespace korvel {
 
 namespace media {
@@ -26,9 +32,32 @@ void copy_first_character(char (&dst)[8], const char* src) {
   dst[n] = '\0';
 }
 
+#if !defined(_WIN32)
+bool character_type_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// SDL's X11 driver writes each title into the window's name properties through Xlib, which converts the
+// text by the C library's character-type locale. A program that never chooses one runs in "C", where Xlib
+// cannot convert characters such as U+2013 and U+2014: the whole title change then fails and the screen
+// reader hears nothing (a lone dash even leaves an empty name). The game's texts are UTF-8, so the
+// character type is the environment's where that is UTF-8 and C.UTF-8 otherwise; everything else (numbers,
+// messages) stays in the C locale.
+void use_utf8_character_type() {
+  if (std::setlocale(LC_CTYPE, "") && character_type_is_utf8()) return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") && character_type_is_utf8()) return;
+  if (std::setlocale(LC_CTYPE, "C.utf8") && character_type_is_utf8()) return;
+  std::setlocale(LC_CTYPE, "C");  // no UTF-8 locale installed: as before
+}
+#endif
+
 class SdlMedia final : public Media {
  public:
   bool init(std::string& error) override {
+#if !defined(_WIN32)
+    use_utf8_character_type();  // before SDL opens the display: Xlib reads the locale then
+#endif
     // The window carries speech only; a compositor must not be disabled for it.
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

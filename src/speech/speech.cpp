@@ -42,9 +42,9 @@ const bool g_final_notice_registered = [] {
 
 }  // namespace
 
-void Speak(const std::string& text) {
+void Speak(const std::string& text, const SpeechTag& tag) {
   if (SPK.SRMode != 1) return;
-  pace_speech(text);
+  pace_speech(text, tag);
 }
 
 void say_final_words(const std::string& text) {
@@ -52,9 +52,9 @@ void say_final_words(const std::string& text) {
   speech_last_words();
 }
 
-void speak_quietly(const std::string& text) {
+void speak_quietly(const std::string& text, const SpeechTag& tag) {
   try {
-    Speak(text);
+    Speak(text, tag);
   } catch (const std::exception& e) {
     _diag(std::string("speech: not said: ") + e.what());
   }

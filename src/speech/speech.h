@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "speech/speech_pacer.h"
+
 namespace korvel {
 
 struct SpeechState {
@@ -18,12 +20,46 @@ void reset_speech_state();
 void _open_window();
 // Hands the text to the speech pacer (speech/speech_pacer.h), which lets it out at once or after the
 // message before it has had its hold time.
-void Speak(const std::string& text);
+void Speak(const std::string& text, const SpeechTag& tag = {});
 // The program's last words: said, and waited for until heard (what the log speaks through
 // set_final_notice when the program ends on its own).
 void say_final_words(const std::string& text);
 // Speak for a notice the game goes on without: a failure is logged and the caller carries on.
-void speak_quietly(const std::string& text);
+void speak_quietly(const std::string& text, const SpeechTag& tag = {});
+
+// What the game's news is about, for the pacer (speech/speech_pacer.h).
+namespace say {
+inline constexpr SpeechTopics kMatchNews = topic_bit(SpeechTopic::Serve) | topic_bit(SpeechTopic::Score) |
+                                    topic_bit(SpeechTopic::Countdown) | topic_bit(SpeechTopic::MatchSettings);
+// Who serves next, during a match: an older notice still waiting is stale.
+inline constexpr SpeechTag kServe{SpeechTopic::Serve, topic_bit(SpeechTopic::Serve), false};
+// Who serves first, at a match start: nothing else tells the player, so no key drops it.
+inline constexpr SpeechTag kFirstServe{SpeechTopic::Serve,
+                                       topic_bit(SpeechTopic::Serve) | topic_bit(SpeechTopic::Countdown), true};
+// A point's score line: a newer one, or the serve notice it makes old, gives way.
+inline constexpr SpeechTag kScore{SpeechTopic::Score, topic_bit(SpeechTopic::Score) | topic_bit(SpeechTopic::Serve),
+                                  false};
+// The final score after the verdict.
+inline constexpr SpeechTag kFinalScore{SpeechTopic::Score,
+                                       topic_bit(SpeechTopic::Score) | topic_bit(SpeechTopic::Serve), true};
+// The match's winner: the serve, the score and the countdown it follows are over.
+inline constexpr SpeechTag kVerdict{SpeechTopic::Verdict, kMatchNews, true};
+// "New match started": what was said about the match before is over.
+inline constexpr SpeechTag kMatchStart{SpeechTopic::None,
+                                       kMatchNews | topic_bit(SpeechTopic::Verdict) | topic_bit(SpeechTopic::Connection),
+                                       true};
+// The long settings line at a match start; the history and F3 keep it.
+inline constexpr SpeechTag kMatchSettings{SpeechTopic::MatchSettings, topic_bit(SpeechTopic::MatchSettings), false};
+// A connection's progress: each step is heard in turn until the connection fails or closes.
+inline constexpr SpeechTag kConnecting{SpeechTopic::Connection, 0, false};
+// The countdown to a network match start.
+inline constexpr SpeechTag kCountdown{SpeechTopic::Countdown, topic_bit(SpeechTopic::Countdown), false};
+// A connection failed or closed: its progress, its countdown and the match it carried are over.
+inline constexpr SpeechTag kConnectionEnd{SpeechTopic::None, kMatchNews | topic_bit(SpeechTopic::Connection),
+                                          true};
+// A line the other player wrote: said once, never dropped.
+inline constexpr SpeechTag kChatLine{SpeechTopic::None, 0, true};
+}  // namespace say
 
 // One message out, now: the window title (with the toggle's trailing blank) and the direct speech,
 // which first stops what it was saying when `cancel_direct` is set. Only the pacer calls it.

@@ -92,14 +92,17 @@ TEST_F(MainMenuTest, EscapeWhileConnectingReturnsToTheConnectMenu) {
   keys({SDLK_DOWN, SDLK_RETURN}, 200);
   pause(1000);
   keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 200);  // Connect
-  // Long enough for the announcement of the address and port to be heard and "Connecting…" to follow.
+  // Long enough for the announcement of the address and port to be heard.
   pause(3500);
   keys({SDLK_ESCAPE}, 300);  // gives the attempt up: the connect menu again
   pause(1000);
   keys({SDLK_ESCAPE}, 300);  // leaves the connect menu
   quit();
   EXPECT_EQ(run_until_quit(), 0);
-  EXPECT_EQ(times_said("Connecting to 127.0.0.1\u2026"), 1);
+  const auto s = spoken();
+  EXPECT_EQ(std::count_if(s.begin(), s.end(), [](const std::string& t) { return t.find("127.0.0.1") != std::string::npos; }),
+            1)
+      << "the address is said once, as the attempt begins";
   EXPECT_EQ(times_said("Connection failed"), 0);
   EXPECT_EQ(times_said("Join a game"), 3);  // the main menu item, then the connect menu's title twice
   EXPECT_EQ(times_said("Main menu"), 2);

@@ -195,3 +195,48 @@ make_game_data() {
   cp "$dir/Menu/en/main.mnu" "$dir/Menu/main.mnu"
   cp "$dir/Menu/en/connect.mnu" "$dir/Menu/connect.mnu"
 }
+
+# stroke_until_said NAME SECONDS TEXT...: presses the stroke key (Up) of game NAME every 0.4 s, as a
+# player keeps trying to return the ball, until the game has said one of the TEXTs; fails after SECONDS.
+stroke_until_said() {
+  local name="$1" seconds="$2" text
+  shift 2
+  xdotool windowfocus --sync "${NGAME_WIN[$name]}" 2>/dev/null || xdotool windowfocus "${NGAME_WIN[$name]}"
+  local end=$(($(date +%s) + seconds))
+  while [ "$(date +%s)" -lt "$end" ]; do
+    for text in "$@"; do
+      titles_of "$name" | grep -qxF -- "$text" && return 0
+    done
+    xdotool key Up
+    sleep 0.4
+  done
+  fail "game $name said none of: $* within $seconds s"
+}
+
+# verdict_heard NAME SERVE1 SERVE2 VERDICT...: in the timed titles of game NAME ($WORK/NAME.times), the
+# verdict stood for at least its hold time (45 ms a character, 300 to 2000 ms; 2 ms of slack for the two
+# clocks), and no serve notice came between the last score line and the verdict. Prints the match's last
+# titles with the milliseconds since the last score line.
+verdict_heard() {
+  local name="$1" serve1="$2" serve2="$3"
+  shift 3
+  local verdicts
+  verdicts="$(printf '%s\n' "$@")"
+  awk -F'\t' -v s1="$serve1" -v s2="$serve2" -v verdicts="$verdicts" '
+    BEGIN { n = split(verdicts, v, "\n"); for (i = 1; i <= n; i++) if (v[i] != "") isv[v[i]] = 1 }
+    { t = $0; sub(/^[0-9]+\t/, "", t); sub(/\|$/, "", t); sub(/ $/, "", t); ms[NR] = $1; title[NR] = t }
+    END {
+      for (i = 1; i <= NR; i++) if (title[i] in isv) { at = i; break }
+      if (!at) { print "no verdict among the titles"; exit 1 }
+      for (i = at - 1; i >= 1; i--) if (title[i] ~ /^[^:]+: [0-9]+ .* [0-9]+$/) { score = i; break }
+      if (!score) { print "no score line before the verdict"; exit 1 }
+      for (i = score; i <= NR && i <= at + 3; i++) printf "  +%5d ms  %s\n", ms[i] - ms[score], title[i]
+      for (i = score + 1; i < at; i++)
+        if (title[i] == s1 || title[i] == s2) { print "serve notice \"" title[i] "\" before the verdict"; exit 1 }
+      if (at == NR) { print "nothing followed the verdict"; exit 1 }
+      chars = length(title[at]); hold = chars * 45; if (hold < 300) hold = 300; if (hold > 2000) hold = 2000
+      stood = ms[at + 1] - ms[at]
+      printf "  the verdict stood %d ms (hold %d ms)\n", stood, hold
+      if (stood < hold - 2) { print "the verdict was cut short"; exit 1 }
+    }' "$WORK/$name.times" || fail "game $name: the verdict was not heard as it should be"
+}

@@ -261,9 +261,10 @@ TEST_F(InGameMenu, AnAnswerIsSentEvenAfterTypingOnceFailedEverywhere) {
 TEST_F(InGameMenu, AnEmptyAnswerSendsNothingAndSaysNothing) {
   host_session();
   TEXT_ENTRY.overlay_single = [](const std::string&, const std::string&, const std::string& def) { return def; };
+  const std::vector<std::string> before = spoken();
   write_chat_message();
   EXPECT_EQ(sent(), "");
-  EXPECT_EQ(spoken().back(), "Message");
+  EXPECT_EQ(spoken(), before) << "the entry says its own title; nothing else is said";
   EXPECT_TRUE(HIST.ChatBuffer.empty());
 }
 

@@ -148,6 +148,12 @@ class Session : public NetTest {
     auto s = paced.spoken();
     return static_cast<int>(std::count(s.begin(), s.end(), text));
   }
+  // How many titles named the address.
+  int named(const std::string& address) const {
+    auto s = paced.spoken();
+    return static_cast<int>(
+        std::count_if(s.begin(), s.end(), [&](const std::string& t) { return t.find(address) != std::string::npos; }));
+  }
 };
 
 TEST_F(Session, EscapeWhileTheHostWaitsSendsNothingAndShutsThePort) {
@@ -356,7 +362,8 @@ TEST_F(NeverAnswered, EscapeCancelsTheAttemptWithinOnePass) {
   JoinResult result = JoinResult::Played;
   run([&] { result = ConnectToServer(); });
   EXPECT_EQ(result, JoinResult::Cancelled);
-  EXPECT_EQ(said("Connecting to 127.0.0.1\u2026"), 1);
+  EXPECT_EQ(named("127.0.0.1"), 1) << "the address is said once, as the attempt begins";
+  EXPECT_EQ(said(connecting_text("127.0.0.1")), 0);
   EXPECT_EQ(said("Connection failed"), 0);
   // One pass of the wait is under 20 ms; the key's release (5 ms later) is waited for.
   EXPECT_GE(paced.now(), 2000u);
@@ -369,7 +376,7 @@ TEST_F(NeverAnswered, TheAttemptFailsAfterTenSeconds) {
   JoinResult result = JoinResult::Played;
   run([&] { result = ConnectToServer(); });
   EXPECT_EQ(result, JoinResult::Failed);
-  EXPECT_EQ(said("Connecting to 127.0.0.1\u2026"), 1);
+  EXPECT_EQ(named("127.0.0.1"), 1) << "the address is said once, as the attempt begins";
   EXPECT_EQ(said("Connection failed"), 1);
   // Ten seconds of trying, then the 1000 ms pause after the message.
   EXPECT_GE(paced.now(), kJoinTimeLimitMs + 1000);
@@ -389,11 +396,12 @@ TEST_F(NeverAnswered, TheWindowsCloseIsServedDuringTheAttempt) {
   EXPECT_LT(paced.now(), 3030u);
 }
 
-TEST_F(NeverAnswered, InPolishTheAttemptIsSpokenInPolish) {
+TEST_F(NeverAnswered, InPolishTooTheAddressIsSaidOnce) {
   CFG.config_Language = "pl";
   paced.tap_at(500, SDLK_ESCAPE);
   run([&] { ConnectToServer(); });
-  EXPECT_EQ(said("\u0141\u0105czenie z 127.0.0.1\u2026"), 1);
+  EXPECT_EQ(named("127.0.0.1"), 1);
+  EXPECT_EQ(said("\u0141\u0105czenie z 127.0.0.1\u2026"), 0) << "the attempt's address is not said again";
 }
 
 // ---- names and both address families ----

@@ -249,17 +249,14 @@ TEST_F(TextEntryTest, ReportTextComesFromTheWholeConsoleInput) {
 TEST_F(TextEntryTest, InfoWithoutWindowSystemIsSpokenThenAcknowledgedOnTheConsole) {
   without_window_system("\n");
   FeedbackInfoDialog("Feedback", "Report sent");
-  std::vector<std::string> s = spoken();
-  ASSERT_GE(s.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(s.begin(), s.begin() + 3),
-            (std::vector<std::string>{"Feedback", "Report sent", "Feedback: Report sent"}));
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Feedback: Report sent"})) << "said once";
   EXPECT_EQ(console_out.str(), "Feedback - Report sent []: ");
 }
 
 TEST_F(TextEntryTest, InfoIsAcknowledgedWithReturnInTheOverlay) {
   type({kReturn}, 50);
   FeedbackInfoDialog("Feedback", "Report sent");
-  EXPECT_EQ(spoken(), (std::vector<std::string>{"Feedback", "Report sent", "Feedback. Report sent"}));
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Feedback. Report sent"})) << "said once";
   EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
 }
 

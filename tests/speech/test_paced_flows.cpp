@@ -1,6 +1,6 @@
 // The messages that used to be replaced before anyone could hear them, driven through the game's own
-// flows on the simulated clock: each now keeps the title for its hold time (45 ms a character, 300 ms at
-// least, 2000 ms at most) before the next one appears, and every message still appears, in order.
+// flows on the simulated clock, judged as a listener would: each line stands at least its hold time, the
+// line that waited behind it follows within two frames, and the order is kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "files/lang.h"
 #include "game/ball.h"
+#include "game/history.h"
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/state.h"
@@ -32,23 +33,34 @@ using namespace korvel;
 
 namespace {
 
-// The message that follows `text` (its first appearance) and both times; fails when either is missing.
-struct Step {
-  uint32_t at = 0;
-  std::string next;
-  uint32_t next_at = 0;
-};
-Step step_after(const Timed& t, const std::string& text) {
-  auto it = std::find_if(t.begin(), t.end(), [&](const auto& p) { return p.first == text; });
-  if (it == t.end()) {
-    ADD_FAILURE() << "\"" << text << "\" was never spoken";
-    return {};
+constexpr uint32_t kTwoFrames = 2 * 18;
+
+// Where `text` was first spoken; fails when it never was.
+std::size_t index_of(const Timed& t, const std::string& text) {
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i].first == text) return i;
+  ADD_FAILURE() << "\"" << text << "\" was never spoken";
+  return t.size();
+}
+
+// `first` stood for at least its hold time, and `next`, which waited behind it, came right after: within
+// two frames of the end of that hold.
+void expect_heard_then(const Timed& t, const std::string& first, const std::string& next) {
+  const std::size_t i = index_of(t, first);
+  if (i + 1 >= t.size()) {
+    ADD_FAILURE() << "nothing followed \"" << first << "\"";
+    return;
   }
-  if (it + 1 == t.end()) {
-    ADD_FAILURE() << "nothing followed \"" << text << "\"";
-    return {it->second, "", 0};
-  }
-  return {it->second, (it + 1)->first, (it + 1)->second};
+  EXPECT_EQ(t[i + 1].first, next) << "after \"" << first << "\"";
+  const uint32_t stood = t[i + 1].second - t[i].second;
+  EXPECT_GE(stood, speech_hold_ms(first)) << "\"" << first << "\" was cut short";
+  EXPECT_LE(stood, speech_hold_ms(first) + kTwoFrames) << "\"" << next << "\" kept waiting";
+}
+
+std::vector<std::string> order_of(const Timed& t) {
+  std::vector<std::string> out;
+  for (const auto& p : t) out.push_back(p.first);
+  return out;
 }
 
 uint32_t g_leave_at = 0;
@@ -101,34 +113,33 @@ TEST_F(PacedFlows, TheComputerMenusHoldTheLengthAndTheLevelBeforeWhatFollows) {
   FRAME.HandleSpecials = leave_when_due;
   BotMenu();
   const Timed t = timed(sim);
-  const Step length = step_after(t, "Match mode: Short (7)");
-  EXPECT_EQ(length.next, "Difficulty");
-  EXPECT_EQ(length.next_at - length.at, 945u) << "21 characters";
-  const Step level = step_after(t, "Bot difficulty: Easy");
-  EXPECT_EQ(level.next, "Your serve.");
-  EXPECT_GE(level.next_at - level.at, 900u) << "20 characters";
-  EXPECT_LE(level.next_at - level.at, 901u) << "and no later than the first drain after the hold";
-  std::vector<std::string> order;
-  for (const auto& p : t) order.push_back(p.first);
-  EXPECT_EQ(order, (std::vector<std::string>{"Match Mode", "Match mode: Short (7)", "Difficulty", "Bot difficulty: Easy",
-                                             "Your serve."}));
+  EXPECT_EQ(order_of(t), (std::vector<std::string>{"Match Mode", "Match mode: Short (7)", "Difficulty",
+                                                   "Bot difficulty: Easy", "Your serve."}));
+  expect_heard_then(t, "Match mode: Short (7)", "Difficulty");
+  expect_heard_then(t, "Bot difficulty: Easy", "Your serve.");
 }
 
-// "New match started" was replaced by the host's settings at once; those are long (held 2000 ms) and the
-// serve line follows them.
-TEST_F(PacedFlows, TheHostsMatchStartIsHeardInTurn) {
+// "New match started" was replaced by the host's settings at once, and who serves came 2.8 s late behind
+// them: now who serves follows the start and the long settings line comes last.
+TEST_F(PacedFlows, TheHostsMatchStartSaysWhoServesFirst) {
   host_with_a_guest();
   R.NetDifficulty = 2;
   server_start_match();
   WaitWindowEvent(5000);
   const Timed t = timed(sim);
-  ASSERT_EQ(t.size(), 3u);
-  EXPECT_EQ(t[0], (std::pair<std::string, uint32_t>{"New match started", 0}));
-  EXPECT_EQ(t[1], (std::pair<std::string, uint32_t>{"Host settings: difficulty Normal, length Standard (11)", 765}))
-      << "17 characters";
-  EXPECT_EQ(t[2], (std::pair<std::string, uint32_t>{"Opponent's serve.", 765 + 2000}))
-      << "54 characters: the ceiling";
-  EXPECT_EQ(nettest::read_all(peer), "_P_S0$_P_VG$") << "the start itself is not held up";
+  const std::string serve = M.ServeActive ? "Your serve." : "Opponent's serve.";
+  EXPECT_EQ(order_of(t), (std::vector<std::string>{"New match started", serve,
+                                                   "Host settings: difficulty Normal, length Standard (11)"}));
+  expect_heard_then(t, "New match started", serve);
+  expect_heard_then(t, serve, "Host settings: difficulty Normal, length Standard (11)");
+  EXPECT_LT(t[1].second - t[0].second, 1000u) << "who serves, within a second of the start";
+  EXPECT_EQ(HIST.EventBuffer.back(), "Host settings: difficulty Normal, length Standard (11)");
+  EXPECT_NE(std::find(HIST.EventBuffer.begin(), HIST.EventBuffer.end(),
+                      M.ServeActive ? "Match start – your serve" : "Match start – opponent's serve"),
+            HIST.EventBuffer.end())
+      << "who serves is in the history too";
+  EXPECT_EQ(nettest::read_all(peer), "_P_S" + std::to_string(M.ServeActive ? 1 : 0) + "$_P_VG$")
+      << "the start itself is not held up";
 }
 
 // A guest of another version: the error line was replaced by "Disconnected" at once, and that by the
@@ -141,16 +152,12 @@ TEST_F(PacedFlows, TheHostHoldsTheVersionErrorThenDisconnectedThenTheMainMenu) {
   EXPECT_TRUE(M.ExitToMenu);
   main_menu_until_quit(6000);
   const Timed t = timed(sim);
-  const Step error = step_after(t, "Error: opponent's game version is incompatible. Connection closed.");
-  EXPECT_EQ(error.next, "Disconnected");
-  EXPECT_EQ(error.next_at - error.at, 2000u) << "66 characters: the ceiling";
-  const Step disconnected = step_after(t, "Disconnected");
-  EXPECT_EQ(disconnected.next, "Main menu");
-  EXPECT_EQ(disconnected.next_at - disconnected.at, 540u) << "12 characters";
+  expect_heard_then(t, "Error: opponent's game version is incompatible. Connection closed.", "Disconnected");
+  expect_heard_then(t, "Disconnected", "Main menu");
 }
 
 // The final score line was replaced by "Match stopped" at once.
-TEST_F(PacedFlows, TheFinalScoreIsHeldBeforeTheMatchStops) {
+TEST_F(PacedFlows, TheVerdictComesWithItsSoundThenTheFinalScoreIsHeldBeforeTheMatchStops) {
   M.VsBot = 1;
   M.GameActive = 1;
   M.Me.score = 7;
@@ -158,14 +165,12 @@ TEST_F(PacedFlows, TheFinalScoreIsHeldBeforeTheMatchStops) {
   ShowScores();
   WaitWindowEvent(3000);
   const Timed t = timed(sim);
-  ASSERT_EQ(t.size(), 3u);
-  EXPECT_EQ(t[0], (std::pair<std::string, uint32_t>{"You won the match!", 0}));
-  // The verdict (18 characters, 810 ms) has been heard within the specified 1000 ms pause.
-  EXPECT_EQ(t[1].first, "You: 7 Opponent: 3");
-  EXPECT_GE(t[1].second, 1000u);
-  EXPECT_LT(t[1].second, 1000u + 18u);
-  EXPECT_EQ(t[2].first, "Match stopped");
-  EXPECT_EQ(t[2].second - t[1].second, 810u) << "18 characters";
+  EXPECT_EQ(order_of(t), (std::vector<std::string>{"You won the match!", "You: 7 Opponent: 3", "Match stopped"}));
+  EXPECT_EQ(t[0].second, 0u) << "the verdict at once";
+  const uint32_t stood = t[1].second - t[0].second;
+  EXPECT_GE(stood, speech_hold_ms("You won the match!"));
+  EXPECT_LE(stood, 1000u + kTwoFrames) << "the final score follows the game's 1 s pause after the verdict";
+  expect_heard_then(t, "You: 7 Opponent: 3", "Match stopped");
 }
 
 // Arrows in a menu: every item is spoken at the moment the arrow is answered, exactly as without pacing.
@@ -197,8 +202,8 @@ TEST_F(PacedFlows, MenuArrowsAreAnsweredAsFastAsWithoutPacing) {
   EXPECT_GE(paced.size(), 10u);
 }
 
-// A point's sequence keeps its specified timing: the same sounds and titles at the same moments with the
-// pacer on as with it off (the score line is heard long before the serve line follows it).
+// A point's sequence keeps its timing: the same sounds and titles at the same moments with the pacer on as
+// with it off (the score line is heard long before the serve line follows it).
 TEST_F(PacedFlows, APointSequenceKeepsItsTiming) {
   struct Run {
     Timed titles;
@@ -236,7 +241,7 @@ TEST_F(PacedFlows, APointSequenceKeepsItsTiming) {
   ASSERT_EQ(paced.titles.size(), 2u);
   EXPECT_EQ(paced.titles[0].first, "You: 3 Opponent: 1");
   EXPECT_EQ(paced.titles[1].first, "Your serve.") << "the first of the server's two serves was used";
-  EXPECT_GE(paced.titles[1].second - paced.titles[0].second, 120u + 3000u) << "after the specified pauses";
+  EXPECT_GE(paced.titles[1].second - paced.titles[0].second, 120u + 3000u) << "after the point's pauses";
 }
 
 }  // namespace

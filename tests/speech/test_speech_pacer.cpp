@@ -1,10 +1,13 @@
-// The speech pacer on the simulated clock: each title keeps the window for its hold time, a press drops
-// what waits, the direct speech is cut off only by a press, and the game's last words are heard.
+// The speech pacer on the simulated clock: each title keeps the window for its hold time, newer news
+// about the same thing takes the place of the old, a press that is answered in words drops what waits
+// (news no key can bring back excepted), a press that says nothing drops nothing, the direct speech is cut
+// off only where the title is, and the game's last words are heard.
 #include "speech/speech_pacer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,13 +108,97 @@ TEST_F(SpeechPacer, APressDropsWhatWaitsAndItsAnswerGoesOutInTheSamePass) {
   EXPECT_EQ(PACE.dropped, 2u);
 }
 
-TEST_F(SpeechPacer, AMouseButtonPressDropsWhatWaitsToo) {
+TEST_F(SpeechPacer, AMouseButtonPressDropsNothing) {
   Speak("Bot difficulty: Easy");
   Speak("Your serve.");
   sim.mouse_button_at(100, true);
   sim.mouse_button_at(150, false);
   run_screen_until(1500);
-  EXPECT_EQ(spoken(), std::vector<std::string>{"Bot difficulty: Easy"});
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Bot difficulty: Easy", "Your serve."}));
+}
+
+TEST_F(SpeechPacer, APressTheScreenDoesNotAnswerDropsNothing) {
+  Speak("Bot difficulty: Easy");
+  Speak("Your serve.");
+  for (uint32_t t = 50; t < 1500; t += 200) sim.tap_at(t, SDLK_LEFT);
+  sim.tap_at(70, SDLK_LSHIFT);
+  run_screen_until(1500);  // answers Down only
+  EXPECT_EQ(timed(sim), (Timed{{"Bot difficulty: Easy", 0}, {"Your serve.", 900}}));
+  EXPECT_EQ(PACE.dropped, 0u);
+}
+
+TEST_F(SpeechPacer, AMessageArrivingAfterThePressIsOverIsNotItsAnswer) {
+  Speak("Bot difficulty: Easy");  // held 900 ms
+  Speak("Your serve.");
+  sim.tap_at(100, SDLK_LEFT);  // nothing answers it
+  run_screen_until(200);  // the screen has read its keys several times since, and not answered
+  Speak("Opponent: hi");
+  WaitWindowEvent(2000);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Bot difficulty: Easy", "Your serve.", "Opponent: hi"}));
+}
+
+TEST_F(SpeechPacer, AnAnsweredPressKeepsNewsNoKeyCanBringBack) {
+  Speak("Bot difficulty: Easy");
+  Speak("Opponent: well played", say::kChatLine);
+  Speak("Your serve.");
+  Speak("You won the match!", say::kVerdict);
+  sim.tap_at(100, SDLK_DOWN);
+  run_screen_until(3000);
+  const Timed t = timed(sim);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[1].first, "answer");
+  EXPECT_LT(t[1].second, 100u + 18u);
+  EXPECT_EQ(t[2], (std::pair<std::string, uint32_t>{"Opponent: well played", t[1].second + 300}));
+  EXPECT_EQ(t[3].first, "You won the match!");
+  EXPECT_EQ(PACE.dropped, 1u) << "the serve notice alone";
+}
+
+// ---- what a message is about ----
+
+TEST_F(SpeechPacer, ANewerMessageAboutTheSameThingTakesTheTurnOfTheOneThatWaits) {
+  Speak("Bot difficulty: Easy");
+  Speak("You: 1 Opponent: 0", say::kScore);
+  Speak("Opponent: hi", say::kChatLine);
+  Speak("You: 2 Opponent: 0", say::kScore);
+  WaitWindowEvent(3000);
+  EXPECT_EQ(timed(sim), (Timed{{"Bot difficulty: Easy", 0}, {"You: 2 Opponent: 0", 900}, {"Opponent: hi", 1710}}));
+}
+
+TEST_F(SpeechPacer, AStaleTitleIsReplacedAtOnceAndTheVoiceWithIt) {
+  std::vector<std::string> log;
+  set_direct_speech(std::make_unique<SpeechRecorder>(&log));
+  Speak("Opponent's serve.", say::kServe);
+  sim.delay(100);
+  Speak("You lost the match.", say::kVerdict);
+  WaitWindowEvent(2000);
+  EXPECT_EQ(timed(sim), (Timed{{"Opponent's serve.", 0}, {"You lost the match.", 100}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Opponent's serve.", "cancel", "say:You lost the match."}));
+}
+
+TEST_F(SpeechPacer, NewsThatDoesNotSupersedeTheTitleWaitsItsTurn) {
+  Speak("Opponent: hello there", say::kChatLine);
+  Speak("You lost the match.", say::kVerdict);
+  WaitWindowEvent(2000);
+  EXPECT_EQ(timed(sim), (Timed{{"Opponent: hello there", 0}, {"You lost the match.", 945}}));
+}
+
+TEST_F(SpeechPacer, WhatWaitsAboutAMomentThatHasPassedIsNeverSaid) {
+  Speak("A player has joined.", say::kConnecting);
+  Speak("The match starts in 3 seconds. Get ready!", say::kCountdown);
+  Speak("Your serve.", say::kServe);
+  speech_forget(topic_bit(SpeechTopic::Countdown) | topic_bit(SpeechTopic::Serve));
+  WaitWindowEvent(3000);
+  EXPECT_EQ(spoken(), std::vector<std::string>{"A player has joined."});
+}
+
+TEST_F(SpeechPacer, AFullQueueGivesWayWithNewsNoKeyCanBringBackLast) {
+  Speak("first");
+  Speak("Opponent: keep me", say::kChatLine);
+  for (int i = 1; i <= 20; ++i) Speak("m" + std::to_string(i));
+  WaitWindowEvent(20 * 300 + 1000);
+  const auto s = spoken();
+  EXPECT_EQ(std::count(s.begin(), s.end(), "Opponent: keep me"), 1);
+  EXPECT_EQ(s.back(), "m20");
 }
 
 TEST_F(SpeechPacer, AKeyUpOrMouseMotionDropsNothing) {
@@ -189,22 +276,27 @@ TEST_F(PacedDirectSpeech, TwoPacedMessagesFollowEachOtherWithoutACancelAndAPress
                                            "say:Easy"}));
 }
 
-TEST_F(PacedDirectSpeech, APressWithNothingSaidSinceTheLastCancelDoesNotCancelAgain) {
+TEST_F(PacedDirectSpeech, APressThatSaysNothingLeavesTheVoiceAlone) {
   Speak("Easy");
   sim.tap_at(500, SDLK_LEFT);
   sim.tap_at(600, SDLK_LEFT);
   run_screen_until(800);
-  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Easy", "cancel"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Easy"}));
 }
 
-TEST_F(PacedDirectSpeech, BeforeANativeDialogWhatWaitsGoesOutAndThePromptIsSaidInTheGamesLanguage) {
+TEST_F(PacedDirectSpeech, BeforeANativeDialogThePromptIsSaidInTheGamesLanguageAndWhatWaitedIsDroppedAfter) {
   Speak("Connect");
   Speak("Address");
+  Speak("Opponent: still here", say::kChatLine);
   CFG.config_Language = "pl";
   speak_before_dialog("Adres. Podaj adres hosta");
-  EXPECT_EQ(spoken(), (std::vector<std::string>{"Connect", "Address"})) << "the prompt is not a title";
-  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Connect", "lang:pl", "say:Address",
-                                           "say:Adres. Podaj adres hosta"}));
+  EXPECT_EQ(spoken(), std::vector<std::string>{"Connect"}) << "the prompt is not a title";
+  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Connect", "lang:pl", "say:Adres. Podaj adres hosta"}));
+  sim.delay(5000);  // the player answers the dialog
+  speech_after_dialog();
+  WaitWindowEvent(2000);
+  EXPECT_EQ(timed(sim), (Timed{{"Connect", 0}, {"Opponent: still here", 5000}}))
+      << "\"Address\" passed while the dialog was open; the chat line is still news";
 }
 
 TEST_F(SpeechPacer, WithoutDirectSpeechANativeDialogLeavesTheQueueAlone) {

@@ -3,6 +3,7 @@
  *   xwin findpid PID TIMEOUT_MS      print the id of the first mapped window whose _NET_WM_PID is PID
  *   xwin close ID                    ask the window to close, as a window manager does (WM_DELETE_WINDOW)
  *   xwin watch ID                    print every new title of the window, one per line, until it goes away
+ *                                    (and, with XWIN_TIMES set, each with its time into that file)
  * Titles are printed with a trailing "|" so that the speech toggle's trailing blank stays visible. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,6 +27,25 @@ static char *window_title(Display *d, Window w) {
   char *name = NULL;
   if (XFetchName(d, w, &name) && name) return name;
   return NULL;
+}
+
+/* With XWIN_TIMES naming a file, watch also appends each title there after the milliseconds of the
+ * monotonic clock and a tab (the form of titlelog's KORVEL_TITLE_TIMES), so a test can tell how long each
+ * title stood in a game it cannot preload, such as one run by Wine. */
+static void stamp_title(const char *t) {
+  const char *path = getenv("XWIN_TIMES");
+  if (!path) return;
+  FILE *f = fopen(path, "a");
+  if (!f) return;
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  fprintf(f, "%lld\t", (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+  for (const char *p = t; *p; ++p) {
+    if (*p == '\n') fputs("\\n", f);
+    else fputc(*p, f);
+  }
+  fputs("|\n", f);
+  fclose(f);
 }
 
 static Window search(Display *d, Window root, const char *name) {
@@ -137,6 +157,7 @@ int main(int argc, char **argv) {
     if (t) {
       printf("%s|\n", t);
       fflush(stdout);
+      stamp_title(t);
       XFree(t);
     }
     for (;;) {
@@ -148,6 +169,7 @@ int main(int argc, char **argv) {
         if (t) {
           printf("%s|\n", t);
           fflush(stdout);
+          stamp_title(t);
           XFree(t);
         }
       }

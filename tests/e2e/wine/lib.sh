@@ -32,7 +32,8 @@ unpack() {
 
 # start_wine_game NAME EXE ARGS...: runs EXE under Wine in Xvfb with SDL's dummy audio, from the folder
 # $WORK/NAME.cwd (not the game's own, as a shortcut may start it); every title it sets goes to
-# $WORK/NAME.titles in the same form as start_named_game's, so titles_of, wait_title and press work.
+# $WORK/NAME.titles in the same form as start_named_game's, so titles_of, wait_title and press work, and
+# with its time into $WORK/NAME.times.
 start_wine_game() {
   local name="$1" exe="$2"
   shift 2
@@ -45,7 +46,7 @@ start_wine_game() {
   win=$("$XWIN" findpid "${NGAME_PID[$name]}" 90000) ||
     fail "no window of the Windows game $name appeared ($(cat "$WORK/$name.out"))"
   NGAME_WIN[$name]=$win
-  "$XWIN" watch "$win" >>"$WORK/$name.titles" &
+  XWIN_TIMES="$WORK/$name.times" "$XWIN" watch "$win" >>"$WORK/$name.titles" &
   NGAME_WATCH[$name]=$!
 }
 
