@@ -12,8 +12,14 @@
 
 namespace korvel {
 
-// "config.dat": beside the executable in the packaged game, in the working folder in a development run.
+// "config.dat": in the working folder in a development run. The packaged game keeps it beside the
+// executable where that folder can be written, else in the player's own folder (%APPDATA%\Korvel),
+// which is also read first when it holds the file (platform/places.h).
 std::string _cfg_path(bool packaged = build::kPackaged);
+// The file load_config reads: _cfg_path(), or, while that is not there yet, the one beside the
+// executable (settings copied with the game into a folder it cannot write are taken over, and the next
+// save goes to the new place).
+std::string _cfg_read_path(bool packaged = build::kPackaged);
 // The older plain "config.json", in the same folder.
 std::string _legacy_audio_cfg_path(bool packaged = build::kPackaged);
 

@@ -18,6 +18,7 @@
 #include <typeinfo>
 
 #include "platform/fileio.h"
+#include "platform/places.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -32,6 +33,16 @@ namespace {
 
 constexpr const char* kDiagFile = "zt_diag.log";
 constexpr const char* kCrashFile = "zt_crash.log";
+
+// Where the log and the crash report go: empty for the working folder (the files are then bare names).
+// Fixed by init_diagnostics before any entry is written; the crash path is kept whole beforehand, since
+// a fatal signal leaves no room to build it.
+std::string g_log_dir;
+std::string g_crash_path = kCrashFile;
+
+std::string log_path(const char* name) {
+  return g_log_dir.empty() ? std::string(name) : utf8_of_path(path_of_utf8(g_log_dir) / name);
+}
 
 ExitHandler g_exit_handler = nullptr;
 bool g_hooks_installed = false;
@@ -73,7 +84,7 @@ void signal_hook(int sig) {
   char line[96];
   int n = std::snprintf(line, sizeof(line), "FatalSignal: %s (signal %d)\n", name, sig);
   if (n > 0) {
-    int fd = ::open(kCrashFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = ::open(g_crash_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
       ssize_t w = ::write(fd, line, static_cast<std::size_t>(n));
       (void)w;
@@ -120,9 +131,9 @@ std::mutex g_log_mutex;
 // The one place the log is opened, for appending (created if needed).
 std::FILE* open_log_file() {
 #if defined(_WIN32)
-  return fopen_utf8(kDiagFile, "ab");
+  return fopen_utf8(log_path(kDiagFile), "ab");
 #else
-  return fopen_utf8(kDiagFile, "abe");  // not inherited by a process the game starts
+  return fopen_utf8(log_path(kDiagFile), "abe");  // not inherited by a process the game starts
 #endif
 }
 
@@ -130,7 +141,7 @@ std::FILE* open_log_file() {
 // or the file was deleted under us, the entries go to a fresh "zt_diag.log" where it is now looked for.
 std::FILE* current_log() {
   std::error_code ec;
-  std::filesystem::path here = std::filesystem::current_path(ec);
+  std::filesystem::path here = g_log_dir.empty() ? std::filesystem::current_path(ec) : path_of_utf8(g_log_dir);
   if (g_log.file) {
     bool stale = !ec && here != g_log.folder;
 #if !defined(_WIN32)
@@ -246,9 +257,26 @@ bool diag_enabled_from(const char* env_value, bool packaged) {
   return !packaged;
 }
 
+void set_diag_folder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  if (g_log.file) std::fclose(g_log.file);
+  g_log.file = nullptr;
+  g_log_dir = folder;
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path_of_utf8(folder), ec);
+  }
+  g_crash_path = log_path(kCrashFile);
+}
+
 void init_diagnostics(bool packaged) {
   DIAG_ENABLED = diag_enabled_from(std::getenv("KORVEL_ENABLE_LOGS"), packaged);
-  if (!DIAG_ENABLED || g_hooks_installed) return;
+  if (!DIAG_ENABLED) return;
+  try {
+    set_diag_folder(places::log_folder(packaged, ""));
+  } catch (const std::exception&) {
+  }
+  if (g_hooks_installed) return;
   g_hooks_installed = true;
   std::atexit(exit_hook);
   std::set_terminate(terminate_hook);
@@ -286,7 +314,7 @@ int run_guarded(const std::function<int()>& entry) {
   }
   if (DIAG_ENABLED) {
     try {
-      std::ofstream(path_of_utf8(kCrashFile), std::ios::binary | std::ios::trunc) << description << "\n";
+      std::ofstream(path_of_utf8(g_crash_path), std::ios::binary | std::ios::trunc) << description << "\n";
     } catch (const std::exception&) {
     }
     speak_final_notice("CRASH: see zt_crash.log");

@@ -1,4 +1,5 @@
-// The diagnostic log ("zt_diag.log") and the crash report ("zt_crash.log"), both in the working folder.
+// The diagnostic log ("zt_diag.log") and the crash report ("zt_crash.log"), both in the working folder
+// (or the folder set_diag_folder names).
 // Nothing here may ever stop the game: every file error is swallowed.
 #pragma once
 
@@ -49,7 +50,13 @@ std::string diag_stamp(long long epoch_us);
 // The enabling rule: the value of KORVEL_ENABLE_LOGS (null when unset) and the kind of build.
 bool diag_enabled_from(const char* env_value, bool packaged);
 
-// Reads KORVEL_ENABLE_LOGS once, fixes DIAG_ENABLED and, when on, installs the exit and failure hooks.
+// The folder of the log and the crash report; empty: the working folder. The packaged game on Windows
+// writes them beside korvel.exe, or in %LOCALAPPDATA%\Korvel when that folder cannot be written
+// (places::log_folder). Made when missing.
+void set_diag_folder(const std::string& folder);
+
+// Reads KORVEL_ENABLE_LOGS once, fixes DIAG_ENABLED and, when on, chooses the log's folder and installs
+// the exit and failure hooks.
 void init_diagnostics(bool packaged);
 
 // The description of a failure: its kind and its message.
