@@ -374,6 +374,10 @@ TEST_F(UpdateCheck, YesDownloadsASignedBuildAndHandsOff) {
   EXPECT_EQ(sim.music_starts, 1u);
   EXPECT_EQ(sim.music_vol, 128);
   EXPECT_FALSE(sim.music_is_playing);
+  // The download is followed aloud; the first quarter goes out at once, the rest in their turn.
+  const std::vector<std::string> said = spoken();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.front(), "Pobrano 25 procent");
 }
 
 TEST_F(UpdateCheck, AFailedOrUntrustedDownloadLeavesNoFileAndEndsWithUpdateError) {
