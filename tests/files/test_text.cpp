@@ -165,7 +165,8 @@ TEST_F(TextFileTest, AFileAlreadyInItsFormIsNotWrittenAgain) {
   set_diag_folder("");
   DIAG_ENABLED = was_enabled;
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(fs::last_write_time(file), old_time) << "not rewritten";
+  // Some systems keep file times to the second or two: a rewrite would show as today, not 400 days ago.
+  EXPECT_LT(fs::last_write_time(file), old_time + std::chrono::hours(1)) << "not rewritten";
   EXPECT_EQ(slurp(file), "Menu główne\nGraj");
   EXPECT_EQ(entries(work / "Menu/pl"), (L{"main.mnu"}));
   EXPECT_TRUE(entries(work / "logs").empty()) << "nothing logged";
