@@ -9,6 +9,7 @@
 #include "files/settings.h"
 #include "platform/fileio.h"
 #include "platform/os.h"
+#include "platform/places.h"
 #include "platform/user_dirs.h"
 #include "report/diag.h"
 
@@ -21,18 +22,31 @@ namespace {
 // Far above any real settings file; a larger one is not ours and is not read into memory.
 constexpr std::size_t kMaxConfigBytes = 1u << 20;
 
-std::string settings_file(build::Kind kind, const char* name) {
+std::string working_folder() {
   std::error_code ec;
-  fs::path folder;
+  const fs::path cwd = fs::current_path(ec);
+  return ec ? std::string() : utf8_of_path(cwd);
+}
+
+std::string settings_file(build::Kind kind, const char* name) {
   // The Linux package keeps the player's settings in their home (user_dirs.h).
   if (std::string per_user = per_user_folder(kind, UserFolder::config); !per_user.empty())
     return utf8_of_path(path_of_utf8(per_user) / name);
-  if (kind == build::Kind::portable) folder = path_of_utf8(os::executable_path()).parent_path();
-  if (folder.empty()) folder = fs::current_path(ec);
-  return utf8_of_path(folder / name);
+  std::string folder = places::settings_folder(kind == build::Kind::portable, working_folder());
+  if (folder.empty()) folder = working_folder();
+  return utf8_of_path(path_of_utf8(folder) / name);
 }
 
 }  // namespace
+
+std::string _cfg_read_path(build::Kind kind) {
+  const std::string in_use = settings_file(kind, "config.dat");
+  if (kind != build::Kind::portable || path_exists_utf8(in_use)) return in_use;
+  const std::string game = places::game_folder();
+  if (game.empty()) return in_use;
+  const std::string beside = utf8_of_path(path_of_utf8(game) / "config.dat");
+  return path_exists_utf8(beside) ? beside : in_use;
+}
 
 std::string _cfg_path(build::Kind kind) { return settings_file(kind, "config.dat"); }
 std::string _legacy_audio_cfg_path(build::Kind kind) { return settings_file(kind, "config.json"); }
@@ -84,7 +98,7 @@ void load_config() {
     // Nothing is pending at start-up; a load later in a run waits for the saves before it.
     finish_config_saves(std::chrono::seconds(10));
     std::error_code ec;
-    auto bytes = read_file_bytes(_cfg_path(), kMaxConfigBytes, ec);
+    auto bytes = read_file_bytes(_cfg_read_path(), kMaxConfigBytes, ec);
     if (!bytes) return;
     auto body = open_config(*bytes, {_cfg_key_v2(), _cfg_key_v1()});
     if (!body) {

@@ -12,9 +12,15 @@
 
 namespace korvel {
 
-// "config.dat": in the working folder in a development run, beside the executable in the portable game,
-// in the player's home (~/.config/korvel, see user_dirs.h) in the Linux package.
+// "config.dat": in the working folder in a development run; in the player's home (~/.config/korvel, see
+// user_dirs.h) in the Linux package. The portable game keeps it beside the executable where that folder
+// can be written, else in the player's own folder (%APPDATA%\Korvel), which is also read first when it
+// holds the file (platform/places.h).
 std::string _cfg_path(build::Kind kind = build::kKind);
+// The file load_config reads: _cfg_path(), or, while that is not there yet, the one beside the
+// executable (settings copied with the portable game into a folder it cannot write are taken over, and
+// the next save goes to the new place).
+std::string _cfg_read_path(build::Kind kind = build::kKind);
 // The older plain "config.json", in the same folder.
 std::string _legacy_audio_cfg_path(build::Kind kind = build::kKind);
 

@@ -119,9 +119,11 @@ void _normalize_to_utf8(const std::string& path, const std::vector<std::string>&
     if (i) text += '\n';
     text += lines[i];
   }
+  // Once rewritten, a file already holds these bytes: it is left alone, so opening a menu writes
+  // nothing, and a folder the game may not write (Program Files, a read-only share) costs nothing.
   std::error_code ignored;
-  // A file already in that form is left as it is: an installed game's files are not the player's to write.
-  if (auto now = read_file_bytes(path, text.size() + 1, ignored); now && *now == text) return;
+  const auto current = read_file_bytes(path, text.size() + 1, ignored);
+  if (current && *current == text) return;
   write_file_replacing(path, text, ignored);
 }
 

@@ -6,6 +6,8 @@
 #include "audio/mixer.h"
 #include "audio/music.h"
 #include "audio/volume.h"
+#include "files/settings.h"
+#include "speech/speech.h"
 #include "speech/speech_pacer.h"
 #include "report/diag.h"
 
@@ -76,12 +78,15 @@ void dispatch_event(const media::Event& ev) {
     md().shutdown();
     exit_program(0);
   }
+  if (ev.type == EventType::AudioDeviceRemoved) absorb_failure("pump: sound device lost", _on_audio_device_removed);
   if (ev.type == EventType::User && ev.user_type == START_COUNTDOWN_EVENT()) {
     if (pump_hooks().start_countdown) absorb_failure("pump: start countdown", pump_hooks().start_countdown);
   }
   if (ev.type == EventType::KeyDown) {
     if (pump_hooks().key_taken && pump_hooks().key_taken(ev)) return;
     IN._key_tap_latch[ev.key] = md().ticks();
+    // The key is also known by its place, for the keys the game finds that way (see media::physical_key).
+    if (ev.scancode) IN._key_tap_latch[media::physical_key(ev.scancode)] = md().ticks();
   }
 }
 
@@ -106,6 +111,12 @@ bool KeyboardPressed(Keycode k) {
   }
   if (!down && it != IN._key_down_map.end()) it->second = false;
   return false;
+}
+
+bool KeyboardPressedKeyOrPlace(Keycode k, media::Scancode place) {
+  const bool by_key = KeyboardPressed(k);
+  const bool by_place = KeyboardPressed(media::physical_key(place));
+  return by_key || by_place;
 }
 
 bool KeyboardReleased(Keycode k) {
@@ -233,6 +244,20 @@ void _alt_guard_update(bool down) {
   IN._alt_down = state;
   _diag("alt_guard: state=" + std::to_string(IN._alt_down));
   absorb_failure("pump: music volume", _apply_music_volume_for_context);
+}
+
+// An unplugged headset leaves the mixer open on nothing, which the keep-alive cannot see: the game goes
+// over to the system's default device at once and says so. The chosen device stays in the settings, so
+// the next start tries it again.
+void _on_audio_device_removed() {
+  _diag("audio: output device removed (device=" + MIX.CurrentAudioDevice.value_or("default") + ")");
+  const ReloadResult r = _reload_audio_backend(std::string());
+  if (!r.ok) {
+    _diag("audio: no device after the removal; the keep-alive tries again");
+    return;
+  }
+  speak_quietly(tr("Urządzenie dźwiękowe zostało odłączone. Dźwięk gra teraz na domyślnym urządzeniu systemu.",
+                   "The sound device was unplugged. Sound now plays on the system's default device."));
 }
 
 void _keepalive_pump() {

@@ -52,6 +52,9 @@ uint32_t START_COUNTDOWN_EVENT();
 bool KeyboardPushed(Keycode k);
 bool KeyboardPressed(Keycode k);
 bool KeyboardReleased(Keycode k);
+// Pressed as the key that types `k`, or as the key at `place` whatever it types; both edges are taken,
+// so one press counts once.
+bool KeyboardPressedKeyOrPlace(Keycode k, media::Scancode place);
 
 void ExamineKeyboard();
 void WaitWindowEvent(int ms);
@@ -64,6 +67,7 @@ void _handle_window_event(const media::Event& ev);
 void _handle_global_shortcuts(const media::Event& ev);
 void _alt_guard_update(bool down);
 void _keepalive_pump();
+void _on_audio_device_removed();
 
 // What the drain does with one event; exposed for the tests.
 void dispatch_event(const media::Event& ev);

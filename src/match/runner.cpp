@@ -132,11 +132,13 @@ void HandleInput() {
   }
 
   if (!typing) {
-    const bool open_bracket = KeyboardPressed(SDLK_LEFTBRACKET);
-    const bool close_bracket = KeyboardPressed(SDLK_RIGHTBRACKET);
+    // The history keys also answer by their place: on German, French and Nordic layouts [ and ] need
+    // AltGr, and on AZERTY the full stop needs Shift, so there the keys at those places serve.
+    const bool open_bracket = KeyboardPressedKeyOrPlace(SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET);
+    const bool close_bracket = KeyboardPressedKeyOrPlace(SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET);
     if (open_bracket || close_bracket) history_switch();
-    if (KeyboardPressed(SDLK_COMMA)) history_back(shift_held());
-    if (KeyboardPressed(SDLK_PERIOD)) history_forward(shift_held());
+    if (KeyboardPressedKeyOrPlace(SDLK_COMMA, SDL_SCANCODE_COMMA)) history_back(shift_held());
+    if (KeyboardPressedKeyOrPlace(SDLK_PERIOD, SDL_SCANCODE_PERIOD)) history_forward(shift_held());
   }
 
   if (KeyboardPressed(SDLK_F2) && _net_active()) {

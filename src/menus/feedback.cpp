@@ -8,12 +8,14 @@
 #include "audio/mixer.h"
 #include "files/settings.h"
 #include "game/state.h"
+#include "io/background.h"
 #include "korvel_build.h"
 #include "menus/feedback_menu.h"
 #include "menus/text_entry.h"
 #include "platform/media.h"
 #include "platform/os.h"
 #include "report/diag.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -91,6 +93,8 @@ struct FlowTexts {
   const char* failed_text;
   const char* hint_title;
   const char* hint_text;
+  const char* sending;
+  const char* cancelled;
 };
 
 constexpr FlowTexts kPolish{
@@ -114,6 +118,8 @@ constexpr FlowTexts kPolish{
     "Jeśli zgłaszasz problem z dźwiękiem, wejdź w menu główne w pozycję \"Karta dźwiękowa\" i wybierz na liście "
     "swoje urządzenie (np. głośniki lub słuchawki), zamiast używać domyślnej karty systemowej. Dzięki temu "
     "zgłoszenia błędów będą zawierały dokładną nazwę używanego urządzenia audio.",
+    "Wysyłanie zgłoszenia. Escape przerywa.",
+    "Wysyłanie przerwane. Zgłoszenie nie zostało wysłane.",
 };
 
 constexpr FlowTexts kEnglish{
@@ -136,6 +142,8 @@ constexpr FlowTexts kEnglish{
     "If you are reporting a sound issue, open the main menu entry \"Sound device\" and select your actual "
     "speakers/headphones on the list instead of using the system default device only. This makes bug reports "
     "include the exact audio device name.",
+    "Sending your report. Escape cancels.",
+    "Sending cancelled. Your report was not sent.",
 };
 
 const FlowTexts& texts(bool polish) { return polish ? kPolish : kEnglish; }
@@ -243,7 +251,8 @@ std::string build_feedback_message(const FeedbackReport& r) {
   return out;
 }
 
-bool _send_telegram_message(const std::string& text) {
+bool _send_telegram_message(const std::string& text, bool* cancelled) {
+  if (cancelled) *cancelled = false;
   const FeedbackSeams& s = feedback_seams();
   const std::string token = trim(s.token);
   const std::string chat = trim(s.chat_id);
@@ -260,8 +269,15 @@ bool _send_telegram_message(const std::string& text) {
     req.connect_timeout_ms = kSendTimeoutMs;
     req.total_timeout_ms = kSendTimeoutMs;
     req.max_body = kAnswerBodyLimit;
-    https::Response resp = https::perform(s.server, req);
+    PumpedRequest pumped;
+    pumped.escape_cancels = true;
+    https::Response resp = perform_while_pumping(s.server, req, pumped);
     if (resp.answered && resp.status == 200) return true;
+    if (resp.cancelled) {
+      if (cancelled) *cancelled = true;
+      _diag("feedback: not sent, cancelled by the player");
+      return false;
+    }
     // The path carries the token: the log gets the status or the client's words, scrubbed once more.
     _diag(without("feedback: not sent (" +
                       (resp.answered ? "status " + std::to_string(resp.status) : resp.error) + ")",
@@ -307,8 +323,12 @@ void _feedback_collect_and_send(const std::string& kind) {
   report.message = message;
   if (bug) report.tech = gather_tech_info();
 
-  const bool sent = _send_telegram_message(build_feedback_message(report));
-  if (sent) {
+  speak_quietly(tx.sending);
+  bool cancelled = false;
+  const bool sent = _send_telegram_message(build_feedback_message(report), &cancelled);
+  if (cancelled) {
+    speak_quietly(tx.cancelled);
+  } else if (sent) {
     s.info(tx.sent_title, tx.sent_text);
   } else {
     s.info(tx.failed_title, tx.failed_text);

@@ -49,8 +49,9 @@ void _feedback_collect_and_send(const std::string& kind);
 // Before a bug report: once per run, a player who never chose a sound device is told how to.
 void _maybe_show_audio_hint_for_bug_reports();
 
-// True when the service accepted the message (status 200 within 5 s). Never throws.
-bool _send_telegram_message(const std::string& text);
+// True when the service accepted the message (status 200 within 5 s). Never throws. The game thread
+// pumps events meanwhile, and Escape gives the send up (`cancelled` is then set).
+bool _send_telegram_message(const std::string& text, bool* cancelled = nullptr);
 
 // ---- the report text ----
 

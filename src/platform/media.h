@@ -15,6 +15,13 @@ namespace korvel {
 namespace media {
 
 using Keycode = int32_t;  // SDL2 key codes (SDLK_*)
+using Scancode = uint16_t;  // SDL2 scan codes (SDL_SCANCODE_*): where the key sits, whatever the layout
+
+// A key named by where it sits on the keyboard rather than by what it types. Keys that type nothing
+// (F1, the arrows) already carry such a code; for the others it is a code no layout ever produces, so
+// the event pump can let a key be asked for both ways. The key right of P is the same key on a German
+// keyboard (where it types ü) as on an American one (where it types [).
+constexpr Keycode physical_key(Scancode sc) { return static_cast<Keycode>(sc) | SDLK_SCANCODE_MASK; }
 
 enum class EventType : uint8_t {
   Nothing,
@@ -29,6 +36,7 @@ enum class EventType : uint8_t {
   MouseMotion,
   MouseButtonDown,
   MouseButtonUp,
+  AudioDeviceRemoved,  // the output device the mixer is open on was unplugged; the mixer now plays to nothing
   Other,
 };
 
@@ -37,6 +45,7 @@ struct Event {
   EventType type = EventType::Nothing;
   uint32_t raw_type = 0;   // the platform's own event number, for log lines
   Keycode key = 0;         // KeyDown / KeyUp
+  Scancode scancode = 0;   // KeyDown / KeyUp: where the key sits; 0 when unknown
   uint16_t mod = 0;        // modifier state (KMOD_*) when the key event happened
   uint32_t user_type = 0;  // User: the user event number (first_user_event() + n)
   int32_t dx = 0;          // MouseMotion: horizontal motion
@@ -73,7 +82,8 @@ class Media {
   // --- events and input ---
   virtual bool poll_event(Event& out) = 0;  // pumps, then takes one event off the queue
   virtual void pump_events() = 0;           // refreshes the keyboard state; events stay queued
-  virtual bool key_down(Keycode key) = 0;   // keyboard state as of the last pump
+  // Keyboard state as of the last pump; a physical_key() asks for the key at that place.
+  virtual bool key_down(Keycode key) = 0;
   virtual uint16_t mod_state() = 0;
   virtual void mouse_state(int& rel_dx, bool& left_down) = 0;  // motion since the last call
   virtual uint32_t first_user_event() = 0;

@@ -98,7 +98,9 @@ class SdlMedia final : public Media {
   bool key_down(Keycode key) override {
     int n = 0;
     const Uint8* state = SDL_GetKeyboardState(&n);
-    SDL_Scancode sc = SDL_GetScancodeFromKey(key);
+    // Keys that type nothing carry their place in their code; so does a physical_key().
+    const SDL_Scancode sc = (key & SDLK_SCANCODE_MASK) ? static_cast<SDL_Scancode>(key & ~SDLK_SCANCODE_MASK)
+                                                        : SDL_GetScancodeFromKey(key);
     return state && sc > 0 && sc < n && state[sc];
   }
 
@@ -306,6 +308,7 @@ class SdlMedia final : public Media {
           out.type = ev.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
           out.key = ev.key.keysym.sym;
           out.mod = ev.key.keysym.mod;
+          out.scancode = static_cast<Scancode>(ev.key.keysym.scancode);
           break;
         case SDL_TEXTINPUT:
           take_text(ev.text.text);
@@ -328,6 +331,11 @@ class SdlMedia final : public Media {
         case SDL_MOUSEBUTTONUP:
           out.type = ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown : EventType::MouseButtonUp;
           out.button = ev.button.button;
+          break;
+        case SDL_AUDIODEVICEREMOVED:
+          // SDL reports the loss of opened devices only, and the game opens one playback device: the
+          // mixer's. It stays open, silent, until it is opened again.
+          out.type = ev.adevice.iscapture ? EventType::Other : EventType::AudioDeviceRemoved;
           break;
         default:
           if (ev.type >= SDL_USEREVENT && ev.type < SDL_LASTEVENT) {

@@ -32,28 +32,30 @@ void SimMedia::at(uint32_t time_ms, const Event& ev) {
   script_.insert(pos, s);
 }
 
-void SimMedia::key_down_at(uint32_t time_ms, Keycode key, uint16_t mod, const char* text) {
+void SimMedia::key_down_at(uint32_t time_ms, Keycode key, uint16_t mod, const char* text, Scancode scancode) {
   Event ev;
   ev.type = EventType::KeyDown;
   ev.raw_type = 0x300;
   ev.key = key;
   ev.mod = mod;
+  ev.scancode = scancode;
   if (text) std::memcpy(ev.text, text, std::min(std::strlen(text), sizeof(ev.text) - 1));
   at(time_ms, ev);
 }
 
-void SimMedia::key_up_at(uint32_t time_ms, Keycode key, uint16_t mod) {
+void SimMedia::key_up_at(uint32_t time_ms, Keycode key, uint16_t mod, Scancode scancode) {
   Event ev;
   ev.type = EventType::KeyUp;
   ev.raw_type = 0x301;
   ev.key = key;
   ev.mod = mod;
+  ev.scancode = scancode;
   at(time_ms, ev);
 }
 
-void SimMedia::tap_at(uint32_t time_ms, Keycode key, uint32_t hold_ms) {
-  key_down_at(time_ms, key);
-  key_up_at(time_ms + hold_ms, key);
+void SimMedia::tap_at(uint32_t time_ms, Keycode key, uint32_t hold_ms, Scancode scancode) {
+  key_down_at(time_ms, key, 0, nullptr, scancode);
+  key_up_at(time_ms + hold_ms, key, 0, scancode);
 }
 
 void SimMedia::quit_at(uint32_t time_ms) {
@@ -102,9 +104,11 @@ void SimMedia::apply_state(const Event& ev) {
   switch (ev.type) {
     case EventType::KeyDown:
       keys_.insert(ev.key);
+      if (ev.scancode) keys_.insert(physical_key(ev.scancode));
       break;
     case EventType::KeyUp:
       keys_.erase(ev.key);
+      if (ev.scancode) keys_.erase(physical_key(ev.scancode));
       break;
     case EventType::MouseMotion:
       mouse_dx_ += ev.dx;
@@ -205,6 +209,7 @@ bool SimMedia::mix_open(const MixerFormat& want, int, const char* device, std::s
     return false;
   }
   mixer_open = true;
+  mixer_lost = false;
   mixer_format = want;
   if (granted_frequency) mixer_format.frequency = *granted_frequency;
   if (granted_channels) mixer_format.channels = *granted_channels;
@@ -216,6 +221,7 @@ bool SimMedia::mix_open(const MixerFormat& want, int, const char* device, std::s
 void SimMedia::mix_close() {
   if (!mixer_open) return;
   mixer_open = false;
+  mixer_lost = false;
   for (auto& c : chunks) c.live = false;
   music_path.clear();
   music_is_playing = false;
@@ -338,7 +344,13 @@ void SimMedia::music_resume() { music_is_paused = false; }
 
 void SimMedia::remove_device(const std::string& name) {
   devices.erase(std::remove(devices.begin(), devices.end(), name), devices.end());
-  if (mixer_open && mixer_device == name) mix_close();
+  if (mixer_open && mixer_device == name) {
+    mixer_lost = true;
+    Event ev;
+    ev.type = EventType::AudioDeviceRemoved;
+    ev.raw_type = 0x1101;  // SDL_AUDIODEVICEREMOVED
+    at(clock_, ev);
+  }
 }
 
 const SimMedia::Channel* SimMedia::channel(int index) const {

@@ -23,9 +23,12 @@ class SimMedia : public Media {
   // ---- scripting (tests) ----
   // Each scripted event is delivered by the first pump at or after its time.
   void at(uint32_t time_ms, const Event& ev);
-  void key_down_at(uint32_t time_ms, Keycode key, uint16_t mod = 0, const char* text = nullptr);
-  void key_up_at(uint32_t time_ms, Keycode key, uint16_t mod = 0);
-  void tap_at(uint32_t time_ms, Keycode key, uint32_t hold_ms = 5);
+  // A key event may name the key's place (`scancode`), as a real keyboard does: the game then finds the
+  // key by its place too (physical_key()). Without one, only the key code is known.
+  void key_down_at(uint32_t time_ms, Keycode key, uint16_t mod = 0, const char* text = nullptr,
+                   Scancode scancode = 0);
+  void key_up_at(uint32_t time_ms, Keycode key, uint16_t mod = 0, Scancode scancode = 0);
+  void tap_at(uint32_t time_ms, Keycode key, uint32_t hold_ms = 5, Scancode scancode = 0);
   void quit_at(uint32_t time_ms);
   void mouse_motion_at(uint32_t time_ms, int dx);
   void mouse_button_at(uint32_t time_ms, bool down);
@@ -145,8 +148,10 @@ class SimMedia : public Media {
   void music_volume(int volume) override { music_vol = volume; }
   std::vector<std::string> audio_devices() override { return devices; }
 
-  // A device disappears from the system; a mixer open on it is lost with it.
+  // A device disappears from the system. A mixer open on it is lost with it as SDL loses it: still
+  // open, playing to nothing (`mixer_lost`), and the removal is posted as an event now.
   void remove_device(const std::string& name);
+  bool mixer_lost = false;
 
   // Helpers for assertions.
   const Channel* channel(int index) const;

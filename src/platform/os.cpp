@@ -1,6 +1,15 @@
 #include "platform/os.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "platform/fileio.h"
 
 namespace korvel {
 
@@ -18,6 +27,42 @@ Os& real() {
 }
 
 }  // namespace
+
+bool SystemOs::folder_writable(const std::string& dir) {
+  if (dir.empty()) return false;
+  // Asked at every save: the answer for a folder is kept for the run, so that only the first one costs
+  // a file made and removed (with a virus scanner looking on, that is not free).
+  static std::mutex mutex;
+  static std::map<std::string, bool> known;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = known.find(dir);
+    if (it != known.end()) return it->second;
+  }
+  // A name no one else uses: the time in nanoseconds and the address of a local.
+  int here = 0;
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string name = ".korvel-write-test-" + std::to_string(stamp) + "-" +
+                           std::to_string(reinterpret_cast<std::uintptr_t>(&here) & 0xFFFFFF);
+  const std::filesystem::path probe = path_of_utf8(dir) / name;
+  std::FILE* f = fopen_utf8(utf8_of_path(probe), "wb");
+  if (!f) {
+    // A folder that is not there yet may be made later; only a refusal of a folder that is there is kept.
+    std::error_code there;
+    if (std::filesystem::is_directory(path_of_utf8(dir), there)) {
+      std::lock_guard<std::mutex> lock(mutex);
+      known[dir] = false;
+    }
+    return false;
+  }
+  const bool written = std::fputc('k', f) != EOF;
+  const bool closed = std::fclose(f) == 0;
+  std::error_code ec;
+  std::filesystem::remove(probe, ec);
+  std::lock_guard<std::mutex> lock(mutex);
+  known[dir] = written && closed;
+  return written && closed;
+}
 
 Os& get() {
   Os* installed = g_installed.load(std::memory_order_acquire);
@@ -47,6 +92,8 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
   return get().environment_with(overrides);
 }
 SystemInfo system_info() { return get().system_info(); }
+std::string user_folder(UserFolder which) { return get().user_folder(which); }
+bool folder_writable(const std::string& dir) { return get().folder_writable(dir); }
 std::optional<std::tm> local_time() { return get().local_time(); }
 
 }  // namespace os

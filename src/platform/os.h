@@ -48,6 +48,11 @@ struct SystemInfo {
   std::string machine;
 };
 
+// The per-user folders of the game, for what must live somewhere when the game's own folder cannot be
+// written: Roaming (%APPDATA%\Korvel on Windows) follows the player's account and holds the settings;
+// Local (%LOCALAPPDATA%\Korvel) stays on this computer and holds a downloaded build and the logs.
+enum class UserFolder { Roaming, Local };
+
 // ---- the seam ----
 
 // Everything the game asks of the system once it runs. The game reaches it through get(); a test puts
@@ -101,6 +106,15 @@ class Os {
 
   virtual SystemInfo system_info() = 0;
 
+  // The folder (UTF-8), which may not exist yet; empty where the system has no such place (Linux keeps
+  // its own places elsewhere).
+  virtual std::string user_folder(UserFolder which) = 0;
+
+  // Whether a new file can be made in the folder now: Program Files, a folder under Controlled Folder
+  // Access or a read-only share say no. Found out by making a file there and removing it again, once per
+  // folder and run.
+  virtual bool folder_writable(const std::string& dir) = 0;
+
   // The local calendar time now; absent when the clock cannot be read.
   virtual std::optional<std::tm> local_time() = 0;
 };
@@ -126,6 +140,8 @@ class SystemOs : public Os {
   std::vector<std::string> environment_with(
       const std::vector<std::pair<std::string, std::string>>& overrides) override;
   SystemInfo system_info() override;
+  std::string user_folder(UserFolder which) override;
+  bool folder_writable(const std::string& dir) override;
   std::optional<std::tm> local_time() override;
 };
 
@@ -164,6 +180,8 @@ std::optional<std::string> get_env(const std::string& name);
 void unset_env(const std::string& name);
 std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& overrides);
 SystemInfo system_info();
+std::string user_folder(UserFolder which);
+bool folder_writable(const std::string& dir);
 std::optional<std::tm> local_time();
 
 // ---- start-up ----

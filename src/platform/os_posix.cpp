@@ -187,6 +187,9 @@ SystemInfo SystemOs::system_info() {
   return {u.sysname, u.release, u.version, u.machine};
 }
 
+// Linux keeps settings and logs in its own places, chosen elsewhere.
+std::string SystemOs::user_folder(UserFolder) { return {}; }
+
 std::optional<std::tm> SystemOs::local_time() {
   std::time_t t = std::time(nullptr);
   if (t == static_cast<std::time_t>(-1)) return std::nullopt;

@@ -10,6 +10,16 @@ std::string RecordingOs::executable_path() { return executable; }
 
 bool RecordingOs::is_windows() { return windows; }
 
+std::string RecordingOs::user_folder(UserFolder which) {
+  return which == UserFolder::Roaming ? roaming_folder : local_folder;
+}
+
+bool RecordingOs::folder_writable(const std::string& dir) {
+  for (const std::string& ro : read_only)
+    if (ro == dir) return false;
+  return SystemOs::folder_writable(dir);
+}
+
 int RecordingOs::message_box(const std::string& title, const std::string& text, unsigned flags) {
   boxes.push_back({title, text, flags});
   if (box_answers.empty()) return 0;

@@ -33,6 +33,8 @@ class RecordingOs : public SystemOs {
   int spawn_failures = 0;
   int remove_failures = 0;
   SystemInfo system;
+  std::string roaming_folder, local_folder;  // what user_folder answers
+  std::vector<std::string> read_only;        // folders that cannot be written; others ask the disk
   std::optional<std::tm> time;  // the local time; absent: the clock cannot be read
 
   // ---- the record ----
@@ -56,6 +58,8 @@ class RecordingOs : public SystemOs {
   bool file_exists(const std::string& path) override;
   void sleep_ms(int ms) override;
   SystemInfo system_info() override;
+  std::string user_folder(UserFolder which) override;
+  bool folder_writable(const std::string& dir) override;
   std::optional<std::tm> local_time() override;
 };
 

@@ -387,6 +387,15 @@ SystemInfo SystemOs::system_info() {
   return info;
 }
 
+std::string SystemOs::user_folder(UserFolder which) {
+  // The shell sets both for every account; a missing one leaves the game in its own folder.
+  const std::optional<std::string> base = get_env(which == UserFolder::Roaming ? "APPDATA" : "LOCALAPPDATA");
+  if (!base || base->empty()) return {};
+  std::string folder = *base;
+  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder + "Korvel";
+}
+
 std::optional<std::tm> SystemOs::local_time() {
   std::time_t t = std::time(nullptr);
   if (t == static_cast<std::time_t>(-1)) return std::nullopt;

@@ -21,6 +21,7 @@
 #include <typeinfo>
 
 #include "platform/fileio.h"
+#include "platform/places.h"
 #include "platform/user_dirs.h"
 
 #if !defined(_WIN32)
@@ -291,7 +292,17 @@ bool diag_enabled_from(const char* env_value, bool packaged, bool logs_switch) {
 
 void init_diagnostics(bool packaged, bool logs_switch) {
   DIAG_ENABLED = diag_enabled_from(std::getenv("KORVEL_ENABLE_LOGS"), packaged, logs_switch);
-  if (!DIAG_ENABLED || g_hooks_installed) return;
+  if (!DIAG_ENABLED) return;
+  // A folder the kind of build already chose stays; otherwise the packaged game on Windows writes beside
+  // korvel.exe, or in the player's local folder when the game's folder cannot be written.
+  if (g_diag_folder.empty()) {
+    try {
+      if (std::string folder = places::log_folder(packaged, ""); !folder.empty()) set_diag_folder(folder);
+    } catch (const std::exception& e) {
+      diag_absorbed("diag: log folder", e.what());
+    }
+  }
+  if (g_hooks_installed) return;
   g_hooks_installed = true;
   std::atexit(exit_hook);
   std::set_terminate(terminate_hook);

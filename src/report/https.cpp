@@ -54,6 +54,7 @@ std::size_t on_write(char* data, std::size_t size, std::size_t nmemb, void* user
       t->resp->body.append(data, take);
     }
     t->received += take;
+    if (t->req->received) t->req->received->store(static_cast<std::int64_t>(t->received));
   }
   if (take < n) {
     t->capped = true;
@@ -62,9 +63,11 @@ std::size_t on_write(char* data, std::size_t size, std::size_t nmemb, void* user
   return n;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+int on_progress(void* user, curl_off_t down_total, curl_off_t down, curl_off_t, curl_off_t up) {
   auto* t = static_cast<Transfer*>(user);
   const auto now = Clock::now();
+  if (t->req->cancel && t->req->cancel->load()) return 1;
+  if (t->req->expected && down_total > 0) t->req->expected->store(down_total);
   if (down != t->last_down || up != t->last_up) {
     t->last_down = down;
     t->last_up = up;
@@ -107,6 +110,46 @@ std::string describe(CURLcode code, const char* detail, const Request& req, cons
     for (std::size_t at; (at = text.find(req.path)) != std::string::npos;) text.replace(at, req.path.size(), "...");
   }
   return text;
+}
+
+// Runs the transfer to its end. The library's multi interface lets it wait in short slices, so that a
+// request to give up (another thread sets Request::cancel) is seen within one slice, however silent the
+// server is.
+CURLcode run_transfer(CURL* curl, const Request& request, bool& cancelled) {
+  constexpr int kSliceMs = 50;
+  CURLM* multi = curl_multi_init();
+  if (!multi) return curl_easy_perform(curl);
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return curl_easy_perform(curl);
+  }
+  CURLcode rc = CURLE_OK;
+  int running = 1;
+  while (running) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      rc = CURLE_FAILED_INIT;
+      break;
+    }
+    if (!running) break;
+    if (request.cancel && request.cancel->load()) {
+      cancelled = true;
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, kSliceMs, nullptr) != CURLM_OK) {
+      rc = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  if (!cancelled) {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) rc = msg->data.result;
+  }
+  if (rc == CURLE_ABORTED_BY_CALLBACK && request.cancel && request.cancel->load()) cancelled = true;
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return rc;
 }
 
 }  // namespace
@@ -173,14 +216,22 @@ Response perform(const Server& server, const Request& request) {
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
 
   t.last_activity = Clock::now();
-  CURLcode rc = curl_easy_perform(curl);
+  if (request.received) request.received->store(0);
+  if (request.expected) request.expected->store(-1);
+  bool cancelled = false;
+  CURLcode rc = run_transfer(curl, request, cancelled);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && (t.capped || t.status_refused))) {
     resp.answered = true;
     resp.status = status;
+  } else if (cancelled) {
+    resp.cancelled = true;
+    resp.error = "cancelled";
+    resp.body.clear();
   } else {
     resp.error = describe(rc, errbuf, request, t);
+    resp.stalled = t.idle_expired || rc == CURLE_OPERATION_TIMEDOUT;
     resp.body.clear();
   }
   curl_slist_free_all(headers);

@@ -2,6 +2,7 @@
 // Certificate and host-name checks are always on and only HTTPS is spoken, redirects included.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,13 @@ struct Request {
   // Takes the body of a 200 answer as it arrives; returning false abandons the transfer as failed.
   // Without it the body is kept in Response::body.
   std::function<bool(const char* data, std::size_t size)> on_body;
+  // Another thread may give the exchange up by setting this; it ends within about 50 ms, as failed, with
+  // Response::cancelled set.
+  const std::atomic<bool>* cancel = nullptr;
+  // Kept up to date for another thread: the bytes of the body received so far, and its whole length as
+  // the server announced it (-1 while unknown).
+  std::atomic<std::int64_t>* received = nullptr;
+  std::atomic<std::int64_t>* expected = nullptr;
 };
 
 struct Response {
@@ -42,6 +50,8 @@ struct Response {
   std::string body;       // the body of a 200 answer, when no on_body was given
   // Why the exchange failed. Built from the library's error only: it never carries the request's path.
   std::string error;
+  bool cancelled = false;  // given up through Request::cancel
+  bool stalled = false;    // the server went silent past the idle limit, or a time limit ran out
 };
 
 // Performs one request. Never throws; the body of an answer other than 200 is not read.

@@ -6,11 +6,14 @@
 #include <fstream>
 
 #include "audio/mixer.h"
+#include "io/background.h"
+#include "speech/speech.h"
 #include "speech/speech_pacer.h"
 #include "files/assets.h"
 #include "platform/fileio.h"
 #include "platform/media.h"
 #include "platform/os.h"
+#include "platform/places.h"
 #include "report/diag.h"
 #include "update/signature.h"
 
@@ -234,6 +237,13 @@ struct Texts {
   const char* dev_local;
   const char* dev_server;
   const char* dev3;
+  const char* move_title;
+  const char* move_text;
+  const char* progress_before;  // a quarter of the download: before and after the percentage
+  const char* progress_after;
+  const char* check_stalled;
+  const char* check_cancelled;
+  const char* download_stalled;
 };
 
 constexpr Texts kPolish{
@@ -256,6 +266,14 @@ constexpr Texts kPolish{
     "Lokalnie: ",
     ", na serwerze: ",
     "W trybie developerskim strażnik wersji śpi, więc możesz testować spokojnie.",
+    "Aktualizacja niemożliwa",
+    "Jest nowa wersja, ale Korvel nie może zapisywać w swoim folderze: przenieś cały folder gry do folderu, "
+    "który należy do Ciebie (na przykład do Dokumentów), a do tego czasu grasz na obecnej wersji.",
+    "Pobrano ",
+    " procent",
+    "Serwer wersji nie odpowiada. Gra startuje bez sprawdzania aktualizacji.",
+    "Sprawdzanie aktualizacji przerwane.",
+    "Serwer aktualizacji przestał odpowiadać, pobieranie przerwane.",
 };
 
 constexpr Texts kEnglish{
@@ -278,9 +296,21 @@ constexpr Texts kEnglish{
     "Local: ",
     ", server: ",
     "In dev mode the version guard is relaxed, so you can hack and test freely.",
+    "Cannot update",
+    "A new version is out, but Korvel cannot write in its own folder: move the whole game folder to a folder "
+    "you own (your Documents, for example), and until then you play the version you have.",
+    "",
+    " percent downloaded",
+    "The version server is not answering. The game starts without checking for updates.",
+    "Update check cancelled.",
+    "The update server stopped answering, so the download was stopped.",
 };
 
 const Texts& texts(bool polish) { return polish ? kPolish : kEnglish; }
+
+// The language of the check under way, for what the download says as it goes.
+bool g_updater_polish = true;
+bool lang_polish() { return g_updater_polish; }
 
 }  // namespace
 
@@ -296,10 +326,13 @@ std::string version_from_bytes(const std::string& raw) {
   return trim(text.substr(0, first_line_end(text)));
 }
 
-std::optional<std::string> _read_server_version(int timeout_s) {
+std::optional<std::string> _read_server_version(int timeout_s, UpdateWait* how) {
   https::Request r = updater_get(SERVER_VERSION_PATH, static_cast<long>(timeout_s) * kMsPerSecond);
   r.max_body = kVersionBytes;
-  https::Response resp = https::perform(update_server().server, r);
+  PumpedRequest pumped;
+  pumped.escape_cancels = true;
+  https::Response resp = perform_while_pumping(update_server().server, r, pumped);
+  if (how) *how = {resp.cancelled, resp.stalled};
   if (!resp.answered || resp.status != 200) return std::nullopt;
   std::string version = version_from_bytes(resp.body);
   if (version.empty()) return std::nullopt;
@@ -307,7 +340,7 @@ std::optional<std::string> _read_server_version(int timeout_s) {
 }
 
 std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name,
-                                             const std::string& version) {
+                                             const std::string& version, UpdateWait* how) {
   const UpdateServer& server = update_server();
   const std::string target = path_text(utf8_path(target_dir) / utf8_path(exe_name + ".new"));
   auto fail = [&]() -> std::optional<std::string> {
@@ -324,13 +357,20 @@ std::optional<std::string> _download_new_exe(const std::string& target_dir, cons
     https::Request get = updater_get(SERVER_EXE_PATH, kDownloadTimeoutMs);
     PieceWriter writer(target);
     get.on_body = [&writer](const char* data, std::size_t size) { return writer.take(data, size); };
-    https::Response resp = https::perform(server.server, get);
+    PumpedRequest pumped;
+    pumped.on_quarter = [&](int quarter) {
+      const Texts& t = texts(lang_polish());
+      speak_quietly(std::string(t.progress_before) + std::to_string(quarter * 25) + t.progress_after);
+    };
+    https::Response resp = perform_while_pumping(server.server, get, pumped);
+    if (how) *how = {resp.cancelled, resp.stalled};
     if (!resp.answered || resp.status != 200) return fail();
     if (!writer.finish()) return fail();
 
     https::Request sig = updater_get(SERVER_SIGNATURE_PATH, kDownloadTimeoutMs);
     sig.max_body = kSignatureMaxBytes;
-    https::Response sig_resp = https::perform(server.server, sig);
+    https::Response sig_resp = perform_while_pumping(server.server, sig);
+    if (how) *how = {sig_resp.cancelled, sig_resp.stalled};
     if (!sig_resp.answered || sig_resp.status != 200) return fail();
     if (!verify_release_file(server.public_key, sig_resp.body, version, target)) return fail();
     return target;
@@ -382,9 +422,15 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   const Texts& t = texts(polish);
   const std::string local = trim(version);
 
-  std::optional<std::string> server = _read_server_version();
+  g_updater_polish = polish;
+  UpdateWait check;
+  std::optional<std::string> server = _read_server_version(5, &check);
   if (!server) {
     say(seams.out, t.unreachable);
+    // Only a server that answers the connection and then says nothing is worth a word: without a network
+    // the game starts as quietly as ever.
+    if (check.cancelled) speak_quietly(t.check_cancelled);
+    else if (check.stalled) speak_quietly(t.check_stalled);
     return true;
   }
   if (*server == local) return true;
@@ -414,6 +460,13 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   const fs::path exe_path = utf8_path(exe);
   const std::string exe_dir = path_text(exe_path.parent_path());
   play_notification(music_file("updatefound.ogg"), false);
+  // The new build must be copied over this one. Where that cannot be (Program Files, a read-only share)
+  // the player learns how to make it possible, and plays on: a game that ended at every start would be
+  // worse than an old one.
+  if (!os::folder_writable(exe_dir)) {
+    _show_info_windows(t.move_title, t.move_text);
+    return true;
+  }
   if (!_ask_user_for_update_windows(local, *server, polish)) {
     _show_info_windows(t.required_title, t.required_text);
     speech_last_words();
@@ -425,9 +478,16 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   say(seams.out, t.starting);
 
   play_notification(music_file("orange-current-music-orginal-high-quality.wav"), true);
-  std::optional<std::string> downloaded = _download_new_exe(exe_dir, path_text(exe_path.filename()), *server);
+  // The download waits in the player's own folder (%LOCALAPPDATA%\Korvel), never half-written beside the game.
+  std::optional<std::string> downloaded;
+  const std::string download_dir = places::download_folder();
+  std::error_code made;
+  fs::create_directories(utf8_path(download_dir), made);
+  UpdateWait download;
+  if (!made) downloaded = _download_new_exe(download_dir, path_text(exe_path.filename()), *server, &download);
   stop_music_stream();
   if (!downloaded) {
+    if (download.stalled) speak_quietly(t.download_stalled);
     _show_info_windows(t.error_title, t.error_text);
     speech_last_words();
     exit_program(1);

@@ -50,8 +50,15 @@ inline constexpr const char* UPDATER_USER_AGENT = "Korvel-Updater/1.0";
 // game may not start, or 0 after handing off to the downloaded build.
 bool ensure_version_or_exit(const std::string& version, const std::string& language);
 
+// Why the check or the download came back without what it asked for (besides a plain failure).
+struct UpdateWait {
+  bool cancelled = false;  // the player pressed Escape (the check only)
+  bool stalled = false;    // the server stopped answering
+};
+
 // The server's version text (the first line of the version file), or absent when there is no usable answer.
-std::optional<std::string> _read_server_version(int timeout_s = 5);
+// The game thread pumps events meanwhile; Escape gives the check up.
+std::optional<std::string> _read_server_version(int timeout_s = 5, UpdateWait* how = nullptr);
 
 // The version file's first 1024 bytes reduced to its first line: undecodable bytes dropped, blanks trimmed.
 std::string version_from_bytes(const std::string& raw);
@@ -59,8 +66,9 @@ std::string version_from_bytes(const std::string& raw);
 // Downloads the server's build, checks that its signature covers `version` (the version the server
 // offers it as) and the file, and returns the path of the file; absent on any failure, and then no file
 // of that name is left behind.
+// The game thread pumps events meanwhile and says how far the download has come at every quarter.
 std::optional<std::string> _download_new_exe(const std::string& target_dir, const std::string& exe_name,
-                                             const std::string& version);
+                                             const std::string& version, UpdateWait* how = nullptr);
 
 // Starts the downloaded build in hand-off mode.
 void _spawn_self_updater(const std::string& exe_path, const std::string& new_exe_path);

@@ -139,16 +139,56 @@ TEST_F(MixerTest, ALostDeviceIsReplacedByTheDefaultAndItsTrackComesBack) {
   LoadSounds();
   ChangeMusicTrack("Menu", 1);
   sim.delay(3000);
+  const std::size_t said = spoken().size();
   sim.remove_device("USB Headset");
-  ASSERT_FALSE(mixer_is_open());
-  pump_until(3600);
+  ASSERT_TRUE(mixer_is_open()) << "as with SDL, the mixer stays open on the lost device";
+  pump_until(3020);
   EXPECT_TRUE(mixer_is_open());
+  EXPECT_FALSE(sim.mixer_lost) << "opened again at the first drain, not at the keep-alive's next look";
+  EXPECT_EQ(sim.open_requests.back(), std::nullopt) << "on the system default";
   EXPECT_EQ(sim.mixer_device, std::nullopt);
   EXPECT_EQ(MIX.CurrentAudioDevice, std::nullopt);
   EXPECT_EQ(CFG.PreferredAudioDevice, "USB Headset") << "the next start tries it again";
   EXPECT_TRUE(sim.music_playing());
   EXPECT_EQ(sim.music_started.back(), pjoin(pjoin(ROOT, "Sounds", "Music"), "Menu.wav"));
   EXPECT_EQ(SND.play(SFX_Hit_Me), 38);
+  ASSERT_EQ(spoken().size(), said + 1);
+  EXPECT_EQ(spoken().back(), "The sound device was unplugged. Sound now plays on the system's default device.");
+  EXPECT_EQ(saves, 0) << "the settings keep the chosen device";
+  EXPECT_TRUE(logged("audio: output device removed (device=USB Headset)"));
+}
+
+TEST_F(MixerTest, TheRemovalIsSaidInPolishAndAFailedReopenIsLeftToTheKeepAlive) {
+  CFG.config_Language = "pl";
+  CFG.PreferredAudioDevice = "USB Headset";
+  ASSERT_TRUE(audio_startup());
+  sim.delay(3000);
+  sim.remove_device("USB Headset");
+  pump_until(3020);
+  EXPECT_EQ(spoken().back(),
+            "Urządzenie dźwiękowe zostało odłączone. Dźwięk gra teraz na domyślnym urządzeniu systemu.");
+
+  // Unplugged again, now with no device left to open: nothing is said, and the keep-alive opens the
+  // first device that comes back.
+  const std::size_t said = spoken().size();
+  sim.remove_device("Speakers");
+  sim.remove_device("USB Headset");
+  sim.default_device_fails = true;
+  sim.at(sim.now(), [] {
+    media::Event ev;
+    ev.type = media::EventType::AudioDeviceRemoved;
+    return ev;
+  }());
+  pump_until(3100);
+  EXPECT_FALSE(mixer_is_open());
+  EXPECT_EQ(spoken().size(), said);
+  EXPECT_TRUE(logged("audio: no device after the removal; the keep-alive tries again"));
+  sim.devices = {"USB Headset"};
+  sim.default_device_fails = false;
+  pump_until(4000);
+  EXPECT_TRUE(mixer_is_open());
+  EXPECT_EQ(sim.mixer_device, "USB Headset") << "the chosen device, back again";
+  EXPECT_EQ(CFG.PreferredAudioDevice, "USB Headset");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "korvel_build.h"
 #include "platform/os.h"
 #include "support/win_env.h"
+#include "platform/os_recording.h"
 
 using namespace korvel;
 
@@ -476,6 +477,35 @@ TEST_F(LinuxPackageConfigTest, TheFirstSaveMakesThePlayersFolderAndTheNextRunRea
   apply_config_body(*body, back, [] { return std::vector<std::string>{"en", "pl"}; });
   EXPECT_EQ(back.port, 40001);
   EXPECT_EQ(back.config_Language, "pl");
+}
+
+// The packaged game in a folder it cannot write (Program Files): the settings go to the player's own
+// folder, and settings copied along with the game are read from beside it until the first save.
+TEST_F(ConfigTest, AGameFolderThatCannotBeWrittenKeepsTheSettingsInThePlayersFolder) {
+  const fs::path game = work / "Program Files" / "Korvel";
+  const fs::path roaming = work / "AppData" / "Roaming" / "Korvel";
+  fs::create_directories(game);
+  os::RecordingOs sys;
+  sys.windows = true;
+  sys.executable = (game / "korvel.exe").string();
+  sys.roaming_folder = roaming.string();
+  sys.local_folder = (work / "AppData" / "Local" / "Korvel").string();
+  sys.read_only = {game.string()};
+  os::ScopedOs use{sys};
+
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::portable)), roaming / "config.dat");
+  EXPECT_EQ(fs::path(_legacy_audio_cfg_path(build::Kind::portable)), roaming / "config.json");
+  EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::portable)), roaming / "config.dat") << "nothing anywhere yet";
+  work.write("Program Files/Korvel/config.dat", "copied with the game");
+  EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::portable)), game / "config.dat") << "taken over from beside the game";
+  work.write("AppData/Roaming/Korvel/config.dat", "saved since");
+  EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::portable)), roaming / "config.dat");
+  sys.read_only.clear();
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::portable)), roaming / "config.dat") << "once there, the settings stay there";
+  fs::remove(roaming / "config.dat");
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::portable)), game / "config.dat") << "a writable folder keeps them beside the game";
+  EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::portable)), game / "config.dat");
+  EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::development)), work / "config.dat") << "a development run reads its working folder";
 }
 
 }  // namespace

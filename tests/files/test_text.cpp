@@ -5,10 +5,12 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <system_error>
 
 #include "files/codepages.h"
+#include "report/diag.h"
 #include "files/files_fixture.h"
 
 using namespace korvel;
@@ -160,6 +162,34 @@ TEST_F(TextFileTest, RewriteCreatesTheFolderAndNeverFails) {
   work.write("blocked", "x");
   EXPECT_NO_THROW(_normalize_to_utf8((work / "blocked/pl/main.mnu").string(), {"x"}));
   EXPECT_EQ(slurp(work / "blocked"), "x");
+}
+
+// Every menu opening in Polish passes its file through the rewrite. A file that is already UTF-8 in the
+// game's form is left alone: no write (in Program Files there would be none allowed), and nothing logged.
+TEST_F(TextFileTest, AFileAlreadyInItsFormIsNotWrittenAgain) {
+  const fs::path file = work.write("Menu/pl/main.mnu", "Menu główne\nGraj");
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(file, old_time);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const bool was_enabled = DIAG_ENABLED;
+  DIAG_ENABLED = true;
+  set_diag_folder((work / "logs").string());
+
+  _normalize_to_utf8(file.string(), _read_text_lines(file.string()));
+
+  set_diag_folder("");
+  DIAG_ENABLED = was_enabled;
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  // Some systems keep file times to the second or two: a rewrite would show as today, not 400 days ago.
+  EXPECT_LT(fs::last_write_time(file), old_time + std::chrono::hours(1)) << "not rewritten";
+  EXPECT_EQ(slurp(file), "Menu główne\nGraj");
+  EXPECT_EQ(entries(work / "Menu/pl"), (L{"main.mnu"}));
+  EXPECT_TRUE(entries(work / "logs").empty()) << "nothing logged";
+
+  // The same file in another form is still rewritten.
+  work.write("Menu/pl/main.mnu", "Menu g\xB3\xF3wne\r\nGraj\r\n");
+  _normalize_to_utf8(file.string(), _read_text_lines(file.string()));
+  EXPECT_EQ(slurp(file), "Menu główne\nGraj");
 }
 
 }  // namespace

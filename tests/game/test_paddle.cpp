@@ -215,6 +215,46 @@ TEST_F(PaddleTest, TheBrowseKeysStepThroughTheHistories) {
   EXPECT_EQ(key(SDLK_LEFTBRACKET), "Events");
 }
 
+// The keys as a German keyboard reports them: the key right of P types ü, the next one +, and [ itself
+// is AltGr+8, which reaches the game as 8 with AltGr held. Comma and full stop sit where they sit on an
+// American keyboard. On AZERTY the key at the American full stop types a colon.
+TEST_F(PaddleTest, TheBrowseKeysAnswerByTheirPlaceOnOtherLayouts) {
+  begin(2);
+  _push_event("one", false);
+  _push_event("two", false);
+  _push_event("three", false);
+  struct Press {
+    Keycode key;
+    media::Scancode place;
+    uint16_t mods;
+    const char* heard;  // nullptr: the key does nothing in the histories
+  };
+  const Press presses[] = {
+      {',', SDL_SCANCODE_COMMA, 0, "two"},
+      {',', SDL_SCANCODE_COMMA, KMOD_LSHIFT, "one"},
+      {'.', SDL_SCANCODE_PERIOD, KMOD_RSHIFT, "three"},
+      {0xFC /* ü */, SDL_SCANCODE_LEFTBRACKET, 0, "Chat"},
+      {'+', SDL_SCANCODE_RIGHTBRACKET, 0, "Events"},
+      {'8', SDL_SCANCODE_8, KMOD_RALT | KMOD_LCTRL, nullptr},  // AltGr+8: a [ only in what it types
+      {';', SDL_SCANCODE_COMMA, 0, "two"},                      // AZERTY: the semicolon key
+      {':', SDL_SCANCODE_PERIOD, 0, "three"},                   // AZERTY: the colon key
+  };
+  for (const Press& p : presses) {
+    const std::size_t before = spoken().size();
+    sim.set_mods(p.mods);
+    sim.key_down_at(sim.now(), p.key, p.mods, nullptr, p.place);
+    sim.key_up_at(sim.now() + 5, p.key, p.mods, p.place);
+    frames(1);
+    sim.set_mods(0);
+    if (p.heard) {
+      ASSERT_GT(spoken().size(), before) << "key " << p.key;
+      EXPECT_EQ(spoken().back(), p.heard) << "key " << p.key;
+    } else {
+      EXPECT_EQ(spoken().size(), before) << "key " << p.key;
+    }
+  }
+}
+
 TEST_F(PaddleTest, WhileAChatLineIsTypedTheGameKeysRest) {
   begin(2);
   M.ball = Ball{15, 10, 0.06, 0, 3, 2};

@@ -360,6 +360,34 @@ TEST_F(Feedback, AServiceSilentForFiveSecondsIsASendError) {
   EXPECT_LT(took, 6.5);
 }
 
+// The window stays alive while the report goes out: the player hears that it is being sent, and Escape
+// gives a send to a server that never answers up, with no error box after it.
+TEST_F(Feedback, EscapeGivesUpASendToAServerThatNeverAnswers) {
+  testing_tls::SilentServer silent;
+  ASSERT_TRUE(silent.running());
+  feedback_seams().server = silent.endpoint();
+  message_typed = "report";
+  sim.tap_at(500, SDLK_ESCAPE);
+  _feedback_collect_and_send("suggestion");
+  EXPECT_TRUE(shown.empty());
+  const std::vector<std::string> said = spoken();
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said[said.size() - 2], "Sending your report. Escape cancels.");
+  EXPECT_EQ(said.back(), "Sending cancelled. Your report was not sent.");
+  EXPECT_GE(sim.now(), 500u);
+
+  sim.tap_at(sim.now() + 500, SDLK_ESCAPE);
+  bool cancelled = false;
+  EXPECT_FALSE(_send_telegram_message("hello", &cancelled));
+  EXPECT_TRUE(cancelled);
+
+  CFG.config_Language = "pl";
+  sim.tap_at(sim.now() + 500, SDLK_ESCAPE);
+  _feedback_collect_and_send("suggestion");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(spoken().back(), "Wysyłanie przerwane. Zgłoszenie nie zostało wysłane.");
+}
+
 TEST_F(Feedback, TheMenuPositionsChooseTheFlow) {
   stand_in();
   message_typed = "m";

@@ -76,6 +76,22 @@ class TlsServer {
 // A loopback port with nothing listening on it.
 int closed_port();
 
+// A server that takes every connection and never says a word: the connection is made, the secure
+// handshake never comes. What a stalled or overloaded server looks like to the game.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  bool running() const { return port_ > 0; }
+  https::Server endpoint() const { return {"127.0.0.1", port_, pki().ca}; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 // Runs a shell command; its exit status (-1 when it did not end normally).
 int run(const std::string& command);
 

@@ -30,7 +30,7 @@ class UpdateCheck : public SimTest {
  protected:
   testing_tls::ScratchDir dir{"update"};
   std::string old_root;
-  std::string game_dir, exe;
+  std::string game_dir, exe, download_dir;
   std::ostringstream out, err;
   os::RecordingOs rec;
   os::ScopedOs installed{rec};
@@ -55,6 +55,9 @@ class UpdateCheck : public SimTest {
 
     rec.windows = true;
     rec.executable = exe;
+    // %LOCALAPPDATA%\Korvel, made by the first download.
+    download_dir = dir / "Local/Korvel";
+    rec.local_folder = download_dir;
     UpdateSeams& u = update_seams();
     u.packaged = true;
     u.out = &out;
@@ -90,7 +93,9 @@ class UpdateCheck : public SimTest {
     }
   }
 
-  std::string new_file() const { return game_dir + "/korvel.exe.new"; }
+  // The download waits in the player's local folder, never beside the game.
+  std::string new_file() const { return download_dir + "/korvel.exe.new"; }
+  void make_download_dir() const { fs::create_directories(download_dir); }
 };
 
 std::string big_build() {
@@ -187,6 +192,25 @@ TEST_F(UpdateCheck, AServerSilentPastTheLimitCountsAsUnreachable) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.9);
 }
 
+// A server that takes the connection and never answers: the check gives up at its limit and says why,
+// or at once when the player presses Escape; either way the game starts.
+TEST_F(UpdateCheck, AStalledServerIsSaidAndEscapeGivesTheCheckUp) {
+  testing_tls::SilentServer silent;
+  ASSERT_TRUE(silent.running());
+  update_server().server = silent.endpoint();
+
+  UpdateWait how;
+  EXPECT_FALSE(_read_server_version(1, &how).has_value());
+  EXPECT_TRUE(how.stalled);
+  EXPECT_FALSE(how.cancelled);
+
+  sim.tap_at(sim.now() + 300, SDLK_ESCAPE);
+  EXPECT_EQ(check("1.25", "en"), -1);
+  EXPECT_EQ(spoken().back(), "Update check cancelled.");
+  EXPECT_EQ(out.str(), "Could not reach the version server. The game will start, but online mode might be a bit cranky.\n");
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(UpdateCheck, TheLanguageHintPicksTheTexts) {
   struct Case {
     const char* hint;
@@ -247,6 +271,39 @@ TEST_F(UpdateCheck, APackagedBuildThatCannotReplaceItselfStops) {
   EXPECT_TRUE(spawns.empty());
 }
 
+// Program Files: the new build could never be copied over this one, so the player is told how to make
+// that possible and the game starts, at every start, instead of ending.
+TEST_F(UpdateCheck, AGameFolderThatCannotBeWrittenTellsThePlayerToMoveItAndStarts) {
+  TlsServer server;
+  ASSERT_TRUE(server.running());
+  publish(server, "1.26", big_build());
+  rec.read_only = {game_dir};
+  struct Case {
+    const char* language;
+    const char* title;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"pl", "Aktualizacja niemożliwa",
+       "Jest nowa wersja, ale Korvel nie może zapisywać w swoim folderze: przenieś cały folder gry do folderu, "
+       "który należy do Ciebie (na przykład do Dokumentów), a do tego czasu grasz na obecnej wersji."},
+      {"en", "Cannot update",
+       "A new version is out, but Korvel cannot write in its own folder: move the whole game folder to a folder "
+       "you own (your Documents, for example), and until then you play the version you have."},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    EXPECT_EQ(check("1.25", c.language), -1) << "the game starts";
+    ASSERT_EQ(boxes.size(), 1u) << "no question: the answer could not be carried out";
+    EXPECT_EQ(boxes[0].title, c.title);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].flags, 262208u);
+  }
+  EXPECT_TRUE(spawns.empty());
+  EXPECT_FALSE(fs::exists(download_dir)) << "nothing downloaded";
+  for (const auto& r : server.requests()) EXPECT_EQ(r.path, "/kv_version.txt");
+}
+
 TEST_F(UpdateCheck, AnOlderServerVersionAlsoAsksAndNoEndsTheGame) {
   TlsServer server;
   publish(server, "1.24", big_build());
@@ -276,6 +333,7 @@ TEST_F(UpdateCheck, YesDownloadsASignedBuildAndHandsOff) {
   ASSERT_TRUE(server.running());
   const std::string build = big_build();
   publish(server, "1.26", build);
+  make_download_dir();
   spit(new_file(), "a stale download from an earlier try");
   sim.music_vol = 20;
   answers = {os::kIdYes};
@@ -316,6 +374,10 @@ TEST_F(UpdateCheck, YesDownloadsASignedBuildAndHandsOff) {
   EXPECT_EQ(sim.music_starts, 1u);
   EXPECT_EQ(sim.music_vol, 128);
   EXPECT_FALSE(sim.music_is_playing);
+  // The download is followed aloud; the first quarter goes out at once, the rest in their turn.
+  const std::vector<std::string> said = spoken();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.front(), "Pobrano 25 procent");
 }
 
 TEST_F(UpdateCheck, AFailedOrUntrustedDownloadLeavesNoFileAndEndsWithUpdateError) {
@@ -350,6 +412,7 @@ TEST_F(UpdateCheck, AFailedOrUntrustedDownloadLeavesNoFileAndEndsWithUpdateError
     server.route("/korvel.exe", c.exe);
     server.route("/korvel.exe.sig", c.sig);
     update_server().public_key = c.key;
+    make_download_dir();
     spit(new_file(), "a stale download from an earlier try");
     boxes.clear();
     answers = {os::kIdYes, os::kIdOk};
@@ -418,7 +481,11 @@ TEST_F(UpdateCheck, AClosedMixerOrMissingSoundsLeaveTheSoundsOut) {
   ASSERT_EQ(sim.plays.size(), 1u);  // only the done sound
   EXPECT_EQ(sim.plays[0].path, ROOT + "/Sounds/Music/done.ogg");
 
+  // The event pump runs while the check waits, and its keep-alive reopens a lost mixer as on every
+  // screen: here no device is left to open it on.
   sim.mix_close();
+  sim.devices.clear();
+  sim.default_device_fails = true;
   sim.plays.clear();
   sim.music_starts = 0;
   answers = {os::kIdYes};
