@@ -102,7 +102,7 @@ std::size_t first_line_end(const std::string& s) {
   return s.size();
 }
 
-void say(std::ostream* stream, const std::string& line) {
+void print_line(std::ostream* stream, const std::string& line) {
   if (!stream) return;
   try {
     *stream << line << '\n';
@@ -413,7 +413,7 @@ void _show_info_windows(const std::string& title, const std::string& text) {
   } catch (const std::exception&) {
     shown = 0;
   }
-  if (shown == 0) say(update_seams().err, text);
+  if (shown == 0) print_line(update_seams().err, text);
 }
 
 bool ensure_version_or_exit(const std::string& version, const std::string& language) {
@@ -426,7 +426,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   UpdateWait check;
   std::optional<std::string> server = _read_server_version(5, &check);
   if (!server) {
-    say(seams.out, t.unreachable);
+    print_line(seams.out, t.unreachable);
     // Only a server that answers the connection and then says nothing is worth a word: without a network
     // the game starts as quietly as ever.
     if (check.cancelled) speak_quietly(t.check_cancelled);
@@ -436,23 +436,23 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   if (*server == local) return true;
 
   if (!seams.packaged) {
-    say(seams.err, t.dev1);
-    say(seams.err, std::string(t.dev_local) + single_quoted(local) + t.dev_server + single_quoted(*server));
-    say(seams.err, t.dev3);
+    print_line(seams.err, t.dev1);
+    print_line(seams.err, std::string(t.dev_local) + single_quoted(local) + t.dev_server + single_quoted(*server));
+    print_line(seams.err, t.dev3);
     return true;
   }
 
   const std::string exe = os::executable_path();
   if (exe.empty()) {
-    say(seams.err, "Wersja gry jest niezgodna z wersją serwera, a ścieżka EXE nie została wykryta.");
-    say(seams.err, "Zaktualizuj grę ręcznie.");
+    print_line(seams.err, "Wersja gry jest niezgodna z wersją serwera, a ścieżka EXE nie została wykryta.");
+    print_line(seams.err, "Zaktualizuj grę ręcznie.");
     speech_last_words();
     exit_program(1);
   }
   if (!os::is_windows()) {
-    say(seams.err, "Wersja gry jest niezgodna z wersją serwera.");
-    say(seams.err, "Automatyczna aktualizacja jest obecnie wspierana tylko na Windows.");
-    say(seams.err, "Pobierz nową wersję gry ręcznie z serwera.");
+    print_line(seams.err, "Wersja gry jest niezgodna z wersją serwera.");
+    print_line(seams.err, "Automatyczna aktualizacja jest obecnie wspierana tylko na Windows.");
+    print_line(seams.err, "Pobierz nową wersję gry ręcznie z serwera.");
     speech_last_words();
     exit_program(1);
   }
@@ -472,10 +472,10 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
     speech_last_words();
     exit_program(1);
   }
-  say(seams.out, t.found1);
-  say(seams.out, std::string(t.you_have) + single_quoted(local));
-  say(seams.out, std::string(t.server_has) + single_quoted(*server));
-  say(seams.out, t.starting);
+  print_line(seams.out, t.found1);
+  print_line(seams.out, std::string(t.you_have) + single_quoted(local));
+  print_line(seams.out, std::string(t.server_has) + single_quoted(*server));
+  print_line(seams.out, t.starting);
 
   play_notification(music_file("orange-current-music-orginal-high-quality.wav"), true);
   // The download waits in the player's own folder (%LOCALAPPDATA%\Korvel), never half-written beside the game.
@@ -492,7 +492,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
     speech_last_words();
     exit_program(1);
   }
-  say(seams.out, t.done);
+  print_line(seams.out, t.done);
   play_notification(done_sound(exe_dir), false);
   try {
     os::allow_set_foreground_any();

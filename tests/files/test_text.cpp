@@ -184,7 +184,7 @@ TEST_F(TextFileTest, AFileAlreadyInItsFormIsNotWrittenAgain) {
   EXPECT_LT(fs::last_write_time(file), old_time + std::chrono::hours(1)) << "not rewritten";
   EXPECT_EQ(slurp(file), "Menu główne\nGraj");
   EXPECT_EQ(entries(work / "Menu/pl"), (L{"main.mnu"}));
-  EXPECT_TRUE(entries(work / "logs").empty()) << "nothing logged";
+  EXPECT_TRUE(!fs::exists(work / "logs") || entries(work / "logs").empty()) << "nothing logged";
 
   // The same file in another form is still rewritten.
   work.write("Menu/pl/main.mnu", "Menu g\xB3\xF3wne\r\nGraj\r\n");
