@@ -34,6 +34,8 @@ class RecordingOs : public SystemOs {
   int remove_failures = 0;
   SystemInfo system;
   std::optional<std::tm> time;  // the local time; absent: the clock cannot be read
+  std::optional<unsigned long> sticky;  // Sticky Keys' flags; absent: they cannot be read
+  bool sticky_settable = true;          // whether setting them succeeds
 
   // ---- the record ----
   std::vector<Box> boxes;
@@ -43,7 +45,10 @@ class RecordingOs : public SystemOs {
   std::vector<std::string> removals;
   std::vector<int> sleeps;
   int foreground_calls = 0;  // allow_set_foreground_any
+  // The order of the calls that change something: "foreground", "copy", "spawn".
+  std::vector<std::string> order;
   int raises = 0;            // bring_to_front
+  std::vector<unsigned long> sticky_sets;  // every setting of Sticky Keys' flags
 
   void bring_to_front(void* native_window_handle) override;
   std::string executable_path() override;
@@ -57,6 +62,8 @@ class RecordingOs : public SystemOs {
   void sleep_ms(int ms) override;
   SystemInfo system_info() override;
   std::optional<std::tm> local_time() override;
+  std::optional<unsigned long> sticky_keys_flags() override;
+  bool set_sticky_keys_flags(unsigned long flags) override;
 };
 
 }  // namespace os
