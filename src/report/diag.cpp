@@ -32,6 +32,7 @@ namespace {
 
 constexpr const char* kDiagFile = "zt_diag.log";
 constexpr const char* kCrashFile = "zt_crash.log";
+constexpr const char* kDumpFile = "zt_crash.dmp";
 
 ExitHandler g_exit_handler = nullptr;
 bool g_hooks_installed = false;
@@ -248,6 +249,10 @@ bool diag_enabled_from(const char* env_value, bool packaged) {
 
 void init_diagnostics(bool packaged) {
   DIAG_ENABLED = diag_enabled_from(std::getenv("KORVEL_ENABLE_LOGS"), packaged);
+#if defined(_WIN32)
+  // Also with logging off: a crash still gives back what the game changed in the system.
+  install_crash_filter(DIAG_ENABLED);
+#endif
   if (!DIAG_ENABLED || g_hooks_installed) return;
   g_hooks_installed = true;
   std::atexit(exit_hook);
@@ -285,10 +290,7 @@ int run_guarded(const std::function<int()>& entry) {
     description = describe_exception(std::current_exception());
   }
   if (DIAG_ENABLED) {
-    try {
-      std::ofstream(path_of_utf8(kCrashFile), std::ios::binary | std::ios::trunc) << description << "\n";
-    } catch (const std::exception&) {
-    }
+    write_crash_report(description);
     speak_final_notice("CRASH: see zt_crash.log");
     fail_unhandled(description);
   }
@@ -297,6 +299,24 @@ int run_guarded(const std::function<int()>& entry) {
   } catch (const std::exception&) {
   }
   std::exit(EXIT_FAILURE);
+}
+
+std::string crash_report_path() { return kCrashFile; }
+std::string crash_dump_path() { return kDumpFile; }
+
+void write_crash_report(const std::string& description) {
+  try {
+    std::ofstream(path_of_utf8(crash_report_path()), std::ios::binary | std::ios::trunc) << description << "\n";
+  } catch (const std::exception&) {
+  }
+}
+
+void finish_fatal_report(const std::string& description, bool on_speaking_thread) {
+  if (DIAG_ENABLED) {
+    if (on_speaking_thread) speak_final_notice("CRASH: see zt_crash.log");
+    _diag("EXC: " + trim(description));
+  }
+  std::fputs((description + "\n").c_str(), stderr);
 }
 
 namespace {

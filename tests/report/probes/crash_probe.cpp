@@ -1,10 +1,18 @@
-// Dies the way the game would on a failure nothing caught: the crash guard around a throwing entry.
-// Each title it is asked to show goes to standard output, with whether the crash report existed then.
+// Dies the way the game would on a failure nothing caught: the crash guard around a throwing entry, or
+// with "fault", a write to an address that is not there (on Windows the unhandled-exception filter takes it).
+// With "packaged" it is built the packaged way (logging off unless asked for).
+// Each title it is asked to show goes to standard output, with whether the crash report existed then, and
+// so does every change of Sticky Keys' flags (the system's are not touched: it starts with the shortcut on).
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/media_sim.h"
+#include "platform/os.h"
 #include "report/diag.h"
 #include "speech/speech.h"
 
@@ -18,12 +26,40 @@ class ProbeMedia : public media::SimMedia {
     std::fflush(stdout);
   }
 };
+
+class ProbeOs : public os::SystemOs {
+ public:
+  unsigned long flags = os::kSkfHotkeyActive;
+  std::optional<unsigned long> sticky_keys_flags() override { return flags; }
+  bool set_sticky_keys_flags(unsigned long f) override {
+    flags = f;
+    std::printf("sticky[%lu]\n", f);
+    std::fflush(stdout);
+    return true;
+  }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
   static ProbeMedia sim;
+  static ProbeOs sys;
   media::set(&sim);
+  os::set(&sys);
+  bool packaged = false, fault = false;
+  for (int i = 1; i < argc; ++i) {
+    packaged = packaged || std::string(argv[i]) == "packaged";
+    fault = fault || std::string(argv[i]) == "fault";
+  }
   set_final_notice(say_final_words);
-  init_diagnostics(argc > 1 && std::string(argv[1]) == "packaged");
-  return run_guarded([]() -> int { throw std::runtime_error("ball left the table"); });
+  init_diagnostics(packaged);
+  // As the game's entry does.
+  os::quiet_sticky_keys_shortcut();
+  std::atexit([] { os::restore_sticky_keys_shortcut(); });
+  return run_guarded([fault]() -> int {
+    if (fault) {
+      volatile std::uintptr_t nowhere = 0x10;
+      *reinterpret_cast<volatile int*>(nowhere) = 1;
+    }
+    throw std::runtime_error("ball left the table");
+  });
 }
