@@ -200,6 +200,9 @@ case "$what" in
     cmake --install "$dir" --prefix "$stage" >/dev/null
     [ -f "$stage/korvel.exe" ] || { echo "windows: no korvel.exe was installed" >&2; exit 1; }
     [ -f "$stage/_internal/lang/en.lng" ] || { echo "windows: no game data in _internal/" >&2; exit 1; }
+    # Without its manifest Windows would run the game in its oldest compatibility mode.
+    "$HOST-windres" -i "$stage/korvel.exe" -O rc 2>/dev/null | grep -q 'PerMonitorV2' ||
+      { echo "windows: korvel.exe carries no manifest" >&2; exit 1; }
     collect_dlls "$stage" "$stage"/*.exe "$stage"/*.dll
     # The readme in Windows' line ends, for every editor a player may open it with.
     sed 's/\r*$/\r/' resources/windows/readme.txt >"$stage/readme.txt"
