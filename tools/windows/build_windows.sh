@@ -68,11 +68,13 @@ secrets_file() {
 }
 
 # Windows' own libraries, which every Windows has and no game ships (lower case; api-ms-win-* too).
-SYSTEM_DLLS=" advapi32.dll bcrypt.dll cfgmgr32.dll comctl32.dll comdlg32.dll crypt32.dll d3d11.dll d3d9.dll
+SYSTEM_DLLS="advapi32.dll bcrypt.dll cfgmgr32.dll comctl32.dll comdlg32.dll crypt32.dll d3d11.dll d3d9.dll
   dbghelp.dll dinput8.dll dnsapi.dll dwmapi.dll dxgi.dll gdi32.dll hid.dll imm32.dll iphlpapi.dll kernel32.dll
   msvcrt.dll mswsock.dll ncrypt.dll normaliz.dll ntdll.dll ole32.dll oleaut32.dll opengl32.dll rpcrt4.dll
   secur32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll version.dll winmm.dll
-  wldap32.dll ws2_32.dll xinput1_4.dll "
+  wldap32.dll ws2_32.dll xinput1_4.dll"
+declare -A IS_SYSTEM_DLL=()
+for d in $SYSTEM_DLLS; do IS_SYSTEM_DLL[$d]=1; done
 
 # dll_closure FILE...: every DLL the files need that this build supplies. The system's own are left out;
 # any other that is not found stops the build with its name (a zip without it would not start).
@@ -97,7 +99,7 @@ dll_closure() {
       done
       [ -n "$found" ] && continue
       case "${name,,}" in api-ms-win-*|ext-ms-win-*) continue ;; esac
-      [[ "$SYSTEM_DLLS" == *" ${name,,} "* ]] && continue
+      [ -n "${IS_SYSTEM_DLL[${name,,}]:-}" ] && continue
       echo "windows: $(basename "$f") imports $name, which is neither built here nor part of Windows" >&2
       return 1
     done < <("$HOST-objdump" -p "$f" | sed -n 's/^\s*DLL Name: //p')
