@@ -173,7 +173,7 @@ licence_texts() {
   } >"$dir/README.txt"
 }
 
-# split_symbols STAGE SYMBOLS: moves the debug sections of every program and library in STAGE into
+# split_symbols STAGE SYMBOLS: moves the debug sections and symbols of every program and library in STAGE into
 # SYMBOLS/NAME.debug, each stripped file keeping a link to its symbols (by name and checksum).
 split_symbols() {
   local stage="$1" symbols="$2" f name
@@ -182,7 +182,8 @@ split_symbols() {
     [ -f "$f" ] || continue
     name="$(basename "$f")"
     "$HOST-objcopy" --only-keep-debug "$f" "$symbols/$name.debug"
-    "$HOST-objcopy" --strip-debug "$f"
+    # The symbol table goes too: the .debug file holds it.
+    "$HOST-objcopy" --strip-all "$f"
     f="$(realpath "$f")"
     (cd "$symbols" && "$HOST-objcopy" --add-gnu-debuglink="$name.debug" "$f")
   done
