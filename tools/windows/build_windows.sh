@@ -165,7 +165,7 @@ licence_texts() {
     echo "  SDL2.dll                                 SDL2.txt (zlib licence)"
     echo "  SDL2_mixer.dll                           SDL2_mixer.txt (zlib licence), stb_vorbis.txt (MIT or public domain)"
     echo "  libcrypto-3-x64.dll                      OpenSSL.txt (Apache License 2.0)"
-    echo "  libcurl-4.dll                            curl.txt (curl licence)"
+    echo "  libcurl.dll                              curl.txt (curl licence)"
     echo "  libutf8proc.dll                          utf8proc.txt (MIT licence)"
     echo "  miniupnpc (inside korvel.exe)            miniupnpc.txt (BSD licence)"
     echo "  libstdc++-6.dll, libgcc_s_seh-1.dll      GCC-runtime.txt (GPL 3 with the GCC Runtime Library Exception)"
