@@ -316,7 +316,9 @@ void finish_fatal_report(const std::string& description, bool on_speaking_thread
     if (on_speaking_thread) speak_final_notice("CRASH: see zt_crash.log");
     _diag("EXC: " + trim(description));
   }
+  // The process ends without the C library's own exit, which would flush a redirected stream.
   std::fputs((description + "\n").c_str(), stderr);
+  std::fflush(stderr);
 }
 
 namespace {
