@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,7 +193,8 @@ TEST_F(DiagFolder, AbsorbedFailuresAreLoggedAtPowersOfTwoPerPlace) {
 }
 
 // The probe switched the Sticky Keys shortcut off first thing, and gave it back once, before it ended.
-bool shortcut_switched_off_then_restored(const std::string& out) {
+bool shortcut_switched_off_then_restored(std::string out) {
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());  // Windows' line ends
   const auto restored = out.find("sticky[4]\n");
   return out.rfind("sticky[0]\n", 0) == 0 && restored != std::string::npos &&
          out.find("sticky[", restored + 1) == std::string::npos;
