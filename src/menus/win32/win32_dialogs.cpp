@@ -229,10 +229,13 @@ LRESULT CALLBACK field_proc(HWND field, UINT msg, WPARAM wp, LPARAM lp) {
     SendMessageW(field, EM_SETSEL, 0, -1);
     return 0;
   }
-  if (msg == WM_CHAR && wp == 0x7F) {  // Ctrl+Backspace
+  // Ctrl+Backspace, taken as the key goes down (not every system types a character for it); the DEL
+  // character Windows then types is dropped.
+  if (msg == WM_KEYDOWN && wp == VK_BACK && (GetKeyState(VK_CONTROL) & 0x8000)) {
     delete_previous_word(field);
     return 0;
   }
+  if (msg == WM_CHAR && wp == 0x7F) return 0;
   if (msg == WM_CHAR && !field_takes(field, wp)) return 0;
   if (msg == WM_PASTE && !is_multi_line(field)) {
     paste_plain(field);
