@@ -20,10 +20,11 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
   libclang-rt-14-dev python3 openssl speech-dispatcher g++-mingw-w64-x86-64-posix
   ccache x11-xkb-utils miniupnpc)
 # The Windows build: the cross compiler, what builds the libraries from Debian's source packages, the zip.
+# python3 draws the icon; osslsigncode signs when a certificate is given.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build pkg-config make perl
-  dpkg-dev xz-utils zip unzip ccache)
-# And what runs it: Wine (64-bit) under Xvfb.
-WINE_PACKAGES=(wine wine64 xvfb xdotool)
+  dpkg-dev xz-utils zip unzip ccache python3 osslsigncode)
+# And what runs it: Wine (64-bit) under Xvfb; openssl makes the signing test's certificate.
+WINE_PACKAGES=(wine wine64 xvfb xdotool openssl)
 # The Linux package: dpkg-shlibdeps and dpkg-deb; and what checks it.
 DEB_PACKAGES=(dpkg-dev binutils ccache)
 DEB_TEST_PACKAGES=(lintian desktop-file-utils appstream)

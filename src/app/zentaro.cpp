@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
 #include "audio/catalogue.h"
@@ -33,6 +34,7 @@
 #include "match/session.h"
 #include "net/transport.h"
 #include "platform/media.h"
+#include "platform/os.h"
 #include "platform/user_dirs.h"
 #include "report/diag.h"
 #include "update/kv_update.h"
@@ -166,6 +168,15 @@ int program_entry(std::vector<std::string> args, build::Kind kind) {
   const bool logs = take_logs_switch(args);
   set_diag_folder(per_user_folder(kind, UserFolder::state));
   init_diagnostics(kind != build::Kind::development, logs);
+  // Off while the game runs; back at every exit, also one through std::terminate (the crash filter of
+  // Windows restores it too).
+  os::quiet_sticky_keys_shortcut();
+  std::atexit([] { os::restore_sticky_keys_shortcut(); });
+  static std::terminate_handler previous_terminate = std::set_terminate([] {
+    os::restore_sticky_keys_shortcut();
+    if (previous_terminate) previous_terminate();
+    std::abort();
+  });
   init_asset_root();
   startup_args() = std::move(args);
   return run_guarded([kind] {

@@ -96,6 +96,30 @@ std::string user_folder(UserFolder which) { return get().user_folder(which); }
 bool folder_writable(const std::string& dir) { return get().folder_writable(dir); }
 std::optional<std::tm> local_time() { return get().local_time(); }
 
+namespace {
+// The flags found before the shortcut was switched off; -1 while nothing is switched off. One word, so
+// that the crash path, which may run on any thread, reads it whole.
+std::atomic<long long> g_sticky_before{-1};
+}  // namespace
+
+void quiet_sticky_keys_shortcut() {
+  if (g_sticky_before.load() >= 0) return;
+  Os& sys = get();
+  std::optional<unsigned long> flags = sys.sticky_keys_flags();
+  if (!flags) return;
+  // A player who has Sticky Keys on uses the shortcut to turn them off again: theirs to keep.
+  if ((*flags & kSkfStickyKeysOn) || !(*flags & kSkfHotkeyActive)) return;
+  if (sys.set_sticky_keys_flags(*flags & ~kSkfHotkeyActive)) g_sticky_before.store(static_cast<long long>(*flags));
+}
+
+void restore_sticky_keys_shortcut() {
+  const long long before = g_sticky_before.exchange(-1);
+  if (before < 0) return;
+  get().set_sticky_keys_flags(static_cast<unsigned long>(before));
+}
+
+void forget_sticky_keys_shortcut() { g_sticky_before.store(-1); }
+
 }  // namespace os
 
 }  // namespace korvel

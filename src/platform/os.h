@@ -23,6 +23,10 @@ inline constexpr int kIdOk = 1;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 
+// Sticky Keys' flags (STICKYKEYS.dwFlags) the game looks at.
+inline constexpr unsigned long kSkfStickyKeysOn = 0x1;
+inline constexpr unsigned long kSkfHotkeyActive = 0x4;
+
 // Windows process creation flags the game uses.
 inline constexpr unsigned long kDetachedProcess = 0x8;
 inline constexpr unsigned long kCreateNewProcessGroup = 0x200;
@@ -37,6 +41,9 @@ struct SpawnRequest {
   // so it outlives us and takes no signal meant for our terminal.
   unsigned long creation_flags = 0;
   bool null_output = false;  // standard output and error to the null device
+  // The child may bring its window to the front although it is not ours (AllowSetForegroundWindow for its
+  // process, granted before it runs). Works only while we may do so ourselves; nothing elsewhere.
+  bool allow_foreground = false;
 };
 
 // The operating system's name ("Windows", "Linux" ...), release ("10", "6.1.0-18-amd64"), version
@@ -117,6 +124,11 @@ class Os {
 
   // The local calendar time now; absent when the clock cannot be read.
   virtual std::optional<std::tm> local_time() = 0;
+
+  // Sticky Keys' flags for this session (SPI_GETSTICKYKEYS); absent where there are none or they cannot
+  // be read. Setting them lasts until the session ends at the latest: nothing is written to the profile.
+  virtual std::optional<unsigned long> sticky_keys_flags() = 0;
+  virtual bool set_sticky_keys_flags(unsigned long flags) = 0;
 };
 
 // The system the program runs on: one definition per system (os_posix.cpp, os_win32.cpp). Open to
@@ -143,6 +155,8 @@ class SystemOs : public Os {
   std::string user_folder(UserFolder which) override;
   bool folder_writable(const std::string& dir) override;
   std::optional<std::tm> local_time() override;
+  std::optional<unsigned long> sticky_keys_flags() override;
+  bool set_sticky_keys_flags(unsigned long flags) override;
 };
 
 // The one in use: the one last set, or the real system.
@@ -183,6 +197,16 @@ SystemInfo system_info();
 std::string user_folder(UserFolder which);
 bool folder_writable(const std::string& dir);
 std::optional<std::tm> local_time();
+
+// ---- the Sticky Keys shortcut ----
+// Five quick presses of Shift (a rally, the history keys) would bring up the question whether to turn
+// Sticky Keys on, over the game, where Enter says yes. While the game runs the shortcut is off, unless the
+// player uses Sticky Keys (then their settings stay untouched); it comes back as it was at exit and after
+// a crash. Both run on the Os in use; both are safe to call more than once.
+void quiet_sticky_keys_shortcut();
+void restore_sticky_keys_shortcut();
+// Forgets what was switched off, without restoring it (tests).
+void forget_sticky_keys_shortcut();
 
 // ---- start-up ----
 // These run first thing, before anything could put another Os in place, and always ask the system.

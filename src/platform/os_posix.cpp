@@ -198,6 +198,10 @@ std::optional<std::tm> SystemOs::local_time() {
   return tm;
 }
 
+std::optional<unsigned long> SystemOs::sticky_keys_flags() { return std::nullopt; }
+
+bool SystemOs::set_sticky_keys_flags(unsigned long) { return false; }
+
 }  // namespace os
 
 }  // namespace korvel

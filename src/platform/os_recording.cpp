@@ -28,15 +28,20 @@ int RecordingOs::message_box(const std::string& title, const std::string& text, 
   return answer;
 }
 
-void RecordingOs::allow_set_foreground_any() { ++foreground_calls; }
+void RecordingOs::allow_set_foreground_any() {
+  ++foreground_calls;
+  order.push_back("foreground");
+}
 
 bool RecordingOs::spawn_process(const SpawnRequest& request) {
   spawns.push_back(request);
+  order.push_back("spawn");
   return static_cast<int>(spawns.size()) > spawn_failures;
 }
 
 bool RecordingOs::copy_file_with_times(const std::string& from, const std::string& to) {
   copies.emplace_back(from, to);
+  order.push_back("copy");
   return static_cast<int>(copies.size()) > copy_failures;
 }
 
@@ -56,6 +61,15 @@ void RecordingOs::sleep_ms(int ms) { sleeps.push_back(ms); }
 SystemInfo RecordingOs::system_info() { return system; }
 
 std::optional<std::tm> RecordingOs::local_time() { return time; }
+
+std::optional<unsigned long> RecordingOs::sticky_keys_flags() { return sticky; }
+
+bool RecordingOs::set_sticky_keys_flags(unsigned long flags) {
+  sticky_sets.push_back(flags);
+  if (!sticky_settable) return false;
+  sticky = flags;
+  return true;
+}
 
 }  // namespace os
 

@@ -36,6 +36,8 @@ class RecordingOs : public SystemOs {
   std::string roaming_folder, local_folder;  // what user_folder answers
   std::vector<std::string> read_only;        // folders that cannot be written; others ask the disk
   std::optional<std::tm> time;  // the local time; absent: the clock cannot be read
+  std::optional<unsigned long> sticky;  // Sticky Keys' flags; absent: they cannot be read
+  bool sticky_settable = true;          // whether setting them succeeds
 
   // ---- the record ----
   std::vector<Box> boxes;
@@ -45,7 +47,10 @@ class RecordingOs : public SystemOs {
   std::vector<std::string> removals;
   std::vector<int> sleeps;
   int foreground_calls = 0;  // allow_set_foreground_any
+  // The order of the calls that change something: "foreground", "copy", "spawn".
+  std::vector<std::string> order;
   int raises = 0;            // bring_to_front
+  std::vector<unsigned long> sticky_sets;  // every setting of Sticky Keys' flags
 
   void bring_to_front(void* native_window_handle) override;
   std::string executable_path() override;
@@ -61,6 +66,8 @@ class RecordingOs : public SystemOs {
   std::string user_folder(UserFolder which) override;
   bool folder_writable(const std::string& dir) override;
   std::optional<std::tm> local_time() override;
+  std::optional<unsigned long> sticky_keys_flags() override;
+  bool set_sticky_keys_flags(unsigned long flags) override;
 };
 
 }  // namespace os

@@ -176,7 +176,8 @@ void* spawn_process_handle(const SpawnRequest& request, bool suspended) {
   // by one more.
   std::vector<wchar_t> env_block;
   DWORD flags = static_cast<DWORD>(request.creation_flags);
-  if (suspended) flags |= CREATE_SUSPENDED;
+  // A child allowed the foreground starts suspended, so that the grant is there before its first window.
+  if (suspended || request.allow_foreground) flags |= CREATE_SUSPENDED;
   if (request.environment) {
     std::vector<std::wstring> entries;
     for (const std::string& e : *request.environment) entries.push_back(widen(e));
@@ -244,6 +245,10 @@ void* spawn_process_handle(const SpawnRequest& request, bool suspended) {
                            working_dir.empty() ? nullptr : working_dir.c_str(), &si.StartupInfo, &pi);
   if (attributes) DeleteProcThreadAttributeList(attributes);
   if (!ok) return nullptr;
+  if (request.allow_foreground) {
+    AllowSetForegroundWindow(pi.dwProcessId);
+    if (!suspended) ResumeThread(pi.hThread);
+  }
   CloseHandle(pi.hThread);
   return pi.hProcess;
 }
@@ -402,6 +407,21 @@ std::optional<std::tm> SystemOs::local_time() {
   std::tm tm{};
   if (localtime_s(&tm, &t) != 0) return std::nullopt;
   return tm;
+}
+
+std::optional<unsigned long> SystemOs::sticky_keys_flags() {
+  STICKYKEYS keys{};
+  keys.cbSize = sizeof(keys);
+  if (!SystemParametersInfoW(SPI_GETSTICKYKEYS, sizeof(keys), &keys, 0)) return std::nullopt;
+  return keys.dwFlags;
+}
+
+bool SystemOs::set_sticky_keys_flags(unsigned long flags) {
+  STICKYKEYS keys{};
+  keys.cbSize = sizeof(keys);
+  keys.dwFlags = static_cast<DWORD>(flags);
+  // No SPIF_UPDATEINIFILE: the player's saved settings are never touched, whatever becomes of the game.
+  return SystemParametersInfoW(SPI_SETSTICKYKEYS, sizeof(keys), &keys, 0) != FALSE;
 }
 
 }  // namespace os

@@ -37,6 +37,7 @@ namespace {
 
 constexpr const char* kDiagFile = "zt_diag.log";
 constexpr const char* kCrashFile = "zt_crash.log";
+constexpr const char* kDumpFile = "zt_crash.dmp";
 
 ExitHandler g_exit_handler = nullptr;
 bool g_hooks_installed = false;
@@ -292,17 +293,20 @@ bool diag_enabled_from(const char* env_value, bool packaged, bool logs_switch) {
 
 void init_diagnostics(bool packaged, bool logs_switch) {
   DIAG_ENABLED = diag_enabled_from(std::getenv("KORVEL_ENABLE_LOGS"), packaged, logs_switch);
-  if (!DIAG_ENABLED) return;
   // A folder the kind of build already chose stays; otherwise the packaged game on Windows writes beside
   // korvel.exe, or in the player's local folder when the game's folder cannot be written.
-  if (g_diag_folder.empty()) {
+  if (DIAG_ENABLED && g_diag_folder.empty()) {
     try {
       if (std::string folder = places::log_folder(packaged, ""); !folder.empty()) set_diag_folder(folder);
     } catch (const std::exception& e) {
       diag_absorbed("diag: log folder", e.what());
     }
   }
-  if (g_hooks_installed) return;
+#if defined(_WIN32)
+  // Also with logging off: a crash still gives back what the game changed in the system.
+  install_crash_filter(DIAG_ENABLED);
+#endif
+  if (!DIAG_ENABLED || g_hooks_installed) return;
   g_hooks_installed = true;
   std::atexit(exit_hook);
   std::set_terminate(terminate_hook);
@@ -339,11 +343,7 @@ int run_guarded(const std::function<int()>& entry) {
     description = describe_exception(std::current_exception());
   }
   if (DIAG_ENABLED) {
-    try {
-      if (!g_diag_folder.empty()) make_private_folders(utf8_of_path(g_diag_folder));
-      std::ofstream(path_of_utf8(crash_report_path()), std::ios::binary | std::ios::trunc) << description << "\n";
-    } catch (const std::exception&) {
-    }
+    write_crash_report(description);
     speak_final_notice("CRASH: see zt_crash.log");
     fail_unhandled(description);
   }
@@ -352,6 +352,26 @@ int run_guarded(const std::function<int()>& entry) {
   } catch (const std::exception&) {
   }
   std::exit(EXIT_FAILURE);
+}
+
+std::string crash_dump_path() { return diag_file(kDumpFile); }
+
+void write_crash_report(const std::string& description) {
+  try {
+    if (!g_diag_folder.empty()) make_private_folders(utf8_of_path(g_diag_folder));
+    std::ofstream(path_of_utf8(crash_report_path()), std::ios::binary | std::ios::trunc) << description << "\n";
+  } catch (const std::exception&) {
+  }
+}
+
+void finish_fatal_report(const std::string& description, bool on_speaking_thread) {
+  if (DIAG_ENABLED) {
+    if (on_speaking_thread) speak_final_notice("CRASH: see zt_crash.log");
+    _diag("EXC: " + trim(description));
+  }
+  // The process ends without the C library's own exit, which would flush a redirected stream.
+  std::fputs((description + "\n").c_str(), stderr);
+  std::fflush(stderr);
 }
 
 namespace {

@@ -70,6 +70,22 @@ void init_diagnostics(bool packaged, bool logs_switch = false);
 // The description of a failure: its kind and its message.
 std::string describe_exception(const std::exception_ptr& ep);
 
+// The memory dump written beside the crash report on Windows.
+std::string crash_dump_path();
+// Replaces the crash report with `description` (and a line feed). Never throws.
+void write_crash_report(const std::string& description);
+
+// A fatal failure the crash guard cannot catch (an access violation on Windows), after its report and
+// dump are written: with logging on, the spoken notice (only on the thread that speaks: another thread
+// could collide with it) and the "EXC: " entry; without, the description on the error stream.
+void finish_fatal_report(const std::string& description, bool on_speaking_thread);
+
+#if defined(_WIN32)
+// Installs the filter for failures no handler took (crash_win32.cpp); init_diagnostics does, always, and
+// `logging` decides whether it leaves the report and the dump.
+void install_crash_filter(bool logging);
+#endif
+
 // Runs the program entry. A failure nothing caught becomes the crash report, the spoken notice and,
 // with logging on, the "EXC: " entry; the process then ends with a failure status.
 int run_guarded(const std::function<int()>& entry);

@@ -154,6 +154,15 @@ CURLcode run_transfer(CURL* curl, const Request& request, bool& cancelled) {
 
 }  // namespace
 
+long tls_options(bool windows_tls, bool own_ca_file) {
+  long options = 0;
+  if (windows_tls) {
+    options |= CURLSSLOPT_REVOKE_BEST_EFFORT;
+    if (!own_ca_file) options |= CURLSSLOPT_NATIVE_CA;
+  }
+  return options;
+}
+
 Response perform(const Server& server, const Request& request) {
   Response resp;
   if (server.host.empty()) {
@@ -188,11 +197,14 @@ Response perform(const Server& server, const Request& request) {
   if (!server.ca_file.empty()) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, server.ca_file.c_str());
     curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  } else {
-#if defined(_WIN32)
-    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
   }
+#if defined(_WIN32)
+  constexpr bool kWindowsTls = true;
+#else
+  constexpr bool kWindowsTls = false;
+#endif
+  if (long options = tls_options(kWindowsTls, !server.ca_file.empty()); options != 0)
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, options);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);

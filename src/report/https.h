@@ -54,6 +54,12 @@ struct Response {
   bool stalled = false;    // the server went silent past the idle limit, or a time limit ran out
 };
 
+// The TLS options a request is made with (CURLOPT_SSL_OPTIONS). On Windows (Schannel) the system's own
+// roots are trusted where no CA file is given, and a certificate whose revocation cannot be checked (a
+// network that blocks the revocation lists, as some firms and schools do) is accepted rather than
+// refused; a certificate that is known to be revoked is still refused. `windows_tls`: Schannel is used.
+long tls_options(bool windows_tls, bool own_ca_file);
+
 // Performs one request. Never throws; the body of an answer other than 200 is not read.
 Response perform(const Server& server, const Request& request);
 

@@ -59,6 +59,10 @@ int run_update_handoff(const std::vector<std::string>& args) {
     const std::string own = sys.executable_path();
     if (own.empty()) return 0;
     const std::string target = sys.full_path(*std::next(it));
+    // The old game, still in the foreground, let us take it; the copy below succeeds only once it has
+    // gone, and with it the foreground. The right is passed on now, while we still hold it, so that the new
+    // game's window comes up in front and its titles are read.
+    sys.allow_set_foreground_any();
 
     // The old game may still be ending and hold its file: try for about ten seconds.
     bool copied = false;
@@ -73,6 +77,7 @@ int run_update_handoff(const std::vector<std::string>& args) {
     start.working_dir = parent_folder(target);
     start.environment = sys.environment_with({{"KORVEL_FROM_UPDATER", "1"}, {"KORVEL_DELETE_ON_START", own}});
     start.creation_flags = os::kDetachedProcess | os::kCreateNewProcessGroup;
+    start.allow_foreground = true;
     if (!sys.spawn_process(start)) {
       start.creation_flags = 0;
       sys.spawn_process(start);

@@ -385,6 +385,8 @@ void _spawn_self_updater(const std::string& exe_path, const std::string& new_exe
   r.working_dir = path_text(utf8_path(exe_path).parent_path());
   r.creation_flags = os::kCreateNoWindow | os::kCreateNewProcessGroup | os::kDetachedProcess;
   r.null_output = true;
+  // The hand-off passes the foreground on to the new game (we are gone by the time that starts).
+  r.allow_foreground = true;
   try {
     os::spawn_process(r);
   } catch (const std::exception&) {

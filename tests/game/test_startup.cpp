@@ -22,6 +22,8 @@
 #include "net/net_test_util.h"
 #include "update/kv_update.h"
 #include "app/all_state.h"
+#include "platform/os.h"
+#include "platform/os_recording.h"
 
 using namespace korvel;
 
@@ -111,6 +113,23 @@ TEST_F(StartUp, TheSavedLanguageVolumeAndDeviceAreInForceFromTheFirstWord) {
   EXPECT_EQ(fs::path(sim.music_started.back()).filename(), "Menu.wav");
   EXPECT_EQ(sim.music_vol, 44);
   EXPECT_EQ(CFG.Config_MasterVolume, 35);
+}
+
+TEST_F(StartUp, TheStickyKeysShortcutIsOffWhileTheGameRuns) {
+  os::forget_sticky_keys_shortcut();
+  os::RecordingOs rec;
+  rec.executable = os::executable_path();
+  rec.sticky = os::kSkfHotkeyActive | 0x2;
+  {
+    os::ScopedOs installed{rec};
+    sim.tap_at(3000, SDLK_RETURN);
+    sim.quit_at(8000);
+    EXPECT_EQ(run({}), 0);
+    // Switched off once, at start-up; the exit gives it back (here by hand: the test process goes on).
+    EXPECT_EQ(rec.sticky_sets, std::vector<unsigned long>{0x2});
+    os::restore_sticky_keys_shortcut();
+  }
+  EXPECT_EQ(rec.sticky_sets, (std::vector<unsigned long>{0x2, os::kSkfHotkeyActive | 0x2}));
 }
 
 TEST_F(StartUp, TheTitleMusicPlaysAtItsOwnSavedVolumeScaledByTheMaster) {

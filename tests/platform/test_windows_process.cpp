@@ -122,6 +122,21 @@ TEST(WindowsProcess, AChildStartsFromAndInAFolderWithPolishLetters) {
   CloseHandle(child);
 }
 
+TEST(WindowsProcess, AChildAllowedTheForegroundIsStartedAndRuns) {
+  // Held back until the grant is made, then let go: a child left suspended would never start.
+  os::SpawnRequest r;
+  r.argv = {os::executable_path(), "--gtest_list_tests"};
+  r.null_output = true;
+  r.allow_foreground = true;
+  HANDLE child = static_cast<HANDLE>(os::spawn_process_handle(r, false));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(WaitForSingleObject(child, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  EXPECT_TRUE(GetExitCodeProcess(child, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(child);
+}
+
 TEST(WindowsLibraries, APlantedLibraryInTheCurrentFolderIsNeverLoaded) {
   const fs::path module = dialog_module();
   ASSERT_FALSE(module.empty()) << "korvel_wx.dll is built beside the game and the tests on Windows";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,14 @@ TEST_F(DiagFolder, AbsorbedFailuresAreLoggedAtPowersOfTwoPerPlace) {
   EXPECT_THROW(absorb_failure("test: exit", [] { throw ProgramExit{0}; }), ProgramExit);
 }
 
+// The probe switched the Sticky Keys shortcut off first thing, and gave it back once, before it ended.
+bool shortcut_switched_off_then_restored(std::string out) {
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());  // Windows' line ends
+  const auto restored = out.find("sticky[4]\n");
+  return out.rfind("sticky[0]\n", 0) == 0 && restored != std::string::npos &&
+         out.find("sticky[", restored + 1) == std::string::npos;
+}
+
 int run_probe(const std::string& args, std::string& out) {
   std::string cmd = std::string(KORVEL_CRASH_PROBE) + " " + args + " > probe.out 2> probe.err";
   int status = std::system(cmd.c_str());
@@ -269,6 +278,8 @@ TEST_F(DiagFolder, CrashWithLoggingLeavesReportNoticeAndEntriesInOrder) {
   ASSERT_NE(atexit_line, std::string::npos) << log;
   EXPECT_LT(exc, atexit_line);
   EXPECT_NE(slurp("probe.err").find("ball left the table"), std::string::npos);
+  // The Sticky Keys shortcut, switched off for the run, came back as the process ended.
+  EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << out;
 }
 
 // The Linux package with --logs: the crash report and the log go to the player's state folder, never
@@ -297,8 +308,51 @@ TEST_F(DiagFolder, PackagedCrashWithoutLoggingGoesToTheErrorStreamOnly) {
   EXPECT_NE(status, 0);
   EXPECT_FALSE(fs::exists("zt_crash.log"));
   EXPECT_FALSE(fs::exists("zt_diag.log"));
-  EXPECT_EQ(out, "") << "nothing spoken";
+  EXPECT_EQ(out.find("title["), std::string::npos) << "nothing spoken: " << out;
   EXPECT_NE(slurp("probe.err").find("std::runtime_error: ball left the table"), std::string::npos);
+  EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << "the shortcut came back: " << out;
 }
+
+#ifdef _WIN32
+// A failure no handler can catch (here a write to an address that is not there) reaches the process's
+// unhandled-exception filter: the report, a memory dump beside it, the notice, the "EXC: " entry, and the
+// Sticky Keys shortcut back as it was.
+TEST_F(DiagFolder, AnAccessViolationLeavesReportDumpNoticeAndEntry) {
+  std::string out;
+  ::setenv("KORVEL_ENABLE_LOGS", "yes", 1);
+  int status = run_probe("fault", out);
+  ::setenv("KORVEL_ENABLE_LOGS", "0", 1);
+  EXPECT_NE(status, 0);
+  const std::string report = slurp("zt_crash.log");
+  EXPECT_TRUE(std::regex_match(report, std::regex("EXCEPTION_ACCESS_VIOLATION \\(0xC0000005\\) writing address 0x10 "
+                                                  "at crash_probe\\.exe\\+0x[0-9a-f]+\n")))
+      << report;
+  // The notice came after the report was there.
+  EXPECT_NE(out.find("title[CRASH: see zt_crash.log ] crash_report_exists=1"), std::string::npos) << out;
+  const std::string dump = slurp("zt_crash.dmp");
+  ASSERT_GT(dump.size(), 1000u);
+  EXPECT_EQ(dump.substr(0, 4), "MDMP") << "a minidump";
+  const std::vector<std::string> entries = log_entries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back(), report.substr(0, report.size() - 1).insert(0, "EXC: "));
+  EXPECT_NE(slurp("probe.err").find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
+  EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << out;
+}
+
+TEST_F(DiagFolder, APackagedAccessViolationWithoutLoggingLeavesNoFileButRestoresTheShortcut) {
+  std::string out;
+  ::unsetenv("KORVEL_ENABLE_LOGS");
+  int status = run_probe("packaged fault", out);
+  ::setenv("KORVEL_ENABLE_LOGS", "0", 1);
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(fs::exists("zt_crash.log"));
+  EXPECT_FALSE(fs::exists("zt_crash.dmp"));
+  EXPECT_FALSE(fs::exists("zt_diag.log"));
+  EXPECT_EQ(out.find("title["), std::string::npos) << "nothing spoken: " << out;
+  EXPECT_NE(slurp("probe.err").find("EXCEPTION_ACCESS_VIOLATION (0xC0000005) writing address 0x10"),
+            std::string::npos);
+  EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << out;
+}
+#endif
 
 }  // namespace

@@ -81,6 +81,24 @@ TEST_F(HandoffSeam, CopiesItselfOverTheTargetAndStartsItDetachedWithTheTwoVariab
   EXPECT_EQ(env["KORVEL_TEST_INHERITED"], "kept");
 }
 
+TEST_F(HandoffSeam, TheForegroundIsPassedOnBeforeTheOldGameCanBeGoneAndGivenToTheNewGame) {
+  copy_failures = 1;  // the old game still holds its file at the first try
+  EXPECT_EQ(run_update_handoff({"--apply-update", "/games/Korvel/korvel.exe"}), 0);
+  // Passed on at once, while the old game (which let us take the foreground) still runs: before the first
+  // try to copy, which only succeeds once it has gone.
+  EXPECT_EQ(rec.order, (std::vector<std::string>{"foreground", "copy", "copy", "spawn"}));
+  ASSERT_EQ(spawns.size(), 1u);
+  EXPECT_TRUE(spawns[0].allow_foreground);
+
+  // The retry without flags is allowed the foreground as well.
+  rec.order.clear();
+  spawns.clear();
+  spawn_failures = 1;
+  EXPECT_EQ(run_update_handoff({"--apply-update", "/games/Korvel/korvel.exe"}), 0);
+  ASSERT_EQ(spawns.size(), 2u);
+  EXPECT_TRUE(spawns[1].allow_foreground);
+}
+
 TEST_F(HandoffSeam, ATargetLockedForFortyTriesIsLeftAndNothingStarts) {
   copy_failures = 1000;
   EXPECT_EQ(run_update_handoff({"x", "--apply-update", "/games/Korvel/korvel.exe", "y"}), 0);

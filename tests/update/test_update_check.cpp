@@ -362,7 +362,9 @@ TEST_F(UpdateCheck, YesDownloadsASignedBuildAndHandsOff) {
   EXPECT_EQ(spawns[0].creation_flags, 0x08000208u);
   EXPECT_TRUE(spawns[0].null_output);
   EXPECT_FALSE(spawns[0].environment.has_value());
+  EXPECT_TRUE(spawns[0].allow_foreground);
   EXPECT_EQ(foreground_calls, 1);
+  EXPECT_EQ(rec.order, (std::vector<std::string>{"foreground", "spawn"}));
   EXPECT_EQ(sleeps, std::vector<int>{500});
 
   // Found and done once each on a channel, the download music looped on the stream at full volume and

@@ -6,8 +6,13 @@
 #   tools/windows/build_windows.sh bench   korvel_bench.exe, run by Wine: the frame period of a match
 #
 # The libraries come from tools/windows/build_deps.sh (built once, then cached). The zip holds korvel.exe
-# at the top with every DLL it needs beside it (the mingw-w64 runtime included) and the game data in
-# _internal/, the packaged layout.
+# at the top with every DLL it needs beside it (the mingw-w64 runtime included), readme.txt, the licence
+# of every library shipped in licenses/, and the game data in _internal/, the packaged layout. Programs and
+# libraries are shipped without their debug sections; those go to dist/korvel-windows-symbols.zip, so
+# that a crash's memory dump can still be read.
+#
+# With KORVEL_SIGN_PKCS12 (and KORVEL_SIGN_PASSWORD) given, korvel.exe and every DLL are signed
+# (tools/windows/sign.sh).
 #
 # A packaged build needs configuration secrets of its own. Whoever ships a release passes them in
 # KORVEL_CONFIG_SECRET_V2 and KORVEL_CONFIG_SECRET_V1 (and the other build settings as KORVEL_CMAKE_ARGS);
@@ -62,25 +67,125 @@ secrets_file() {
   echo "$f"
 }
 
-# dll_closure FILE...: every DLL the files need that this build supplies (the system's own are left out).
+# Windows' own libraries, which every Windows has and no game ships (lower case; api-ms-win-* too).
+SYSTEM_DLLS="advapi32.dll bcrypt.dll cfgmgr32.dll comctl32.dll comdlg32.dll crypt32.dll d3d11.dll d3d9.dll
+  dbghelp.dll dinput8.dll dnsapi.dll dwmapi.dll dxgi.dll gdi32.dll hid.dll imm32.dll iphlpapi.dll kernel32.dll
+  msvcrt.dll mswsock.dll ncrypt.dll normaliz.dll ntdll.dll ole32.dll oleaut32.dll opengl32.dll rpcrt4.dll
+  secur32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll version.dll winmm.dll
+  wldap32.dll ws2_32.dll xinput1_4.dll"
+declare -A IS_SYSTEM_DLL=()
+for d in $SYSTEM_DLLS; do IS_SYSTEM_DLL[$d]=1; done
+
+# dll_closure FILE...: every DLL the files need that this build supplies. The system's own are left out;
+# any other that is not found stops the build with its name (a zip without it would not start).
 dll_closure() {
   local search=("$DEPS/bin" "$(dirname "$("$HOST-g++-posix" -print-libgcc-file-name)")" "/usr/$HOST/lib")
   local -A seen=()
-  local queue=("$@") f name d
+  local queue=("$@") f name d found
   while [ ${#queue[@]} -gt 0 ]; do
     f="${queue[0]}"
     queue=("${queue[@]:1}")
     while read -r name; do
       [ -n "$name" ] && [ -z "${seen[${name,,}]:-}" ] || continue
       seen[${name,,}]=1
+      found=""
       for d in "${search[@]}"; do
         if [ -f "$d/$name" ]; then
           echo "$d/$name"
           queue+=("$d/$name")
+          found=1
           break
         fi
       done
+      [ -n "$found" ] && continue
+      case "${name,,}" in api-ms-win-*|ext-ms-win-*) continue ;; esac
+      [ -n "${IS_SYSTEM_DLL[${name,,}]:-}" ] && continue
+      echo "windows: $(basename "$f") imports $name, which is neither built here nor part of Windows" >&2
+      return 1
     done < <("$HOST-objdump" -p "$f" | sed -n 's/^\s*DLL Name: //p')
+  done
+}
+
+# collect_dlls DIR FILE...: copies every DLL the files need into DIR; stops when one is missing.
+collect_dlls() {
+  local dir="$1" list f
+  shift
+  list="$(for f in "$@"; do [ ! -f "$f" ] || dll_closure "$f" || exit 1; done)" || exit 1
+  [ -z "$list" ] && return 0
+  sort -u <<<"$list" | while read -r dll; do cp "$dll" "$dir/"; done
+}
+
+# licence_texts DIR: the licence of every library the zip ships, from the Debian source packages the
+# libraries were built from and from the documentation of the installed mingw-w64 runtime.
+licence_texts() {
+  local dir="$1" apt="$CACHE/apt/sources" tarball
+  mkdir -p "$dir"
+  # from_source PACKAGE PATH_IN_TARBALL OUTPUT: one file of the package's upstream source.
+  from_source() {
+    tarball="$(ls "$apt/$1"/*/*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | sort -V | tail -n 1)"
+    [ -n "$tarball" ] || { echo "windows: no source package of $1 in $apt" >&2; exit 1; }
+    tar -xOf "$tarball" --wildcards "*/$2" >"$dir/$3" 2>/dev/null && [ -s "$dir/$3" ] ||
+      { echo "windows: no $2 in $tarball" >&2; exit 1; }
+  }
+  from_source libsdl2 LICENSE.txt SDL2.txt
+  from_source libsdl2-mixer LICENSE.txt SDL2_mixer.txt
+  # SDL2_mixer reads Ogg Vorbis with stb_vorbis, built into it; its licence ends the header.
+  from_source libsdl2-mixer src/codecs/stb_vorbis/stb_vorbis.h stb_vorbis.h.tmp
+  sed -n '/This software is available under 2 licenses/,$p' "$dir/stb_vorbis.h.tmp" | sed 's/^\*\/$//' \
+    >"$dir/stb_vorbis.txt"
+  rm -f "$dir/stb_vorbis.h.tmp"
+  [ -s "$dir/stb_vorbis.txt" ] || { echo "windows: stb_vorbis's licence was not found" >&2; exit 1; }
+  from_source openssl LICENSE.txt OpenSSL.txt
+  from_source curl COPYING curl.txt
+  from_source utf8proc LICENSE.md utf8proc.txt
+  from_source miniupnpc LICENSE miniupnpc.txt
+  local gcc_doc=/usr/share/doc/gcc-mingw-w64-base/copyright winpthreads_doc=/usr/share/doc/mingw-w64-common/copyright
+  [ -f "$gcc_doc" ] && [ -f "$winpthreads_doc" ] && [ -f /usr/share/common-licenses/GPL-3 ] ||
+    { echo "windows: the mingw-w64 runtime's licence texts are missing ($gcc_doc, $winpthreads_doc)" >&2; exit 1; }
+  {
+    echo "The GCC runtime libraries shipped with Korvel (libstdc++-6.dll, libgcc_s_seh-1.dll) are covered by"
+    echo "the GNU General Public License, version 3, with the GCC Runtime Library Exception, version 3.1."
+    echo "Both texts follow: Debian's copyright file of the compiler (which includes the exception), then the GPL."
+    echo
+    cat "$gcc_doc"
+    echo
+    echo "----------------------------------------------------------------------------------------------------"
+    echo
+    cat /usr/share/common-licenses/GPL-3
+  } >"$dir/GCC-runtime.txt"
+  {
+    echo "libwinpthread-1.dll is winpthreads, part of mingw-w64. Its licence is in the section"
+    echo "'Files: mingw-w64-libraries/winpthreads/*' of Debian's copyright file of mingw-w64, which follows."
+    echo
+    cat "$winpthreads_doc"
+  } >"$dir/winpthreads.txt"
+  {
+    echo "Licences of the libraries shipped with Korvel:"
+    echo
+    echo "  SDL2.dll                                 SDL2.txt (zlib licence)"
+    echo "  SDL2_mixer.dll                           SDL2_mixer.txt (zlib licence), stb_vorbis.txt (MIT or public domain)"
+    echo "  libcrypto-3-x64.dll                      OpenSSL.txt (Apache License 2.0)"
+    echo "  libcurl.dll                              curl.txt (curl licence)"
+    echo "  libutf8proc.dll                          utf8proc.txt (MIT licence)"
+    echo "  miniupnpc (inside korvel.exe)            miniupnpc.txt (BSD licence)"
+    echo "  libstdc++-6.dll, libgcc_s_seh-1.dll      GCC-runtime.txt (GPL 3 with the GCC Runtime Library Exception)"
+    echo "  libwinpthread-1.dll                      winpthreads.txt (MIT and ZPL licences)"
+  } >"$dir/README.txt"
+}
+
+# split_symbols STAGE SYMBOLS: moves the debug sections and symbols of every program and library in STAGE into
+# SYMBOLS/NAME.debug, each stripped file keeping a link to its symbols (by name and checksum).
+split_symbols() {
+  local stage="$1" symbols="$2" f name
+  mkdir -p "$symbols"
+  for f in "$stage"/*.exe "$stage"/*.dll; do
+    [ -f "$f" ] || continue
+    name="$(basename "$f")"
+    "$HOST-objcopy" --only-keep-debug "$f" "$symbols/$name.debug"
+    # The symbol table goes too: the .debug file holds it.
+    "$HOST-objcopy" --strip-all "$f"
+    f="$(realpath "$f")"
+    (cd "$symbols" && "$HOST-objcopy" --add-gnu-debuglink="$name.debug" "$f")
   done
 }
 
@@ -88,37 +193,53 @@ case "$what" in
   zip)
     dir=build-windows
     secrets="$(secrets_file)"
+    # With debug information, which goes to the symbols zip (a crash's memory dump is read with it).
     # shellcheck disable=SC2086
-    configure "$dir" -C "$secrets" -DKORVEL_PACKAGED=ON -DKORVEL_BUILD_TESTS=OFF ${KORVEL_CMAKE_ARGS:-}
+    configure "$dir" -C "$secrets" -DKORVEL_PACKAGED=ON -DKORVEL_BUILD_TESTS=OFF -DCMAKE_C_FLAGS=-g \
+      -DCMAKE_CXX_FLAGS=-g ${KORVEL_CMAKE_ARGS:-}
     cmake --build "$dir" -j "$(nproc)" --target korvel
     stage="$dir/stage"
-    rm -rf "$stage"
+    rm -rf "$stage" "$dir/symbols"
     cmake --install "$dir" --prefix "$stage" >/dev/null
     [ -f "$stage/korvel.exe" ] || { echo "windows: no korvel.exe was installed" >&2; exit 1; }
     [ -f "$stage/_internal/lang/en.lng" ] || { echo "windows: no game data in _internal/" >&2; exit 1; }
-    for f in "$stage"/*.exe "$stage"/*.dll; do
-      [ -f "$f" ] && dll_closure "$f"
-    done | sort -u | while read -r dll; do cp "$dll" "$stage/"; done
+    # Without its manifest Windows would run the game in its oldest compatibility mode.
+    "$HOST-windres" -i "$stage/korvel.exe" -O rc 2>/dev/null | grep -q 'PerMonitorV2' ||
+      { echo "windows: korvel.exe carries no manifest" >&2; exit 1; }
+    collect_dlls "$stage" "$stage"/*.exe "$stage"/*.dll
+    # The readme in Windows' line ends, for every editor a player may open it with.
+    sed 's/\r*$/\r/' resources/windows/readme.txt >"$stage/readme.txt"
+    licence_texts "$stage/licenses"
+    before_kib="$(du -sk --exclude=_internal "$stage" | cut -f1)"
+    split_symbols "$stage" "$dir/symbols"
+    after_kib="$(du -sk --exclude=_internal "$stage" | cut -f1)"
+    if [ -n "${KORVEL_SIGN_PKCS12:-}" ]; then
+      bash tools/windows/sign.sh "$stage"/*.exe "$stage"/*.dll
+      echo "windows: korvel.exe and every DLL signed with $KORVEL_SIGN_PKCS12"
+    fi
     mkdir -p dist
-    rm -f dist/korvel-windows.zip.new
+    rm -f dist/korvel-windows.zip.new dist/korvel-windows-symbols.zip.new
     (cd "$stage" && zip -q -r -X "$SRC/dist/korvel-windows.zip.new" .)
+    (cd "$dir/symbols" && zip -q -r -X "$SRC/dist/korvel-windows-symbols.zip.new" .)
     mv dist/korvel-windows.zip.new dist/korvel-windows.zip
-    echo "windows: dist/korvel-windows.zip ($(du -k dist/korvel-windows.zip | cut -f1) KiB):"
+    mv dist/korvel-windows-symbols.zip.new dist/korvel-windows-symbols.zip
+    echo "windows: programs and libraries $before_kib KiB with their debug sections, $after_kib KiB without"
+    echo "windows: dist/korvel-windows.zip ($(du -k dist/korvel-windows.zip | cut -f1) KiB),"\
+      "dist/korvel-windows-symbols.zip ($(du -k dist/korvel-windows-symbols.zip | cut -f1) KiB):"
     (cd "$stage" && ls -1 ./*.exe ./*.dll | sed 's|^\./|  |')
     ;;
   tests)
     dir=build-windows-test
     configure "$dir" -DKORVEL_BUILD_TESTS=ON
     cmake --build "$dir" -j "$(nproc)" --target korvel_tests korvel crash_probe handoff_probe dialog_probe
-    for f in "$dir"/*.exe "$dir"/tests/*.exe; do
-      [ -f "$f" ] && dll_closure "$f"
-    done | sort -u | while read -r dll; do cp "$dll" "$dir/"; cp "$dll" "$dir/tests/"; done
+    collect_dlls "$dir" "$dir"/*.exe "$dir"/tests/*.exe
+    collect_dlls "$dir/tests" "$dir"/*.exe "$dir"/tests/*.exe
     ;;
   bench)
     dir=build-windows-bench
     configure "$dir" -DKORVEL_BUILD_TESTS=OFF
     cmake --build "$dir" -j "$(nproc)" --target korvel_bench
-    dll_closure "$dir/bench/korvel_bench.exe" | sort -u | while read -r dll; do cp "$dll" "$dir/bench/"; done
+    collect_dlls "$dir/bench" "$dir/bench/korvel_bench.exe"
     prefix="$(mktemp -d /tmp/korvel-wine.XXXXXX)"
     trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
     (cd "$dir" && env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "menus/wx/korvel_wx_abi.h"
+#include "menus/wx/text_rules.h"
 
 namespace {
 
@@ -98,10 +99,27 @@ struct DialogState {
   }
 };
 
-HFONT font_of_points(HWND hwnd, int points) {
+// The scaling of the monitor the window is on. The game declares itself aware of each monitor's scaling
+// (its manifest), so the type is sized here for the monitor and stays sharp; GetDpiForWindow is looked up,
+// as Windows before 10 (version 1607) lacks it, and the screen's own figure serves there.
+int window_dpi(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window = [] {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<GetDpiForWindowFn>(
+                        reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+                  : nullptr;
+  }();
+  if (get_dpi_for_window && hwnd)
+    if (UINT dpi = get_dpi_for_window(hwnd)) return static_cast<int>(dpi);
   HDC dc = GetDC(hwnd);
   int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
   if (dc) ReleaseDC(hwnd, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+HFONT font_of_points(HWND hwnd, int points) {
+  const int dpi = window_dpi(hwnd);
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
   LOGFONTW lf{};
@@ -152,13 +170,75 @@ void lay_out(HWND dlg, const DialogState& st, int width, int height) {
   MoveWindow(GetDlgItem(dlg, IDCANCEL), left + button_w + gap, buttons_y, button_w, button_h, TRUE);
 }
 
-// The edit control's own handling, and Ctrl+A on top of it: an edit control without the newer common
-// controls does not select all by itself.
+// The edit control's own handling, and on top of it: Ctrl+A (an edit control without the newer common
+// controls does not select all by itself), Ctrl+Backspace (which it would type as a DEL character), and no
+// control character in a single-line field, typed or pasted (an address holding one fails to connect
+// with no reason the player could hear).
 WNDPROC g_edit_proc = nullptr;
+
+std::wstring field_text(HWND field) {
+  int len = GetWindowTextLengthW(field);
+  std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
+  int got = GetWindowTextW(field, text.data(), len + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+bool is_multi_line(HWND field) { return (GetWindowLongPtrW(field, GWL_STYLE) & ES_MULTILINE) != 0; }
+
+// Deletes the selection, or else the word before the caret, as one step the player can undo.
+void delete_previous_word(HWND field) {
+  DWORD start = 0, end = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (start == end) {
+    start = static_cast<DWORD>(korvel::text_rules::previous_word_start(field_text(field), end));
+    if (start == end) return;
+    SendMessageW(field, EM_SETSEL, start, end);
+  }
+  SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+}
+
+// The characters a field lets through the edit control's own handling: the ones it edits with (Backspace,
+// copy, paste, cut, undo; Enter and Ctrl+Enter in the report) and every printable one.
+bool field_takes(HWND field, WPARAM ch) {
+  if (!korvel::text_rules::is_control(static_cast<wchar_t>(ch))) return true;
+  switch (ch) {
+    case 0x08: case 0x03: case 0x16: case 0x18: case 0x1A: return true;
+    case 0x0D: case 0x0A: return is_multi_line(field);
+    default: return false;
+  }
+}
+
+// Pastes the clipboard's text without its control characters (a copied address brings its line end).
+void paste_plain(HWND field) {
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(field)) return;
+  std::wstring text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = p;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  text = korvel::text_rules::without_controls(text);
+  SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
 
 LRESULT CALLBACK field_proc(HWND field, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CHAR && wp == 1) {  // Ctrl+A
     SendMessageW(field, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  // Ctrl+Backspace, taken as the key goes down (not every system types a character for it); the DEL
+  // character Windows then types is dropped.
+  if (msg == WM_KEYDOWN && wp == VK_BACK && (GetKeyState(VK_CONTROL) & 0x8000)) {
+    delete_previous_word(field);
+    return 0;
+  }
+  if (msg == WM_CHAR && wp == 0x7F) return 0;
+  if (msg == WM_CHAR && !field_takes(field, wp)) return 0;
+  if (msg == WM_PASTE && !is_multi_line(field)) {
+    paste_plain(field);
     return 0;
   }
   // An input method's composition goes through the system's own handling, which types the finished text
@@ -215,6 +295,28 @@ INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       if (st) lay_out(dlg, *st, LOWORD(lp), HIWORD(lp));
       return TRUE;
+    case 0x02E0: {  // WM_DPICHANGED: moved to a monitor of another scaling, or the scaling changed
+      if (!st) return FALSE;
+      const bool multi = st->request->multi_line;
+      HFONT label = font_of_points(dlg, multi ? 20 : 22), field = font_of_points(dlg, multi ? 18 : 22);
+      if (!label || !field) {
+        if (label) DeleteObject(label);
+        if (field) DeleteObject(field);
+        return FALSE;
+      }
+      SendDlgItemMessageW(dlg, kLabelId, WM_SETFONT, reinterpret_cast<WPARAM>(label), TRUE);
+      for (int id : {kFieldId, IDOK, IDCANCEL})
+        SendDlgItemMessageW(dlg, id, WM_SETFONT, reinterpret_cast<WPARAM>(field), TRUE);
+      if (st->label_font) DeleteObject(st->label_font);
+      if (st->field_font) DeleteObject(st->field_font);
+      st->label_font = label;
+      st->field_font = field;
+      // The place and size the system suggests for the new scaling; the controls follow in WM_SIZE.
+      const RECT* r = reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(dlg, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return TRUE;
+    }
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT: {
@@ -228,10 +330,9 @@ INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       switch (LOWORD(wp)) {
         case IDOK: {
           HWND field = GetDlgItem(dlg, kFieldId);
-          int len = field ? GetWindowTextLengthW(field) : 0;
-          std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
-          int got = field ? GetWindowTextW(field, text.data(), len + 1) : 0;
-          text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+          std::wstring text = field ? field_text(field) : std::wstring();
+          // Whatever found another way in (an input method, the default given) stays out of a single line.
+          if (!st->request->multi_line) text = korvel::text_rules::without_controls(text);
           st->request->text = std::move(text);
           st->request->answered = true;
           EndDialog(dlg, IDOK);

@@ -29,6 +29,7 @@
 #endif
 
 #include "menus/wx/korvel_wx_abi.h"
+#include "menus/wx/text_rules.h"
 
 namespace {
 
@@ -164,13 +165,20 @@ char* copy_out(const wxString& s) {
 
 wxString from_utf8(const char* s) { return wxString::FromUTF8(s ? s : ""); }
 
-// Shows a text dialog until it is answered; the text typed goes to `out` when it is confirmed.
-int ask(wxDialog& dlg, wxTextCtrl* field, char** out) {
+// Shows a text dialog until it is answered; the text typed goes to `out` when it is confirmed. A
+// single-line answer (an address, a port) keeps no control character: a pasted line brings its line end
+// or a tab along, and an address holding one fails to connect with no reason the player could hear.
+int ask(wxDialog& dlg, wxTextCtrl* field, char** out, bool single_line) {
   focus_when_shown(dlg, field);
   field->SetFocus();
   process_pending();
   if (dlg.ShowModal() != wxID_OK) return KORVEL_WX_CANCELLED;
-  *out = copy_out(field->GetValue());
+  wxString value = field->GetValue();
+  if (single_line) {
+    std::wstring text = korvel::text_rules::without_controls(value.ToStdWstring());
+    value = wxString(text);
+  }
+  *out = copy_out(value);
   return *out ? KORVEL_WX_OK : KORVEL_WX_FAILED;
 }
 
@@ -211,7 +219,7 @@ int single_line(const char* title, const char* prompt, const char* def, unsigned
     ok->SetDefault();
 
     if (!dlg.ShowFullScreen(true)) dlg.Maximize(true);
-    result = ask(dlg, field, out);
+    result = ask(dlg, field, out, true);
   }
   process_pending();
   focus_game_window(game_window);
@@ -256,7 +264,7 @@ int multi_line(const char* title, const char* prompt, const char* def, const cha
     dlg.SetSizer(whole);
     dlg.SetSize(wxSize(900, 600));
 
-    result = ask(dlg, field, out);
+    result = ask(dlg, field, out, false);
   }
   process_pending();
   focus_game_window(game_window);

@@ -2,8 +2,8 @@
 # The Windows dialog module (korvel_wx.dll, on the system's own dialog boxes) under Wine in Xvfb: the game's
 # text requests (dialog_probe.exe runs the game's own request code in a real game window) open its dialog,
 # the keys typed reach its field, Enter confirms and Escape cancels; in the report dialog Enter starts a
-# new line and Tab moves on to "Send report"; a text with Polish letters comes back whole; the message box
-# is answered with Enter.
+# new line and Tab moves on to "Send report"; a text with Polish letters comes back whole; Ctrl+Backspace
+# deletes a word and control characters stay out of a line; the message box is answered with Enter.
 # Usage: test_wine_dialogs.sh LINUX_BUILD_DIR SOURCE_DIR ZIP
 . "$(dirname "$0")/lib.sh" "$1" "$2" "$3"
 BUILD="$2/build-windows-test"
@@ -58,6 +58,19 @@ run_probe empty line "Host" "Enter host address" "127.0.0.1"
 xdotool key ctrl+a BackSpace Return
 wait_line "^NATIVE:" "$WORK/empty.out"
 result empty | grep -qx "RESULT:" || fail "an emptied field gave: $(result empty)"
+wait_exit 30 || fail "the probe failed"
+
+# Ctrl+Backspace deletes the word before the caret (the edit control alone would type a DEL character),
+# and control characters typed into the address field are refused.
+run_probe word line "Host" "Enter host address" "127.0.0.1"
+xdotool type --delay 60 "10.1.2.3 foo"
+xdotool key ctrl+BackSpace
+xdotool type --delay 60 "b"
+xdotool key ctrl+b ctrl+e ctrl+r
+xdotool type --delay 60 "ar"
+xdotool key Return
+wait_line "^NATIVE:" "$WORK/word.out"
+result word | grep -qx "RESULT:10.1.2.3 bar" || fail "Ctrl+Backspace and control keys gave: $(result word | od -c | head -5)"
 wait_exit 30 || fail "the probe failed"
 
 # Polish letters go into the dialog and come back unchanged (the default, confirmed as it is).
