@@ -16,6 +16,7 @@
 #include "files/config_saver.h"
 #include "files/files_fixture.h"
 #include "files/settings.h"
+#include "platform/os.h"
 #include "report/diag.h"
 #include "korvel_build.h"
 #include "app/zentaro.h"
@@ -196,10 +197,16 @@ TEST_F(StartUp, TheLogsSwitchTurnsTheLogOnInTheFolderOfTheBuildKind) {
     std::vector<std::string> args;
     fs::path log;  // empty: no log anywhere
   };
+#if defined(_WIN32)
+  // The portable game on Windows logs beside its executable (platform/places.h).
+  const fs::path portable_log = fs::path(os::executable_path()).parent_path() / "zt_diag.log";
+#else
+  const fs::path portable_log = work / "zt_diag.log";
+#endif
   const Case cases[] = {
       {build::Kind::linux_package, {}, {}},
       {build::Kind::linux_package, {"--logs"}, state / "korvel/zt_diag.log"},
-      {build::Kind::portable, {"--logs", "en"}, work / "zt_diag.log"},
+      {build::Kind::portable, {"--logs", "en"}, portable_log},
       {build::Kind::development, {"en", "--logs"}, work / "zt_diag.log"},  // over KORVEL_ENABLE_LOGS=0
   };
   for (const Case& c : cases) {
@@ -212,8 +219,8 @@ TEST_F(StartUp, TheLogsSwitchTurnsTheLogOnInTheFolderOfTheBuildKind) {
     close_diag_log();
     DIAG_ENABLED = false;
     std::vector<fs::path> logs;
-    for (const fs::path& f : {work / "zt_diag.log", state / "korvel/zt_diag.log"})
-      if (fs::exists(f)) logs.push_back(f);
+    for (const fs::path& f : {work / "zt_diag.log", state / "korvel/zt_diag.log", portable_log})
+      if (fs::exists(f) && std::find(logs.begin(), logs.end(), f) == logs.end()) logs.push_back(f);
     if (c.log.empty()) {
       EXPECT_EQ(logs, std::vector<fs::path>{});
     } else {
