@@ -30,6 +30,9 @@ fi
 readonly_cleanup() {
   [ -n "$MOUNTED" ] && umount "$GAME_DIR" 2>/dev/null
   chmod -R u+w "$GAME_DIR" 2>/dev/null
+  # The Wine prefix serves the tests after this one: the player's folders must not carry Polish into them.
+  [ -n "${APPDATA_DIR:-}" ] && rm -rf "$APPDATA_DIR/Korvel"
+  [ -n "${LOCAL_DIR:-}" ] && rm -rf "$LOCAL_DIR/Korvel"
   wine_cleanup
 }
 trap readonly_cleanup EXIT
