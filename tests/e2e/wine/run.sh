@@ -41,6 +41,8 @@ wineserver -w 2>/dev/null || true
 wineserver -p
 for t in tests/e2e/wine/test_*.sh; do
   name="$(basename "$t" .sh)"
+  # Each test starts as a new player: nothing a test before it left in the player's folders.
+  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Korvel "$WINEPREFIX"/drive_c/users/*/AppData/Local/Korvel
   t0=$(date +%s)
   if bash "$t" "$LINUX_BUILD" "$SRC" "$SRC/dist/korvel-windows.zip" >"build-windows-test/wine-$name.log" 2>&1; then
     passed=$((passed + 1))
