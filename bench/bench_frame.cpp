@@ -105,9 +105,9 @@ void frame_handlers_end() {
 
 // The score as it stands before the match's end is decided (which puts it back to 0 : 0).
 void server_step() {
-  if (M.GameActive) {
-    g_run->me = M.Me.score;
-    g_run->op = M.Oponent.score;
+  if (g_match.GameActive) {
+    g_run->me = g_match.Me.score;
+    g_run->op = g_match.Oponent.score;
   }
   HandleServer();
 }
@@ -141,29 +141,29 @@ void scripted_player() {
   HandleSpecials();
   MatchRun& p = *g_run;
   volume_key_script(p);
-  const int points = M.Me.score + M.Oponent.score;
-  if (points != p.last_points || M.GameActive != p.last_active) p.frames.back().held = true;
+  const int points = g_match.Me.score + g_match.Oponent.score;
+  if (points != p.last_points || g_match.GameActive != p.last_active) p.frames.back().held = true;
   p.last_points = points;
-  p.last_active = M.GameActive;
+  p.last_active = g_match.GameActive;
 
-  if (!p.finished && M.GameActive == 0) p.finished = true;
+  if (!p.finished && g_match.GameActive == 0) p.finished = true;
 
   if (p.finished) {
     if (!p.left) tap(SDLK_ESCAPE);
     p.left = true;
     return;
   }
-  const Ball& b = M.ball;
+  const Ball& b = g_match.ball;
   if (b.going == 1 && p.last_going != 1) {
     p.will_miss = std::bernoulli_distribution(p.miss_chance)(p.rng);
     p.aim = std::uniform_real_distribution<double>(-2.5, 2.5)(p.rng);
   }
   if (p.last_going == 1 && b.going == 2) ++p.returns;
   p.last_going = b.going;
-  if (b.going == 0 && M.ServeActive == 1) {
+  if (b.going == 0 && g_match.ServeActive == 1) {
     tap(SDLK_UP);
   } else if (b.going == 1) {
-    const double dx = b.x - M.Me.x;
+    const double dx = b.x - g_match.Me.x;
     const double to_go = dx - p.aim;
     if (std::fabs(to_go) >= 1) tap(to_go < 0 ? SDLK_LEFT : SDLK_RIGHT);
     if (!p.will_miss && b.y < 6 && std::fabs(dx) < 4) tap(SDLK_UP);
@@ -308,9 +308,9 @@ LatencyRun* g_lat = nullptr;
 
 void serve_again() {
   StopSound(SFX_Ballsound);
-  M.ball = Ball{};
-  M.GameActive = 1;
-  M.ServeActive = 1;
+  g_match.ball = Ball{};
+  g_match.GameActive = 1;
+  g_match.ServeActive = 1;
 }
 
 void latency_script() {
@@ -331,7 +331,7 @@ void latency_script() {
   }
   if (Mix_Playing(g_hit_channel)) return;  // the last stroke still sounds: wait for silence
   if (static_cast<int>(r.samples.size()) >= r.wanted) {
-    M.ExitToMenu = true;
+    g_match.ExitToMenu = true;
     return;
   }
   serve_again();
@@ -359,7 +359,7 @@ void BM_KeyToSound(benchmark::State& state) {
     g_lat = &run;
     Mix_SetPostMix(after_mix, nullptr);
     set_bot_difficulty(3);
-    M.VsBot = 1;
+    g_match.VsBot = 1;
     _reset_game_positions(true);
     FRAME.HandleSpecials = &latency_script;
     GameLoop();

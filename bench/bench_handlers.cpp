@@ -28,19 +28,19 @@ constexpr double kFrameUs = 18000.0;
 void start_rally() {
   bench::bring_up_game();
   set_bot_difficulty(3);
-  M.VsBot = 1;
+  g_match.VsBot = 1;
   _reset_game_positions(true);
-  M.GameActive = 1;
-  M.ServeActive = 0;
+  g_match.GameActive = 1;
+  g_match.ServeActive = 0;
   CrowdControl("start");
   CrowdControl("chant");
-  M.ball = Ball{12.0, 4.0, 0.12, 0.08, 2, 2};
+  g_match.ball = Ball{12.0, 4.0, 0.12, 0.08, 2, 2};
   start_rolling_sound();
 }
 
 // Keeps the ball between the ends, so no point (and its seconds of announcements) ever starts.
 void keep_in_play() {
-  Ball& b = M.ball;
+  Ball& b = g_match.ball;
   if (b.y > 16 || b.y < 4) {
     b.y = 4;
     b.going = 2;
@@ -73,7 +73,7 @@ void BM_HandleInput_Computer(benchmark::State& state) {
   const double t0 = bench::now_ms();
   for (auto _ : state) {
     HandleInput();  // drains SDL's queue, reads the keys, and moves the computer's paddle
-    M.ball.x = M.ball.x > 25 ? 5 : M.ball.x + 0.1;  // a moving target keeps the paddle stepping
+    g_match.ball.x = g_match.ball.x > 25 ? 5 : g_match.ball.x + 0.1;  // a moving target keeps the paddle stepping
   }
   finish(state, t0, a0);
 }
@@ -84,7 +84,7 @@ void BM_UpdateSounds(benchmark::State& state) {
   const double t0 = bench::now_ms();
   for (auto _ : state) {
     UpdateSounds();
-    M.ball.x = M.ball.x > 25 ? 5 : M.ball.x + 0.1;
+    g_match.ball.x = g_match.ball.x > 25 ? 5 : g_match.ball.x + 0.1;
   }
   finish(state, t0, a0);
 }

@@ -62,15 +62,15 @@ void net_frame_begins() {
 }
 
 void net_strings() {
-  const int before = M.ball.going;
+  const int before = g_match.ball.going;
   HandleStrings();
-  if (before != 1 && M.ball.going == 1) g_side->incoming.push_back(bench::now_ms());
+  if (before != 1 && g_match.ball.going == 1) g_side->incoming.push_back(bench::now_ms());
 }
 
 void net_input() {
-  const int before = M.ball.going;
+  const int before = g_match.ball.going;
   HandleInput();
-  if (before == 1 && M.ball.going == 2) g_side->returns.push_back(bench::now_ms());
+  if (before == 1 && g_match.ball.going == 2) g_side->returns.push_back(bench::now_ms());
 }
 
 void tap(SDL_Keycode key) {
@@ -84,7 +84,7 @@ void net_player() {
   Side& s = *g_side;
   ++s.played_frames;
   s.frame_allocs.back() = bench::allocations() - s.frame_allocs.back();
-  const int points = M.Me.score + M.Oponent.score;
+  const int points = g_match.Me.score + g_match.Oponent.score;
   if (points != s.last_points) s.held.back() = true;
   s.last_points = points;
   if (s.want_returns > 0 && static_cast<int>(s.returns.size()) >= s.want_returns &&
@@ -92,12 +92,12 @@ void net_player() {
     ClearGame(1);  // says goodbye: the guest's loop ends too
     return;
   }
-  if (!M.GameActive) return;
-  const Ball& b = M.ball;
-  if (b.going == 0 && M.ServeActive == 1) {
+  if (!g_match.GameActive) return;
+  const Ball& b = g_match.ball;
+  if (b.going == 0 && g_match.ServeActive == 1) {
     tap(SDLK_UP);
   } else if (b.going == 1) {
-    const double dx = b.x - M.Me.x;
+    const double dx = b.x - g_match.Me.x;
     if (std::fabs(dx) >= 1) tap(dx < 0 ? SDLK_LEFT : SDLK_RIGHT);
     if (b.y < 6 && std::fabs(dx) < 3) tap(SDLK_UP);
   }
@@ -175,15 +175,15 @@ void BM_StrokeToIncomingBall(benchmark::State& state) {
     Side host;
     host.want_returns = std::atoi(std::getenv("KORVEL_BENCH_RETURNS") ? std::getenv("KORVEL_BENCH_RETURNS") : "30");
     install_hooks(host);
-    R.AUTO = AutoStart{};
-    R.AUTO.mode = "host";
-    R.AUTO.port = port_text;
-    R.AUTO.gamemode = 3;
+    g_run.AUTO = AutoStart{};
+    g_run.AUTO.mode = "host";
+    g_run.AUTO.port = port_text;
+    g_run.AUTO.gamemode = 3;
     set_net_difficulty(5);
     CreateServer();
     FRAME = default_frame_steps();
     g_side = nullptr;
-    R.AUTO = AutoStart{};
+    g_run.AUTO = AutoStart{};
     int status = 0;
     waitpid(guest, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -219,9 +219,9 @@ int run_net_guest(const char* port, const char* file) {
   bring_up_game();
   Side side;
   install_hooks(side);
-  R.AUTO.mode = "client";
-  R.AUTO.ip = "127.0.0.1";
-  R.AUTO.port = port;
+  g_run.AUTO.mode = "client";
+  g_run.AUTO.ip = "127.0.0.1";
+  g_run.AUTO.port = port;
   // The host may not be listening yet: try again until a match has been played.
   for (int attempt = 0; attempt < 30 && side.played_frames == 0; ++attempt) ConnectToServer();
   write_side(side, file);

@@ -45,8 +45,8 @@ int count_lines(const std::string& s) {
 void BM_ProtocolLines(benchmark::State& state) {
   bench::bring_up_game();
   // A network match in play, as the guest sees it. No connection is needed to read: nothing here sends.
-  M.VsBot = 0;
-  M.GameActive = 1;
+  g_match.VsBot = 0;
+  g_match.GameActive = 1;
   SESS.AmServer = 0;
   const std::string chunk = rally_chunk(static_cast<int>(state.range(0)));
   const int lines = count_lines(chunk);
@@ -63,7 +63,7 @@ void BM_ProtocolLines(benchmark::State& state) {
   state.counters["allocs_per_line"] = static_cast<double>(bench::allocations() - a0) /
                                       static_cast<double>(state.iterations() * lines);
   clear_received();
-  M = MatchState{};
+  g_match = MatchState{};
 }
 
 }  // namespace

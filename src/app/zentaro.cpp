@@ -84,7 +84,7 @@ void parse_command_line(std::vector<std::string> args, const std::function<std::
     }
   }
 
-  AutoStart& a = R.AUTO;
+  AutoStart& a = g_run.AUTO;
   if (auto it = find_option(args, "--auto-host"); it != args.end()) {
     a.mode = "host";
     if (auto v = value_after(args, it)) a.port = *v;
@@ -137,15 +137,15 @@ void korvel_main(build::Kind kind) {
   LoadSounds();
   if (self_update_included(kind)) {
     try {
-      if (!ensure_version_or_exit(R.Version, CFG.config_Language)) return;
+      if (!ensure_version_or_exit(g_run.Version, CFG.config_Language)) return;
     } catch (const std::exception& e) {
       _diag(std::string("main: update check failed ") + e.what());
     }
   }
 
-  if (R.AUTO.mode == "host") {
+  if (g_run.AUTO.mode == "host") {
     CreateServer();
-  } else if (R.AUTO.mode == "client") {
+  } else if (g_run.AUTO.mode == "client") {
     ConnectToServer();
   } else {
     ShowTitleScreen();

@@ -8,7 +8,7 @@
 namespace korvel {
 
 // The game's version. The older settings key is derived from it, so it lives with the settings;
-// the rest of the game reads it as R.Version.
+// the rest of the game reads it as g_run.Version.
 inline constexpr const char* kGameVersion = "1.25";
 
 struct Settings {

@@ -25,9 +25,9 @@ std::string thousandths(double v) { return std::to_string(static_cast<long long>
 
 // What every return adds: a random gain of speed, then of lateral speed.
 void gain_speed() {
-  const BallTuning& t = R.T;
-  M.ball.speed += rand_real(t.BallIncMin, t.BallIncMax);
-  M.ball.speed2 += rand_real(t.BallLateralIncMin, t.BallLateralIncMax);
+  const BallTuning& t = g_run.T;
+  g_match.ball.speed += rand_real(t.BallIncMin, t.BallIncMax);
+  g_match.ball.speed2 += rand_real(t.BallLateralIncMin, t.BallLateralIncMax);
 }
 
 void send_all(const std::array<std::string, 4>& lines) {
@@ -38,17 +38,17 @@ void send_all(const std::array<std::string, 4>& lines) {
 // A point the peer reports (match/protocol.cpp, on_point_won) runs a sequence of its own: it speaks the
 // score before the crowd, writes no history entry and sends nothing back, since the peer sent the news.
 void point_sequence(bool lost) {
-  M.ball.going = 0;
+  g_match.ball.going = 0;
   try {
     StopSound(SFX_Ballsound);
   } catch (const std::exception&) {
   }
-  play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, R.T.Config_GoalSounds))]);
+  play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
   CrowdControl("reset");
   CrowdControl(lost ? "epicfail" : "cheer");
   VoiceControl("score" + std::to_string(rand_int(1, 4)), 0);
-  if (lost) M.Oponent.score += 1;
-  else M.Me.score += 1;
+  if (lost) g_match.Oponent.score += 1;
+  else g_match.Me.score += 1;
   _speak_score();
   CustomSleep(120);
   if (lost) {
@@ -59,26 +59,26 @@ void point_sequence(bool lost) {
   }
   CustomSleep(3000);
   VoiceControl("scores", 500);
-  VoiceControl(std::to_string(M.Me.score), 500);
-  VoiceControl(std::to_string(M.Oponent.score), lost ? 300 : 500);
+  VoiceControl(std::to_string(g_match.Me.score), 500);
+  VoiceControl(std::to_string(g_match.Oponent.score), lost ? 300 : 500);
   _advance_serve_rotation();
 }
 
 // The computer at the far end: returns the ball when its paddle is near enough, else loses the point.
 void computer_return_or_miss() {
-  if (std::fabs(M.Oponent.x - M.ball.x) < R.BotHitThreshold) {
-    const BallTuning& t = R.T;
-    const double delta = M.ball.x - M.Oponent.x;
+  if (std::fabs(g_match.Oponent.x - g_match.ball.x) < g_run.BotHitThreshold) {
+    const BallTuning& t = g_run.T;
+    const double delta = g_match.ball.x - g_match.Oponent.x;
     if (std::fabs(delta) < 0.3) {
-      M.ball.direction = 3;
-      M.ball.speed2 = 0;
+      g_match.ball.direction = 3;
+      g_match.ball.speed2 = 0;
     } else {
-      M.ball.direction = delta > 0 ? 2 : 1;
-      M.ball.speed2 = std::min(t.BallMaxLateral, t.BallMinLateral + std::fabs(delta) * t.BallLateralFactor);
+      g_match.ball.direction = delta > 0 ? 2 : 1;
+      g_match.ball.speed2 = std::min(t.BallMaxLateral, t.BallMinLateral + std::fabs(delta) * t.BallLateralFactor);
     }
     play_at_opponent(SFX_Hit_Op);
     start_rolling_sound();
-    M.ball.going = 1;
+    g_match.ball.going = 1;
     gain_speed();
     CrowdControl("increase");
   } else {
@@ -125,9 +125,9 @@ std::array<std::string, 4> return_lines(int direction, double speed, double spee
 }
 
 void ShootBall() {
-  Ball& b = M.ball;
-  const BallTuning& t = R.T;
-  if (b.going == 0 && M.ServeActive == 1) {
+  Ball& b = g_match.ball;
+  const BallTuning& t = g_run.T;
+  if (b.going == 0 && g_match.ServeActive == 1) {
     play_centred(SFX_Hit_Me);
     start_rolling_sound();
     const bool left = KeyboardPushed(SDLK_LEFT) || KeyboardPushed(SDLK_j);
@@ -138,17 +138,17 @@ void ShootBall() {
       b.speed2 = 0;
     } else {
       const double half = Config_BoardWidth / 2.0;
-      b.speed2 = std::min(t.BallMaxLateral, t.BallMinLateral + std::fabs(M.Me.x - half) * 0.02);
+      b.speed2 = std::min(t.BallMaxLateral, t.BallMinLateral + std::fabs(g_match.Me.x - half) * 0.02);
     }
-    b.x = M.Me.x;
+    b.x = g_match.Me.x;
     b.y = 0;
     b.going = 2;
     send_all(serve_lines(b.direction, b.speed, b.speed2));
     CrowdControl("chant");
     return;
   }
-  if (b.going == 1 && b.y < 6 && Distance(M.Me.x, b.x) == 1) {
-    const double delta = b.x - M.Me.x;
+  if (b.going == 1 && b.y < 6 && Distance(g_match.Me.x, b.x) == 1) {
+    const double delta = b.x - g_match.Me.x;
     if (std::fabs(delta) < 0.15) {
       b.direction = 3;
       b.speed2 = 0;
@@ -169,12 +169,12 @@ void point_for_opponent() { point_sequence(true); }
 void point_for_me() { point_sequence(false); }
 
 void HandleBall() {
-  if (M.paused) return;
-  Ball& b = M.ball;
-  const BallTuning& t = R.T;
+  if (g_match.paused) return;
+  Ball& b = g_match.ball;
+  const BallTuning& t = g_run.T;
   if (b.going > 0) {
     if (b.going == 1 && b.y < 1) point_for_opponent();
-    if (M.VsBot && b.going == 2 && b.y >= Config_BoardDepth) computer_return_or_miss();
+    if (g_match.VsBot && b.going == 2 && b.y >= Config_BoardDepth) computer_return_or_miss();
 
     // The flight goes on in the frame that ended a rally too.
     if (b.going == 1) b.y -= b.speed;
@@ -209,7 +209,7 @@ void HandleBall() {
     if ((b.direction == 1 || b.direction == 2) && b.speed2 > 0)
       b.speed2 = std::min(b.speed2 * t.BallLateralDamping, t.BallMaxLateral);
   }
-  if (b.going == 0 && M.VsBot && M.GameActive && !M.ServeActive) bot_serve();
+  if (b.going == 0 && g_match.VsBot && g_match.GameActive && !g_match.ServeActive) bot_serve();
 }
 
 }  // namespace korvel

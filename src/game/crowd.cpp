@@ -34,20 +34,20 @@ void CrowdControl(const std::string& action) {
   if (a == "start") {
     play(SFX_Crowd_Loop, true);
   } else if (a == "chant") {
-    if (M.crowd_going) return;
-    M.Crowd_ChantVol = 10;
+    if (g_match.crowd_going) return;
+    g_match.Crowd_ChantVol = 10;
     try {
-      PlaySound(SFX_Crowd_Chant, true, M.Crowd_ChantVol);
+      PlaySound(SFX_Crowd_Chant, true, g_match.Crowd_ChantVol);
     } catch (const std::exception&) {
     }
-    M.crowd_going = 1;
+    g_match.crowd_going = 1;
   } else if (a == "increase") {
-    M.Crowd_ChantVol += 5;
+    g_match.Crowd_ChantVol += 5;
     try {
-      SoundVolume(SFX_Crowd_Chant, M.Crowd_ChantVol);
+      SoundVolume(SFX_Crowd_Chant, g_match.Crowd_ChantVol);
     } catch (const std::exception&) {
     }
-    if (M.Crowd_ChantVol > 40) play(variant(SFX_Crowd_OK));
+    if (g_match.Crowd_ChantVol > 40) play(variant(SFX_Crowd_OK));
   } else if (a == "cheer") {
     play(variant(SFX_Crowd_cheer));
   } else if (a == "clap") {
@@ -63,15 +63,15 @@ void CrowdControl(const std::string& action) {
       StopSound(SFX_Crowd_Chant);
     } catch (const std::exception&) {
     }
-    M.Crowd_ChantVol = 10;
-    M.crowd_going = 0;
+    g_match.Crowd_ChantVol = 10;
+    g_match.crowd_going = 0;
   }
 }
 
 void VoiceControl(const std::string& action, int t) {
   try {
     SND.load(kVoiceHandle, "Sounds/announcer/" + action + ".wav");
-    M.VoiceHNDL = kVoiceHandle;
+    g_match.VoiceHNDL = kVoiceHandle;
     // Its own channel: a new cue cuts off the one still speaking.
     SND.reserve(kVoiceHandle);
     SND.set_pan(kVoiceHandle, 0);

@@ -17,7 +17,7 @@ namespace korvel {
 
 namespace {
 
-void send_position() { SendString("_P_P" + std::to_string(static_cast<long long>(M.Me.x))); }
+void send_position() { SendString("_P_P" + std::to_string(static_cast<long long>(g_match.Me.x))); }
 
 void step(int dir) {
   if (dir < 0) MoveLeft();
@@ -27,13 +27,13 @@ void step(int dir) {
 }  // namespace
 
 bool _net_active() {
-  if (M.VsBot) return false;
+  if (g_match.VsBot) return false;
   return SESS.AmServer ? SESS.OPID.has_value() : SESS.ConnectionHND.has_value();
 }
 
 void MoveLeft() {
-  if (M.Me.x > 1) {
-    M.Me.x -= 1;
+  if (g_match.Me.x > 1) {
+    g_match.Me.x -= 1;
     play_centred(SFX_MeMove);
   } else {
     play_centred(SFX_MeBorder);
@@ -42,8 +42,8 @@ void MoveLeft() {
 }
 
 void MoveRight() {
-  if (M.Me.x < Config_BoardWidth - 1) {
-    M.Me.x += 1;
+  if (g_match.Me.x < Config_BoardWidth - 1) {
+    g_match.Me.x += 1;
     play_centred(SFX_MeMove);
   } else {
     play_centred(SFX_MeBorder);
@@ -65,14 +65,14 @@ void paddle_keys() {
   const int held = (KeyboardPushed(SDLK_LEFT) || KeyboardPushed(SDLK_j))    ? -1
                    : (KeyboardPushed(SDLK_RIGHT) || KeyboardPushed(SDLK_l)) ? +1
                                                                             : 0;
-  if (held != M._key_repeat_dir) {
-    M._key_repeat_dir = held;
-    M._key_repeat_tick = 0;
+  if (held != g_match._key_repeat_dir) {
+    g_match._key_repeat_dir = held;
+    g_match._key_repeat_tick = 0;
   }
   if (held != 0) {
-    M._key_repeat_tick += 1;
-    const int delay = R.T.KeyRepeatInitialDelayTicks;
-    if (M._key_repeat_tick > delay && (M._key_repeat_tick - delay) % R.T.KeyRepeatIntervalTicks == 0) step(held);
+    g_match._key_repeat_tick += 1;
+    const int delay = g_run.T.KeyRepeatInitialDelayTicks;
+    if (g_match._key_repeat_tick > delay && (g_match._key_repeat_tick - delay) % g_run.T.KeyRepeatIntervalTicks == 0) step(held);
   }
 
   const bool up = KeyboardPressed(SDLK_UP), lctrl = KeyboardPressed(SDLK_LCTRL),
@@ -82,8 +82,8 @@ void paddle_keys() {
   int dx = 0;
   bool left_button = false;
   media::get().mouse_state(dx, left_button);
-  M.MouseDelta += dx;
-  int& latch = M.MouseButtonsPressed["left"];
+  g_match.MouseDelta += dx;
+  int& latch = g_match.MouseButtonsPressed["left"];
   if (left_button && !latch) {
     latch = 1;
     ShootBall();
@@ -91,20 +91,20 @@ void paddle_keys() {
     latch = 0;
   }
   // One step per third frame with motion; the count is shared by both directions and kept at rest.
-  if (M.MouseDelta > 0) {
-    if (++M.MouseTick > 2) {
+  if (g_match.MouseDelta > 0) {
+    if (++g_match.MouseTick > 2) {
       MoveRight();
-      M.MouseTick = 0;
+      g_match.MouseTick = 0;
     }
-  } else if (M.MouseDelta < 0) {
-    if (++M.MouseTick > 2) {
+  } else if (g_match.MouseDelta < 0) {
+    if (++g_match.MouseTick > 2) {
       MoveLeft();
-      M.MouseTick = 0;
+      g_match.MouseTick = 0;
     }
   }
-  M.MouseDelta = 0;
+  g_match.MouseDelta = 0;
 
-  if (M.VsBot && M.ball.going == 2) bot_move();
+  if (g_match.VsBot && g_match.ball.going == 2) bot_move();
 }
 
 }  // namespace korvel

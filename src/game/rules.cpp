@@ -91,9 +91,9 @@ std::string bot_difficulty_label(std::string_view lang, long long level) {
 
 void _apply_match_length(long long points, bool announce, bool broadcast) {
   if (points != 7 && points != 11 && points != 21) points = 11;
-  R.Config_PointsToWin = static_cast<int>(points);
-  R.GameMode = _match_mode_for_points(points);
-  if (broadcast && _net_active() && SESS.AmServer) SendString("_P_GM" + std::to_string(R.GameMode));
+  g_run.Config_PointsToWin = static_cast<int>(points);
+  g_run.GameMode = _match_mode_for_points(points);
+  if (broadcast && _net_active() && SESS.AmServer) SendString("_P_GM" + std::to_string(g_run.GameMode));
   if (announce) {
     std::string text = std::string(tr("Długość meczu: ", "Match length: ")) +
                        _match_length_label(CFG.config_Language, points);
@@ -108,13 +108,13 @@ void _apply_match_length(std::string_view points, bool announce, bool broadcast)
 
 void _announce_network_match_settings(bool speak, bool short_) {
   if (!_net_active()) return;
-  const std::string length = _match_length_label(CFG.config_Language, R.Config_PointsToWin);
+  const std::string length = _match_length_label(CFG.config_Language, g_run.Config_PointsToWin);
   std::string text;
   if (short_) {
     text = std::string(tr("Długość: ", "Match length: ")) + length;
   } else {
     text = std::string(tr("Ustawienia hosta: trudność ", "Host settings: difficulty ")) +
-           _net_difficulty_label(CFG.config_Language, R.NetDifficulty) + tr(", długość ", ", length ") + length;
+           _net_difficulty_label(CFG.config_Language, g_run.NetDifficulty) + tr(", długość ", ", length ") + length;
   }
   if (speak) speak_quietly(text, say::kMatchSettings);
   _push_event(text, false);
@@ -126,16 +126,16 @@ void _announce_local_match_settings() {
     return;
   }
   std::string text = std::string(tr("Tryb bot: trudność ", "Bot mode: difficulty ")) +
-                     bot_difficulty_label(CFG.config_Language, R.BotDifficulty) + tr(", długość ", ", length ") +
-                     _match_length_label(CFG.config_Language, R.Config_PointsToWin);
+                     bot_difficulty_label(CFG.config_Language, g_run.BotDifficulty) + tr(", długość ", ", length ") +
+                     _match_length_label(CFG.config_Language, g_run.Config_PointsToWin);
   speak_quietly(text);
   _push_event(text, false);
 }
 
-void _announce_current_server() { speak_quietly(L_Text[M.ServeActive == 1 ? 15 : 14], say::kServe); }
+void _announce_current_server() { speak_quietly(L_Text[g_match.ServeActive == 1 ? 15 : 14], say::kServe); }
 
 std::string score_line() {
-  return L_Text[18] + ": " + std::to_string(M.Me.score) + " " + L_Text[19] + " " + std::to_string(M.Oponent.score);
+  return L_Text[18] + ": " + std::to_string(g_match.Me.score) + " " + L_Text[19] + " " + std::to_string(g_match.Oponent.score);
 }
 
 void _speak_score() { speak_quietly(score_line(), say::kScore); }
@@ -146,18 +146,18 @@ bool _has_match_winner(int a, int b, int target) {
 }
 
 void _advance_serve_rotation() {
-  M.ServeTurnUsed += 1;
-  if (M.ServeTurnUsed >= 2) {
-    M.ServeActive = M.ServeActive == 1 ? 0 : 1;
-    M.ServeTurnUsed = 0;
+  g_match.ServeTurnUsed += 1;
+  if (g_match.ServeTurnUsed >= 2) {
+    g_match.ServeActive = g_match.ServeActive == 1 ? 0 : 1;
+    g_match.ServeTurnUsed = 0;
   }
   // The point that decided the match is followed by the verdict, not by a serve that never comes.
-  if (M.GameActive && _has_match_winner(M.Me.score, M.Oponent.score, R.Config_PointsToWin)) return;
+  if (g_match.GameActive && _has_match_winner(g_match.Me.score, g_match.Oponent.score, g_run.Config_PointsToWin)) return;
   _announce_current_server();
 }
 
 void ShowScores() {
-  if (M.Me.score < M.Oponent.score) {
+  if (g_match.Me.score < g_match.Oponent.score) {
     try {
       PlaySound(SFX_Lost);
     } catch (const std::exception&) {
@@ -165,7 +165,7 @@ void ShowScores() {
     speak_quietly(L_Text[16], say::kVerdict);
     CrowdControl("lost");
     VoiceControl("theywin", 0);
-  } else if (M.Me.score > M.Oponent.score) {
+  } else if (g_match.Me.score > g_match.Oponent.score) {
     try {
       PlaySound(SFX_Won);
     } catch (const std::exception&) {
@@ -176,7 +176,7 @@ void ShowScores() {
   }
   CustomSleep(1000);
   speak_quietly(score_line(), say::kFinalScore);
-  _push_event(M.VsBot ? tr("Koniec meczu – użyj F1, aby rozpocząć ponownie lub zmienić ustawienia",
+  _push_event(g_match.VsBot ? tr("Koniec meczu – użyj F1, aby rozpocząć ponownie lub zmienić ustawienia",
                            "Match ended – press F1 to restart or adjust settings")
                       : tr("Koniec meczu", "Match ended"),
               false);
@@ -189,9 +189,9 @@ void _stop_current_match(bool local_only) {
   } catch (const std::exception&) {
   }
   _reset_game_positions(false);
-  M.GameActive = 0;
-  M.ServeActive = 0;
-  M.ServeTurnUsed = 0;
+  g_match.GameActive = 0;
+  g_match.ServeActive = 0;
+  g_match.ServeTurnUsed = 0;
   speech_forget(topic_bit(SpeechTopic::Serve));  // no serve follows
   _push_event(tr("Zatrzymano rozgrywkę", "Match stopped"), true);
   if (!local_only) SendString("_P_CMDSTOP");
@@ -199,14 +199,14 @@ void _stop_current_match(bool local_only) {
 }
 
 void _reset_scores(bool local_only, bool speak) {
-  M.Me.score = 0;
-  M.Oponent.score = 0;
+  g_match.Me.score = 0;
+  g_match.Oponent.score = 0;
   if (speak) _push_event(tr("Wyzerowano punktację", "Scores reset"), true);
   if (!local_only) SendString("_P_CMDRESETSCORE");
 }
 
 void _pause_toggle(bool to_pause, bool local_only) {
-  M.paused = to_pause ? 1 : 0;
+  g_match.paused = to_pause ? 1 : 0;
   const char* msg;
   if (to_pause) {
     try {
@@ -216,7 +216,7 @@ void _pause_toggle(bool to_pause, bool local_only) {
     if (!local_only) SendString("_P_CMDPAUSE");
     msg = tr("Pauza", "Paused");
   } else {
-    if (M.ball.going > 0) start_rolling_sound();
+    if (g_match.ball.going > 0) start_rolling_sound();
     if (!local_only) SendString("_P_CMDRESUME");
     msg = tr("Wznowiono", "Resumed");
   }

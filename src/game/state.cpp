@@ -6,26 +6,26 @@
 
 namespace korvel {
 
-MatchState M;
-RunState R;
+MatchState g_match;
+RunState g_run;
 
 namespace {
 
 // A match against the computer keeps the transport quiet whatever the game core asks of it.
 const bool g_transport_hook_registered = [] {
-  transport_hooks().offline = [] { return M.VsBot != 0; };
+  transport_hooks().offline = [] { return g_match.VsBot != 0; };
   return true;
 }();
 
 }  // namespace
 
-void reset_match_state() { M = MatchState{}; }
-void reset_run_state() { R = RunState{}; }
+void reset_match_state() { g_match = MatchState{}; }
+void reset_run_state() { g_run = RunState{}; }
 
 void apply_ball_preset(int level) {
   level = std::clamp(level, 1, 5);
   const BallPreset& p = kBallPresets[static_cast<std::size_t>(level - 1)];
-  BallTuning& t = R.T;
+  BallTuning& t = g_run.T;
   t.BallBaseSpeed = p.BallBaseSpeed;
   t.BallBaseSpeed2 = p.BallBaseSpeed2;
   t.BallIncMin = p.BallIncMin;
@@ -40,19 +40,19 @@ void apply_ball_preset(int level) {
 
 void _reset_game_positions(bool reset_scores) {
   const double mid = static_cast<double>(Config_BoardWidth / 2);
-  M.Me.x = mid;
-  M.Oponent.x = mid;
+  g_match.Me.x = mid;
+  g_match.Oponent.x = mid;
   if (reset_scores) {
-    M.Me.score = 0;
-    M.Oponent.score = 0;
+    g_match.Me.score = 0;
+    g_match.Oponent.score = 0;
   }
-  M.ball.x = mid;
-  M.ball.y = 1;
-  M.ball.speed = 0.1;
-  M.ball.direction = 1;
-  M.ball.going = 0;
-  M.ReadyToStart = 0;
-  M.ServeTurnUsed = 0;
+  g_match.ball.x = mid;
+  g_match.ball.y = 1;
+  g_match.ball.speed = 0.1;
+  g_match.ball.direction = 1;
+  g_match.ball.going = 0;
+  g_match.ReadyToStart = 0;
+  g_match.ServeTurnUsed = 0;
 }
 
 int Distance(double X1, double X2) { return (X2 - 4 < X1 && X1 < X2 + 4) ? 1 : 0; }

@@ -1,9 +1,9 @@
 // The state of the game core, grouped by how long it lives.
 //
-//   M  (MatchState): the table and the match in progress. ClearGame wipes the table part when a match is
-//                    left; the rest is rewritten as matches start and points are played.
-//   R  (RunState):   lives for the whole run: levels, the ball presets in force, the computer's tuning,
-//                    the command line's automatic-start record, the version.
+//   g_match (MatchState): the table and the match in progress. ClearGame wipes the table part when a
+//                         match is left; the rest is rewritten as matches start and points are played.
+//   g_run (RunState):     lives for the whole run: levels, the ball presets in force, the computer's
+//                         tuning, the command line's automatic-start record, the version.
 //
 // Each subsystem keeps its own structs beside its code (settings in files/, the session in net/ ...).
 // reset_all_state() (app/all_state.h) puts every one of them back to its start-up values: tests start
@@ -159,8 +159,8 @@ struct RunState {
   std::string Version = kGameVersion;
 };
 
-extern MatchState M;
-extern RunState R;
+extern MatchState g_match;
+extern RunState g_run;
 
 void reset_match_state();
 void reset_run_state();

@@ -7,11 +7,11 @@
 namespace korvel {
 
 void place_at_ball(const std::string& SoundHandle) {
-  generate_pan(M.Me.x, 0, M.ball.x, M.ball.y, Config_PanStep, Config_Volumestep, SoundHandle);
+  generate_pan(g_match.Me.x, 0, g_match.ball.x, g_match.ball.y, Config_PanStep, Config_Volumestep, SoundHandle);
 }
 
 void place_at_opponent(const std::string& SoundHandle) {
-  generate_pan(M.Me.x, 0, M.Oponent.x, Config_BoardDepth, Config_PanStep, Config_Volumestep, SoundHandle);
+  generate_pan(g_match.Me.x, 0, g_match.Oponent.x, Config_BoardDepth, Config_PanStep, Config_Volumestep, SoundHandle);
 }
 
 void UpdateSounds() {

@@ -13,9 +13,9 @@
 
 namespace korvel {
 
-InputState IN;
+InputState g_input;
 
-void reset_input_state() { IN = InputState{}; }
+void reset_input_state() { g_input = InputState{}; }
 
 PumpHooks& pump_hooks() {
   static PumpHooks hooks;
@@ -57,7 +57,6 @@ void run_pump_steps() {
   absorb_failure("pump: speech", speech_pacer_pump);
 }
 
-uint32_t START_COUNTDOWN_EVENT() { return md().first_user_event() + 1; }
 
 void dispatch_event(const media::Event& ev) {
   using media::EventType;
@@ -79,37 +78,37 @@ void dispatch_event(const media::Event& ev) {
     exit_program(0);
   }
   if (ev.type == EventType::AudioDeviceRemoved) absorb_failure("pump: sound device lost", _on_audio_device_removed);
-  if (ev.type == EventType::User && ev.user_type == START_COUNTDOWN_EVENT()) {
+  if (ev.type == EventType::User && ev.user_type == START_COUNTDOWN_EVENT) {
     if (pump_hooks().start_countdown) absorb_failure("pump: start countdown", pump_hooks().start_countdown);
   }
   if (ev.type == EventType::KeyDown) {
     if (pump_hooks().key_taken && pump_hooks().key_taken(ev)) return;
-    IN._key_tap_latch[ev.key] = md().ticks();
+    g_input._key_tap_latch[ev.key] = md().ticks();
     // The key is also known by its place, for the keys the game finds that way (see media::physical_key).
-    if (ev.scancode) IN._key_tap_latch[media::physical_key(ev.scancode)] = md().ticks();
+    if (ev.scancode) g_input._key_tap_latch[media::physical_key(ev.scancode)] = md().ticks();
   }
 }
 
 bool KeyboardPushed(Keycode k) { return md().key_down(k); }
 
 bool KeyboardPressed(Keycode k) {
-  auto latch = IN._key_tap_latch.find(k);
-  if (latch != IN._key_tap_latch.end()) {
+  auto latch = g_input._key_tap_latch.find(k);
+  if (latch != g_input._key_tap_latch.end()) {
     uint32_t age = md().ticks() - latch->second;
-    IN._key_tap_latch.erase(latch);
-    if (age <= IN.TapLatchMs) {
-      IN._key_down_map[k] = true;
+    g_input._key_tap_latch.erase(latch);
+    if (age <= g_input.TapLatchMs) {
+      g_input._key_down_map[k] = true;
       return true;
     }
   }
   bool down = KeyboardPushed(k);
-  auto it = IN._key_down_map.find(k);
-  bool prev = it != IN._key_down_map.end() && it->second;
+  auto it = g_input._key_down_map.find(k);
+  bool prev = it != g_input._key_down_map.end() && it->second;
   if (down && !prev) {
-    IN._key_down_map[k] = true;
+    g_input._key_down_map[k] = true;
     return true;
   }
-  if (!down && it != IN._key_down_map.end()) it->second = false;
+  if (!down && it != g_input._key_down_map.end()) it->second = false;
   return false;
 }
 
@@ -120,8 +119,8 @@ bool KeyboardPressedKeyOrPlace(Keycode k, media::Scancode place) {
 }
 
 bool KeyboardReleased(Keycode k) {
-  auto it = IN._key_down_map.find(k);
-  if (!KeyboardPushed(k) && it != IN._key_down_map.end() && it->second) {
+  auto it = g_input._key_down_map.find(k);
+  if (!KeyboardPushed(k) && it != g_input._key_down_map.end() && it->second) {
     it->second = false;
     return true;
   }
@@ -149,15 +148,15 @@ void CustomSleep(int ms) {
 }
 
 void ResetInputEdges() {
-  IN._key_down_map.clear();
-  IN._key_tap_latch.clear();
+  g_input._key_down_map.clear();
+  g_input._key_tap_latch.clear();
   md().pump_events();
 }
 
 void ResetInputEdges(std::initializer_list<Keycode> keys) {
   for (Keycode k : keys) {
-    IN._key_down_map.erase(k);
-    IN._key_tap_latch.erase(k);
+    g_input._key_down_map.erase(k);
+    g_input._key_tap_latch.erase(k);
   }
   md().pump_events();
 }
@@ -178,7 +177,7 @@ void _wait_for_keys_release(std::initializer_list<Keycode> keys) {
 
 void _handle_window_event(const media::Event& ev) {
   using media::EventType;
-  int active = IN._window_active;
+  int active = g_input._window_active;
   switch (ev.type) {
     case EventType::FocusGained:
     case EventType::Restored:
@@ -191,14 +190,14 @@ void _handle_window_event(const media::Event& ev) {
     default:
       return;
   }
-  if (active == IN._window_active) return;
-  IN._window_active = active;
+  if (active == g_input._window_active) return;
+  g_input._window_active = active;
   const double now = md().wall_seconds();
   const std::string et = std::to_string(ev.raw_type);
   if (active) {
-    if (now - IN._diag_last_resume_log > 0.5) {
-      IN._diag_last_resume_log = now;
-      _diag("window: focus gained (event=" + et + ") alt=" + std::to_string(IN._alt_down));
+    if (now - g_input._diag_last_resume_log > 0.5) {
+      g_input._diag_last_resume_log = now;
+      _diag("window: focus gained (event=" + et + ") alt=" + std::to_string(g_input._alt_down));
     }
     if (PAUSE_MUSIC_ON_FOCUS_LOSS && MUS._music_paused_by_focus && !MUS.MusicFilePlaying.empty()) {
       md().music_resume();
@@ -210,9 +209,9 @@ void _handle_window_event(const media::Event& ev) {
       MUS._music_paused_by_focus = 0;
     }
   } else {
-    if (now - IN._diag_last_inactive_log > 0.5) {
-      IN._diag_last_inactive_log = now;
-      _diag("window: focus lost (event=" + et + ") alt=" + std::to_string(IN._alt_down));
+    if (now - g_input._diag_last_inactive_log > 0.5) {
+      g_input._diag_last_inactive_log = now;
+      _diag("window: focus lost (event=" + et + ") alt=" + std::to_string(g_input._alt_down));
     }
     if (PAUSE_MUSIC_ON_FOCUS_LOSS && !MUS.MusicFilePlaying.empty()) {
       md().music_pause();
@@ -240,9 +239,9 @@ void _handle_global_shortcuts(const media::Event& ev) {
 
 void _alt_guard_update(bool down) {
   int state = down ? 1 : 0;
-  if (state == IN._alt_down) return;
-  IN._alt_down = state;
-  _diag("alt_guard: state=" + std::to_string(IN._alt_down));
+  if (state == g_input._alt_down) return;
+  g_input._alt_down = state;
+  _diag("alt_guard: state=" + std::to_string(g_input._alt_down));
   absorb_failure("pump: music volume", _apply_music_volume_for_context);
 }
 
@@ -264,23 +263,23 @@ void _keepalive_pump() {
   media::Media& m = md();
   m.pump_events();
   const uint32_t now = m.ticks();
-  if (PAUSE_MUSIC_ON_FOCUS_LOSS && !IN._window_active) {
-    if (now - IN._diag_last_keepalive_skip > 2000) {
-      IN._diag_last_keepalive_skip = now;
+  if (PAUSE_MUSIC_ON_FOCUS_LOSS && !g_input._window_active) {
+    if (now - g_input._diag_last_keepalive_skip > 2000) {
+      g_input._diag_last_keepalive_skip = now;
       _diag("keepalive: skipped (inactive window)");
     }
     return;
   }
-  if (now - IN._last_music_keepalive_ms < 500) return;
-  IN._last_music_keepalive_ms = now;
+  if (now - g_input._last_music_keepalive_ms < 500) return;
+  g_input._last_music_keepalive_ms = now;
 
   if (!mixer_is_open()) {
-    if (IN._alt_down) return;
+    if (g_input._alt_down) return;
     try {
       ReloadResult r = _reload_audio_backend();
       if (!r.ok) return;
-      if (now - IN._diag_last_mixer_reinit > 2000) {
-        IN._diag_last_mixer_reinit = now;
+      if (now - g_input._diag_last_mixer_reinit > 2000) {
+        g_input._diag_last_mixer_reinit = now;
         _diag("keepalive: mixer re-init");
       }
       if (!MUS.MusicFilePlaying.empty() && !MUS._music_paused_by_focus)
@@ -291,15 +290,15 @@ void _keepalive_pump() {
     return;
   }
 
-  if (!MUS.MusicFilePlaying.empty() && (IN._window_active || KEEP_AUDIO_ON_FOCUS_LOSS) && !IN._alt_down &&
+  if (!MUS.MusicFilePlaying.empty() && (g_input._window_active || KEEP_AUDIO_ON_FOCUS_LOSS) && !g_input._alt_down &&
       !MUS._music_paused_by_focus) {
     try {
       if (!m.music_playing()) {
         std::string err;
         m.music_play_loop(err);
         _apply_music_volume_for_context();
-        if (now - IN._diag_last_keepalive_resume > 2000) {
-          IN._diag_last_keepalive_resume = now;
+        if (now - g_input._diag_last_keepalive_resume > 2000) {
+          g_input._diag_last_keepalive_resume = now;
           _diag("keepalive: music resumed");
         }
       }

@@ -25,7 +25,7 @@ struct InputState {
   uint32_t _diag_last_keepalive_resume = 0;
   uint32_t TapLatchMs = 40;  // a press released within this long still counts at the next frame's look
 };
-extern InputState IN;
+extern InputState g_input;
 
 void reset_input_state();
 
@@ -47,7 +47,7 @@ inline constexpr bool KEEP_AUDIO_ON_FOCUS_LOSS = true;
 inline constexpr bool PAUSE_MUSIC_ON_FOCUS_LOSS = false;
 
 // The user event the host's start-of-match timer posts.
-uint32_t START_COUNTDOWN_EVENT();
+inline constexpr uint32_t START_COUNTDOWN_EVENT = media::kFirstUserEvent + 1;
 
 bool KeyboardPushed(Keycode k);
 bool KeyboardPressed(Keycode k);

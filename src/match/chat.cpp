@@ -195,7 +195,7 @@ void write_chat_message() {
   // When no way of typing works the entry can only hand back its empty default: the game's own line
   // editor takes the message then. A real answer is still sent, even after that has happened once.
   const bool only_default = !answered || answer.find_first_not_of(" \t\r\n") == std::string::npos;
-  if (!DLG.ChatGUIAvailable && only_default) {
+  if (!g_dialog.ChatGUIAvailable && only_default) {
     _open_chat_input();
   } else if (!answered) {
     speak_quietly(tr("Anulowano", "Cancelled"));

@@ -39,9 +39,9 @@ std::string change(const std::string& what, const std::string& value) {
   return what + value + tr(" (zmień)", " (change)");
 }
 
-std::string pause_label() { return M.paused ? tr("Wznów", "Resume") : tr("Pauza", "Pause"); }
+std::string pause_label() { return g_match.paused ? tr("Wznów", "Resume") : tr("Pauza", "Pause"); }
 
-bool scores_shown() { return M.GameActive && (M.Me.score != 0 || M.Oponent.score != 0); }
+bool scores_shown() { return g_match.GameActive && (g_match.Me.score != 0 || g_match.Oponent.score != 0); }
 
 // The match length chooser: the three lengths and "Back", from the length in force (the middle one
 // when it is none of the three). The chosen points, or nothing.
@@ -50,7 +50,7 @@ std::optional<int> choose_length() {
   int start = 1;
   for (std::size_t i = 0; i < MATCH_LENGTH_POINTS.size(); ++i) {
     entries.push_back(_match_length_label(lang(), MATCH_LENGTH_POINTS[i]));
-    if (MATCH_LENGTH_POINTS[i] == R.Config_PointsToWin) start = static_cast<int>(i);
+    if (MATCH_LENGTH_POINTS[i] == g_run.Config_PointsToWin) start = static_cast<int>(i);
   }
   entries.push_back(tr("Powrót", "Back"));
   auto choice = _inline_choice_menu(tr("Wybierz długość meczu", "Select match length"), entries, start);
@@ -88,14 +88,14 @@ void run_control_menu(const std::string& suffix, ControlMenu& menu) {
 
 void InGameControlMenu() {
   ControlMenu menu;
-  if (!M.GameActive) {
+  if (!g_match.GameActive) {
     menu.add(tr("Rozpocznij nowy mecz", "Start new match"), [] {
       _start_match_request();
       _confirm("ok");
     });
   } else {
     menu.add(pause_label(), [] {
-      _pause_toggle(!M.paused);
+      _pause_toggle(!g_match.paused);
       _confirm("ok");
     });
     menu.add(tr("Zatrzymaj", "Stop"), [] {
@@ -109,16 +109,16 @@ void InGameControlMenu() {
       });
     }
   }
-  menu.add(change(tr("Trudność sieciowa: ", "Net difficulty: "), _net_difficulty_label(lang(), R.NetDifficulty)), [] {
+  menu.add(change(tr("Trudność sieciowa: ", "Net difficulty: "), _net_difficulty_label(lang(), g_run.NetDifficulty)), [] {
     auto level = choose_level(tr("Wybierz trudność sieciową", "Select net difficulty"), _net_difficulty_label,
-                              R.NetDifficulty);
+                              g_run.NetDifficulty);
     if (!level) return;
     set_net_difficulty(*level);
     _push_event(std::string(tr("Trudność sieciowa: ", "Net difficulty: ")) + _net_difficulty_label(lang(), *level));
-    SendString("_P_ND" + std::to_string(R.NetDifficulty));
+    SendString("_P_ND" + std::to_string(g_run.NetDifficulty));
     _confirm("ok");
   });
-  menu.add(change(tr("Długość meczu: ", "Match length: "), _match_length_label(lang(), R.Config_PointsToWin)), [] {
+  menu.add(change(tr("Długość meczu: ", "Match length: "), _match_length_label(lang(), g_run.Config_PointsToWin)), [] {
     auto points = choose_length();
     if (!points) return;
     _apply_match_length(*points, true, true);
@@ -131,9 +131,9 @@ void InGameControlMenu() {
 
 void InGameBotMenu() {
   ControlMenu menu;
-  if (M.GameActive) {
+  if (g_match.GameActive) {
     menu.add(pause_label(), [] {
-      _pause_toggle(!M.paused, true);
+      _pause_toggle(!g_match.paused, true);
       _confirm("ok");
     });
     menu.add(tr("Zatrzymaj", "Stop"), [] {
@@ -151,15 +151,15 @@ void InGameBotMenu() {
       _confirm("ok");
     });
   }
-  menu.add(change(tr("Trudność bota: ", "Bot difficulty: "), bot_difficulty_label(lang(), R.BotDifficulty)), [] {
+  menu.add(change(tr("Trudność bota: ", "Bot difficulty: "), bot_difficulty_label(lang(), g_run.BotDifficulty)), [] {
     auto level = choose_level(tr("Wybierz poziom bota", "Select bot difficulty"), bot_difficulty_label,
-                              R.BotDifficulty);
+                              g_run.BotDifficulty);
     if (!level) return;
     set_bot_difficulty(*level);
     _push_event(std::string(tr("Poziom bota: ", "Bot difficulty: ")) + bot_difficulty_label(lang(), *level));
     _confirm("ok");
   });
-  menu.add(change(tr("Długość meczu: ", "Match length: "), _match_length_label(lang(), R.Config_PointsToWin)), [] {
+  menu.add(change(tr("Długość meczu: ", "Match length: "), _match_length_label(lang(), g_run.Config_PointsToWin)), [] {
     auto points = choose_length();
     if (!points) return;
     _apply_match_length(*points, true, false);
@@ -178,16 +178,16 @@ void InGameBotMenu() {
 // draws the first server, tells the guest and announces the match settings; here the player always serves.
 void _start_vsbot_match() {
   _reset_game_positions(true);
-  M.GameActive = 1;
-  M.ServeActive = 1;
-  M.ServeTurnUsed = 0;
-  M.BotServeCooldown = 0;  // every match starts with no serve wait running
+  g_match.GameActive = 1;
+  g_match.ServeActive = 1;
+  g_match.ServeTurnUsed = 0;
+  g_match.BotServeCooldown = 0;  // every match starts with no serve wait running
   speak_quietly(L_Text[15], say::kFirstServe);
   VoiceControl("gamestart", 0);
 }
 
 void _start_match_request() {
-  if (M.VsBot) return;
+  if (g_match.VsBot) return;
   if (SESS.AmServer) {
     server_start_match();
     return;

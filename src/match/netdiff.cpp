@@ -12,8 +12,8 @@
 namespace korvel {
 
 void set_net_difficulty(long long level) {
-  R.NetDifficulty = static_cast<int>(std::clamp<long long>(level, 1, 5));
-  apply_ball_preset(R.NetDifficulty);
+  g_run.NetDifficulty = static_cast<int>(std::clamp<long long>(level, 1, 5));
+  apply_ball_preset(g_run.NetDifficulty);
 }
 
 void NetDifficultyMenu() {

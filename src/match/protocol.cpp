@@ -83,8 +83,8 @@ void quietly(F&& f) {
 
 // Who serves first, said at once and kept in the event history: nothing else tells the player.
 void announce_first_serve() {
-  speak_quietly(L_Text[M.ServeActive ? 15 : 14], say::kFirstServe);
-  _push_event(M.ServeActive ? tr("Start meczu – Twój serw", "Match start – your serve")
+  speak_quietly(L_Text[g_match.ServeActive ? 15 : 14], say::kFirstServe);
+  _push_event(g_match.ServeActive ? tr("Start meczu – Twój serw", "Match start – your serve")
                             : tr("Start meczu – serw przeciwnika", "Match start – opponent's serve"),
               false);
 }
@@ -93,7 +93,7 @@ void announce_first_serve() {
 
 Then on_hi(std::string_view field) {
   std::string_view theirs = trim_blanks(field);
-  if (!theirs.empty() && theirs == trim_blanks(R.Version)) return Then::Go;
+  if (!theirs.empty() && theirs == trim_blanks(g_run.Version)) return Then::Go;
   _push_event(tr("Błąd: wersja gry przeciwnika jest niezgodna. Połączenie przerwane.",
                  "Error: opponent's game version is incompatible. Connection closed."),
               true, say::kConnectionEnd);
@@ -114,13 +114,13 @@ Then on_nd(std::string_view field) {
   }
   set_net_difficulty(level);
   _push_event(std::string(tr("Trudność sieciowa gospodarza: ", "Host net difficulty: ")) +
-              _net_difficulty_label(lang(), R.NetDifficulty));
+              _net_difficulty_label(lang(), g_run.NetDifficulty));
   return Then::Go;
 }
 
 Then on_ready(std::string_view) {
-  M.ReadyToStart = 1;
-  M.GameStartTimer = md().ticks();
+  g_match.ReadyToStart = 1;
+  g_match.GameStartTimer = md().ticks();
   CrowdControl("clap");
   if (SESS.AmServer) arm_start_countdown(kStartCountdownMs);
   return Then::Go;
@@ -130,11 +130,11 @@ Then on_ready(std::string_view) {
 Then on_start(std::string_view field) {
   auto host_serves = int_field("S", field);
   if (!host_serves) return Then::Go;
-  M.Me.score = 0;
-  M.Oponent.score = 0;
-  M.GameActive = 1;
-  M.ServeActive = *host_serves == 1 ? 0 : 1;
-  M.ServeTurnUsed = 0;
+  g_match.Me.score = 0;
+  g_match.Oponent.score = 0;
+  g_match.GameActive = 1;
+  g_match.ServeActive = *host_serves == 1 ? 0 : 1;
+  g_match.ServeTurnUsed = 0;
   _push_event(tr("Rozpoczęto nowy mecz", "New match started"), true, say::kMatchStart);
   CustomSleep(120);
   announce_first_serve();
@@ -152,9 +152,9 @@ Then on_paddle(std::string_view field) {
   if (field.empty()) return Then::Go;  // nothing that reads as a number: the paddle stays
   auto n = parse_whole_number(field);
   if (!n) return Then::Go;
-  M.Oponent.x = static_cast<double>(*n);
+  g_match.Oponent.x = static_cast<double>(*n);
   const std::string& sound =
-      (M.Oponent.x > 1 && M.Oponent.x < Config_BoardWidth - 1) ? SFX_OpMove : SFX_OpBorder;
+      (g_match.Oponent.x > 1 && g_match.Oponent.x < Config_BoardWidth - 1) ? SFX_OpMove : SFX_OpBorder;
   quietly([&] {
     place_at_opponent(sound);
     PlaySound(sound);
@@ -163,17 +163,17 @@ Then on_paddle(std::string_view field) {
 }
 
 Then on_ball_direction(std::string_view field) {
-  if (auto n = int_field("BD", field)) M.ball.direction = *n;
+  if (auto n = int_field("BD", field)) g_match.ball.direction = *n;
   return Then::Go;
 }
 
 Then on_ball_speed(std::string_view field) {
-  if (auto n = int_field("BS", field)) M.ball.speed = *n / 1000.0;
+  if (auto n = int_field("BS", field)) g_match.ball.speed = *n / 1000.0;
   return Then::Go;
 }
 
 Then on_ball_lateral(std::string_view field) {
-  if (auto n = int_field("BQ", field)) M.ball.speed2 = *n / 1000.0;
+  if (auto n = int_field("BQ", field)) g_match.ball.speed2 = *n / 1000.0;
   return Then::Go;
 }
 
@@ -181,9 +181,9 @@ Then on_ball_lateral(std::string_view field) {
 Then on_ball_launch(std::string_view) {
   play_at_opponent(SFX_Hit_Op);
   start_rolling_sound();
-  M.ball.going = 1;
-  M.ball.x = M.Oponent.x;
-  M.ball.y = Config_BoardDepth;
+  g_match.ball.going = 1;
+  g_match.ball.x = g_match.Oponent.x;
+  g_match.ball.y = Config_BoardDepth;
   CrowdControl("chant");
   CrowdControl("increase");
   return Then::Go;
@@ -192,10 +192,10 @@ Then on_ball_launch(std::string_view) {
 // The ball passed the peer's paddle: our point. Not the local sequence (game/ball.cpp, point_sequence):
 // the peer already counted this point and sent the news, so nothing goes back and the order differs.
 Then on_point_won(std::string_view) {
-  M.Me.score += 1;
-  M.ball.going = 0;
+  g_match.Me.score += 1;
+  g_match.ball.going = 0;
   quietly([] { StopSound(SFX_Ballsound); });
-  play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, R.T.Config_GoalSounds))]);
+  play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
   speak_quietly(score_line(), say::kScore);
   CustomSleep(120);
   CrowdControl("reset");
@@ -203,8 +203,8 @@ Then on_point_won(std::string_view) {
   VoiceControl("score" + std::to_string(rand_int(1, 4)), 0);
   CustomSleep(3000);
   VoiceControl("scores", 500);
-  VoiceControl(std::to_string(M.Me.score), 500);
-  VoiceControl(std::to_string(M.Oponent.score), 500);
+  VoiceControl(std::to_string(g_match.Me.score), 500);
+  VoiceControl(std::to_string(g_match.Oponent.score), 500);
   _advance_serve_rotation();
   return Then::Wait;
 }
@@ -258,18 +258,18 @@ Then on_reset_scores(std::string_view) {
   return Then::Go;
 }
 Then on_start_request(std::string_view) {
-  const int before = M.GameActive;
+  const int before = g_match.GameActive;
   server_start_match();
-  return M.GameActive != before ? Then::Wait : Then::Go;
+  return g_match.GameActive != before ? Then::Wait : Then::Go;
 }
 
 bool our_count_has_winner() {
-  return _has_match_winner(M.Me.score, M.Oponent.score, R.Config_PointsToWin);
+  return _has_match_winner(g_match.Me.score, g_match.Oponent.score, g_run.Config_PointsToWin);
 }
 
 // The guest's count shows a winner: the host confirms when its own count agrees.
 Then on_end_request(std::string_view) {
-  if (SESS.AmServer && M.GameActive && our_count_has_winner()) {
+  if (SESS.AmServer && g_match.GameActive && our_count_has_winner()) {
     SendString("_P_D");
     ShowScores();
     return Then::Wait;
@@ -280,7 +280,7 @@ Then on_end_request(std::string_view) {
 // The host's verdict. Only a running match has one to give: a late notice after the guest already
 // ended the match itself must not announce a second verdict.
 Then on_end(std::string_view) {
-  if (!M.GameActive) return Then::Go;
+  if (!g_match.GameActive) return Then::Go;
   ShowScores();
   return Then::Wait;
 }
@@ -381,18 +381,18 @@ bool can_come(const Accept& a, bool follows_start) {
   const bool peer_is_host = !SESS.AmServer;
   if (a.from == From::Host && !peer_is_host) return false;
   if (a.from == From::Guest && peer_is_host) return false;
-  const Ball& b = M.ball;
+  const Ball& b = g_match.ball;
   switch (a.when) {
     case When::Always:
       return true;
     case When::NoMatch:
-      return !M.GameActive;
+      return !g_match.GameActive;
     case When::AfterStart:
       return follows_start;
     case When::PeerStrikes:
-      return M.GameActive && (b.going == 2 || (b.going == 0 && !M.ServeActive));
+      return g_match.GameActive && (b.going == 2 || (b.going == 0 && !g_match.ServeActive));
     case When::BallAtPeer:
-      return M.GameActive && b.going == 2;
+      return g_match.GameActive && b.going == 2;
   }
   return false;
 }
@@ -457,7 +457,7 @@ const bool g_pump_hook_registered = [] {
 
 // A match against the computer starts in match/ingame_menus.cpp (_start_vsbot_match): no draw, no peer.
 void server_start_match() {
-  if (!SESS.AmServer || M.VsBot || M.GameActive) return;
+  if (!SESS.AmServer || g_match.VsBot || g_match.GameActive) return;
   // Its pause pumps events, and a countdown event queued before the timer is cancelled below may arrive
   // in it: one start at a time.
   if (SESS.StartingMatch) return;
@@ -466,49 +466,49 @@ void server_start_match() {
     ~Done() { SESS.StartingMatch = false; }
   } done;
 
-  M.Me.score = 0;
-  M.Oponent.score = 0;
+  g_match.Me.score = 0;
+  g_match.Oponent.score = 0;
   _reset_game_positions(false);
-  M.ServeActive = static_cast<int>((md().ticks() / 1000) % 2);
-  M.ServeTurnUsed = 0;
+  g_match.ServeActive = static_cast<int>((md().ticks() / 1000) % 2);
+  g_match.ServeTurnUsed = 0;
   _push_event(tr("Rozpoczęto nowy mecz", "New match started"), true, say::kMatchStart);
   CustomSleep(120);
   // Who serves is what the player needs first; the long settings line follows (the history and F3 keep it).
   announce_first_serve();
   _announce_network_match_settings(true, false);
-  SendString("_P_S" + std::to_string(M.ServeActive));
+  SendString("_P_S" + std::to_string(g_match.ServeActive));
   SendString("_P_VG");
-  M.GameActive = 1;
-  _apply_match_length(_match_length_points_for_mode(R.GameMode), false, false);
+  g_match.GameActive = 1;
+  _apply_match_length(_match_length_points_for_mode(g_run.GameMode), false, false);
   VoiceControl("gamestart", 0);
   cancel_start_countdown();
 }
 
 void HandleServer() {
-  if (M.VsBot) {
-    if (M.GameActive && our_count_has_winner()) ShowScores();
+  if (g_match.VsBot) {
+    if (g_match.GameActive && our_count_has_winner()) ShowScores();
     return;
   }
   const uint32_t now = md().ticks();
   if (SESS.AmServer) {
-    if (!M.GameActive && M.ReadyToStart && now - M.GameStartTimer > kStartCountdownMs) server_start_match();
-    if (M.GameActive && our_count_has_winner()) {
+    if (!g_match.GameActive && g_match.ReadyToStart && now - g_match.GameStartTimer > kStartCountdownMs) server_start_match();
+    if (g_match.GameActive && our_count_has_winner()) {
       SendString("_P_D");
       ShowScores();
     }
     return;
   }
-  if (!M.GameActive) {
-    M.EndWaitTick = 0;
+  if (!g_match.GameActive) {
+    g_match.EndWaitTick = 0;
     return;
   }
   if (!our_count_has_winner()) return;
-  if (M.EndWaitTick == 0) {
+  if (g_match.EndWaitTick == 0) {
     // 0 means "not waiting"; a request at tick 0 is marked 1.
-    M.EndWaitTick = now == 0 ? 1 : now;
+    g_match.EndWaitTick = now == 0 ? 1 : now;
     SendString("_P_DRQ");
-  } else if (now - M.EndWaitTick > kGuestEndWaitMs) {
-    M.EndWaitTick = 0;
+  } else if (now - g_match.EndWaitTick > kGuestEndWaitMs) {
+    g_match.EndWaitTick = 0;
     ShowScores();
   }
 }

@@ -71,13 +71,13 @@ FrameSteps FRAME = kDefaultSteps;
 const FrameSteps& default_frame_steps() { return kDefaultSteps; }
 
 void GameLoop() {
-  M.ExitToMenu = false;
+  g_match.ExitToMenu = false;
   struct MatchKeys {
     bool was = g_match_keys;
     MatchKeys() { g_match_keys = true; }
     ~MatchKeys() { g_match_keys = was; }
   } match_keys;
-  while (!M.ExitToMenu) {
+  while (!g_match.ExitToMenu) {
     // Read only here: the frame in which a handler asks to leave still runs to its end.
     FRAME.HandleReceived();
     FRAME.HandleStrings();
@@ -92,7 +92,7 @@ void GameLoop() {
 }
 
 void StartVsBotGame() {
-  M.VsBot = 1;
+  g_match.VsBot = 1;
   try {
     ChangeMusicTrack("InGame", 1);
   } catch (const std::exception&) {
@@ -124,11 +124,11 @@ void HandleInput() {
   if (!typing) {
     const bool s_pressed = KeyboardPressed(SDLK_s);
     const bool s_held = KeyboardPushed(SDLK_s);
-    if (s_pressed || (s_held && !M._s_latch)) {
+    if (s_pressed || (s_held && !g_match._s_latch)) {
       score_asked = true;
-      M._s_latch = 1;
+      g_match._s_latch = 1;
     }
-    if (!s_held) M._s_latch = 0;
+    if (!s_held) g_match._s_latch = 0;
   }
 
   if (!typing) {
@@ -153,8 +153,8 @@ void HandleInput() {
         InGameControlMenu();
       }
       else speak_quietly(tr("Tylko host zarządza rozgrywką", "Only the host can control the match"));
-    } else if (M.VsBot) {
-      if (!M.GameActive || M.ServeActive == 1) {
+    } else if (g_match.VsBot) {
+      if (!g_match.GameActive || g_match.ServeActive == 1) {
         MatchKeysOff menu;
         InGameBotMenu();
       }
@@ -162,12 +162,12 @@ void HandleInput() {
     }
   }
 
-  if (M.paused || CHAT.ChatInputActive) {
+  if (g_match.paused || CHAT.ChatInputActive) {
     if (score_asked) _speak_score();
     return;
   }
 
-  if (M.GameActive) paddle_keys();
+  if (g_match.GameActive) paddle_keys();
 
   if (score_asked) _speak_score();
 }
@@ -183,7 +183,7 @@ void _close_network(bool send_bye) {
 
 void ClearGame(int StillGoing) {
   _close_network(StillGoing == 1);
-  static_cast<TableState&>(M) = TableState{};
+  static_cast<TableState&>(g_match) = TableState{};
   try {
     StopSound(-1);
   } catch (const std::exception&) {
@@ -191,7 +191,7 @@ void ClearGame(int StillGoing) {
   cancel_start_countdown();
   // The countdown and the match this session carried are over: nothing waiting about them is said.
   absorb_failure("speech: forget the session", [] { speech_forget(say::kMatchNews); });
-  M.ExitToMenu = true;
+  g_match.ExitToMenu = true;
 }
 
 }  // namespace korvel

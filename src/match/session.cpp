@@ -85,12 +85,12 @@ std::optional<uint16_t> usable_port(long long value) {
   return static_cast<uint16_t>(value);
 }
 
-bool automatic() { return R.AUTO.mode.has_value(); }
+bool automatic() { return g_run.AUTO.mode.has_value(); }
 
 // Asks for the port to host on; an answer that is not a whole number keeps the current one.
 void ask_port() {
-  if (R.AUTO.mode == "host" && R.AUTO.port) {
-    if (auto n = parse_whole_number(*R.AUTO.port); n && *n >= INT32_MIN && *n <= INT32_MAX)
+  if (g_run.AUTO.mode == "host" && g_run.AUTO.port) {
+    if (auto n = parse_whole_number(*g_run.AUTO.port); n && *n >= INT32_MIN && *n <= INT32_MAX)
       CFG.port = static_cast<int>(*n);
     return;
   }
@@ -188,17 +188,17 @@ void CreateServer() {
 
   int mode;
   if (automatic()) {
-    mode = std::clamp(R.AUTO.gamemode, 1, 3);
+    mode = std::clamp(g_run.AUTO.gamemode, 1, 3);
   } else {
     std::optional<int> chosen = GameModeMenu();
     if (!chosen) return;
     mode = std::clamp(*chosen, 1, 3);
   }
-  R.GameMode = mode;
+  g_run.GameMode = mode;
   _apply_match_length(_match_length_points_for_mode(mode), false, false);
   if (!automatic()) NetDifficultyMenu();
   // The host plays with the ball of the level it sends and announces, whatever was in force before.
-  set_net_difficulty(R.NetDifficulty);
+  set_net_difficulty(g_run.NetDifficulty);
 
   speak_quietly(L_Text[3]);
   _push_event(std::string(tr("Nasłuchiwanie na porcie ", "Listening on port ")) + std::to_string(CFG.port), false);
@@ -234,21 +234,21 @@ void CreateServer() {
 
   speak_quietly(L_Text[6], say::kConnecting);
   _push_event(tr("Połączono z klientem", "Client connected"), true, say::kConnecting);
-  SendString("_P_VARIFIED" + std::to_string(R.GameMode));
-  SendString("_P_ND" + std::to_string(R.NetDifficulty));
+  SendString("_P_VARIFIED" + std::to_string(g_run.GameMode));
+  SendString("_P_ND" + std::to_string(g_run.NetDifficulty));
   _diag("host: client accepted, handshake sent");
   auto_log("host: client accepted, handshake sent");
 
   CustomSleep(2000);
-  if (SESS.OPID) SendString("_P_ND" + std::to_string(R.NetDifficulty));
+  if (SESS.OPID) SendString("_P_ND" + std::to_string(g_run.NetDifficulty));
 
   music("InGame");
   CrowdControl("start");
   speak_quietly(L_Text[7], say::kCountdown);
   _reset_game_positions(false);
 
-  M.ReadyToStart = 1;
-  M.GameStartTimer = md().ticks();
+  g_match.ReadyToStart = 1;
+  g_match.GameStartTimer = md().ticks();
   arm_start_countdown(kStartCountdownMs);
 
   GameLoop();
@@ -273,7 +273,7 @@ bool take_host_settings() {
     return std::nullopt;
   };
   const int mode = std::clamp(digit_at(at + kVerified.size()).value_or(2), 1, 3);
-  R.GameMode = mode;
+  g_run.GameMode = mode;
   _apply_match_length(_match_length_points_for_mode(mode), false, false);
   // The level that came with the settings (the line before them or the whole line right after them)
   // is taken without a word; one that comes later is the parser's, which announces it.
@@ -361,11 +361,11 @@ JoinResult ConnectToServer() {
 
   std::string host = CFG.ip;
   long long port_value = CFG.port;
-  if (R.AUTO.mode == "client" && R.AUTO.ip && R.AUTO.port) {
-    host = *R.AUTO.ip;
-    port_value = parse_whole_number(*R.AUTO.port).value_or(0);
+  if (g_run.AUTO.mode == "client" && g_run.AUTO.ip && g_run.AUTO.port) {
+    host = *g_run.AUTO.ip;
+    port_value = parse_whole_number(*g_run.AUTO.port).value_or(0);
   }
-  const std::string port_text = (R.AUTO.mode == "client" && R.AUTO.ip && R.AUTO.port) ? *R.AUTO.port
+  const std::string port_text = (g_run.AUTO.mode == "client" && g_run.AUTO.ip && g_run.AUTO.port) ? *g_run.AUTO.port
                                                                                        : std::to_string(port_value);
   speak_quietly(L_Text[8] + " " + host + " " + L_Text[9] + " " + port_text, say::kConnecting);
 
@@ -393,7 +393,7 @@ JoinResult ConnectToServer() {
   clear_received();
   SESS.ConnectionHND = conn;
   _push_event(tr("Połączono z serwerem", "Connected to server"), true, say::kConnecting);
-  SendString("_P_HI" + R.Version);
+  SendString("_P_HI" + g_run.Version);
   speak_quietly(L_Text[11], say::kConnecting);
   auto_log("client: connected, greeting sent");
 

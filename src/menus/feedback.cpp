@@ -19,9 +19,9 @@
 
 namespace korvel {
 
-FeedbackState FB;
+FeedbackState g_feedback;
 
-void reset_feedback_state() { FB = FeedbackState{}; }
+void reset_feedback_state() { g_feedback = FeedbackState{}; }
 
 namespace {
 
@@ -179,7 +179,7 @@ std::string form_encode(const std::string& value) {
 FeedbackTechInfo gather_tech_info() {
   FeedbackSeams& s = feedback_seams();
   FeedbackTechInfo t;
-  t.version = R.Version;
+  t.version = g_run.Version;
   t.windows = os::is_windows();
   t.packaged = s.packaged;
   try {
@@ -289,11 +289,11 @@ bool _send_telegram_message(const std::string& text, bool* cancelled) {
 }
 
 void _maybe_show_audio_hint_for_bug_reports() {
-  if (FB.AudioDebugHintShown) return;
+  if (g_feedback.AudioDebugHintShown) return;
   if (named(CFG.PreferredAudioDevice)) return;
   const FlowTexts& tx = texts(lang_is_pl());
   feedback_seams().info(tx.hint_title, tx.hint_text);
-  FB.AudioDebugHintShown = true;
+  g_feedback.AudioDebugHintShown = true;
 }
 
 void _feedback_collect_and_send(const std::string& kind) {

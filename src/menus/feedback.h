@@ -17,7 +17,7 @@ namespace korvel {
 struct FeedbackState {
   bool AudioDebugHintShown = false;
 };
-extern FeedbackState FB;
+extern FeedbackState g_feedback;
 void reset_feedback_state();
 
 // Where reports go and what the flow asks of the rest of the game, behind one seam: the game takes its

@@ -25,7 +25,7 @@
 
 namespace korvel {
 
-DialogState DLG;
+DialogState g_dialog;
 
 namespace {
 
@@ -112,7 +112,7 @@ bool drain_into(OnKey&& on_key) {
     dispatch_event(ev);
     if (ev.type == media::EventType::KeyDown) {
       // The overlay took this key: it must not count as a press in the screen behind it as well.
-      IN._key_tap_latch.erase(ev.key);
+      g_input._key_tap_latch.erase(ev.key);
       if (on_key(ev)) return true;
     }
   }
@@ -229,8 +229,8 @@ bool use_wx_from(const char* env_value) {
 }
 
 void reset_dialog_state() {
-  DLG = DialogState{};
-  DLG.USE_WX_DIALOGS = use_wx_from(std::getenv("KORVEL_USE_WX"));
+  g_dialog = DialogState{};
+  g_dialog.USE_WX_DIALOGS = use_wx_from(std::getenv("KORVEL_USE_WX"));
 }
 
 // Read once before the program starts, like every other switch from the environment.
@@ -248,8 +248,8 @@ std::string _overlay_multiline_input(const std::string& title, const std::string
 }
 
 std::string InputRequester(const std::string& title, const std::string& prompt, const std::string& def) {
-  if (R.AUTO.mode) return def;
-  if (DLG.USE_WX_DIALOGS) {
+  if (g_run.AUTO.mode) return def;
+  if (g_dialog.USE_WX_DIALOGS) {
     try {
       std::optional<std::string> r = _wx_text_input(title, prompt, def);
       reset_return_escape();
@@ -275,14 +275,14 @@ std::string InputRequester(const std::string& title, const std::string& prompt, 
     _diag(std::string("dialogs: console entry failed: ") + e.what());
   }
   speak_quietly(title + ": using default " + def);
-  DLG.ChatGUIAvailable = false;
+  g_dialog.ChatGUIAvailable = false;
   reset_return_escape();
   return def;
 }
 
 std::string FeedbackMessageDialog(const std::string& title, const std::string& prompt) {
-  if (R.AUTO.mode) return {};
-  if (DLG.USE_WX_DIALOGS) {
+  if (g_run.AUTO.mode) return {};
+  if (g_dialog.USE_WX_DIALOGS) {
     try {
       std::optional<std::string> r = _wx_feedback_text_input(title, prompt, "");
       reset_return_escape();
@@ -312,7 +312,7 @@ std::string FeedbackMessageDialog(const std::string& title, const std::string& p
 }
 
 void FeedbackInfoDialog(const std::string& title, const std::string& message) {
-  if (DLG.USE_WX_DIALOGS) {
+  if (g_dialog.USE_WX_DIALOGS) {
     try {
       _wx_message_box(title, message);
       reset_return_escape();

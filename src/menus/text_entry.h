@@ -15,7 +15,7 @@ struct DialogState {
   // Cleared for good when a single-line entry could only return its default: no way of typing worked.
   bool ChatGUIAvailable = true;
 };
-extern DialogState DLG;
+extern DialogState g_dialog;
 
 // Back to the start-up values, KORVEL_USE_WX read again.
 void reset_dialog_state();

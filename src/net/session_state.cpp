@@ -49,7 +49,7 @@ bool close_session_connection(bool send_bye) {
 void arm_start_countdown(uint32_t ms) {
   cancel_start_countdown();
   try {
-    int id = media::get().add_timer(ms, START_COUNTDOWN_EVENT());
+    int id = media::get().add_timer(ms, START_COUNTDOWN_EVENT);
     if (id != 0) SESS.CountdownTimer = id;
   } catch (const std::exception& e) {
     diag_absorbed("net: start countdown not armed", e.what());

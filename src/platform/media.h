@@ -40,6 +40,9 @@ enum class EventType : uint8_t {
   Other,
 };
 
+// User events are numbered from here; each driver maps its own numbering onto it.
+inline constexpr uint32_t kFirstUserEvent = 0x8000;
+
 // One event off the queue. Fixed size: the drain runs every millisecond and must not allocate.
 struct Event {
   EventType type = EventType::Nothing;
@@ -47,7 +50,7 @@ struct Event {
   Keycode key = 0;         // KeyDown / KeyUp
   Scancode scancode = 0;   // KeyDown / KeyUp: where the key sits; 0 when unknown
   uint16_t mod = 0;        // modifier state (KMOD_*) when the key event happened
-  uint32_t user_type = 0;  // User: the user event number (first_user_event() + n)
+  uint32_t user_type = 0;  // User: the user event number (kFirstUserEvent + n)
   int32_t dx = 0;          // MouseMotion: horizontal motion
   uint8_t button = 0;      // MouseButton*: 1 = left
   char text[8] = {};       // KeyDown: the UTF-8 character the key produced, if any
@@ -86,7 +89,6 @@ class Media {
   virtual bool key_down(Keycode key) = 0;
   virtual uint16_t mod_state() = 0;
   virtual void mouse_state(int& rel_dx, bool& left_down) = 0;  // motion since the last call
-  virtual uint32_t first_user_event() = 0;
   virtual int add_timer(uint32_t ms, uint32_t user_type) = 0;  // one-shot; posts a User event; 0 = failed
   virtual void remove_timer(int id) = 0;
 

@@ -113,7 +113,8 @@ class SdlMedia final : public Media {
     left_down = (buttons & SDL_BUTTON_LMASK) != 0;
   }
 
-  uint32_t first_user_event() override { return SDL_USEREVENT; }
+  // SDL's user events are passed through by number.
+  static_assert(SDL_USEREVENT == kFirstUserEvent);
 
   int add_timer(uint32_t ms, uint32_t user_type) override {
     auto cb = [](Uint32, void* param) -> Uint32 {

@@ -109,7 +109,6 @@ class SimMedia : public Media {
   bool key_down(Keycode key) override { return keys_.count(key) != 0; }
   uint16_t mod_state() override { return mods_; }
   void mouse_state(int& rel_dx, bool& left_down) override;
-  uint32_t first_user_event() override { return 0x8000; }
   int add_timer(uint32_t ms, uint32_t user_type) override;
   void remove_timer(int id) override;
   bool desktop_size(int& w, int& h) override;

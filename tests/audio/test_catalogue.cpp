@@ -74,7 +74,7 @@ TEST_F(CatalogueTest, EveryEffectLoadsInTableOrderAndTheOwnChannelsAre32To47) {
 
 TEST_F(CatalogueTest, FamiliesKeepSlotZeroEmpty) {
   EXPECT_EQ(SFX_Goal.size() - 1, 8u);
-  EXPECT_EQ(SFX_Goal.size() - 1, static_cast<std::size_t>(R.T.Config_GoalSounds));
+  EXPECT_EQ(SFX_Goal.size() - 1, static_cast<std::size_t>(g_run.T.Config_GoalSounds));
   for (const std::string* slot0 : {&SFX_Goal[0], &SFX_Crowd_cheer[0], &SFX_Crowd_Clap[0], &SFX_Crowd_EpicFail[0],
                                    &SFX_Crowd_OK[0], &SFX_Crowd_Oh[0]})
     EXPECT_TRUE(slot0->empty());

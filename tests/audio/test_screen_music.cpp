@@ -33,7 +33,7 @@ class ScreenMusic : public SimTest {
     SimTest::SetUp();
     old_root_ = ROOT;
     ROOT = KORVEL_SOURCE_ASSETS_DIR;
-    DLG.USE_WX_DIALOGS = false;
+    g_dialog.USE_WX_DIALOGS = false;
     std::string err;
     ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
     sim.mix_channels(32);

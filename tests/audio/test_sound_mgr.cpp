@@ -186,9 +186,9 @@ TEST_F(SoundMgrTest, UpdateSoundsPlacesBallAndOpponentEveryFrame) {
     SND.load(n, "Sounds/a.wav");
     SND.reserve(n);
   }
-  M.Me.x = 15;
-  M.ball = {25, 10, 0, 0, 0, 0};
-  M.Oponent.x = 5;
+  g_match.Me.x = 15;
+  g_match.ball = {25, 10, 0, 0, 0, 0};
+  g_match.Oponent.x = 5;
   UpdateSounds();
   EXPECT_EQ(SND.entry("SFX_Ballsound")->pan, 50);
   EXPECT_EQ(SND.entry("SFX_BallBorder")->volume, 0.6);

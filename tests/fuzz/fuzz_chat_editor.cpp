@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
   SESS.AmServer = 0;
   SESS.ConnectionHND = netsock::Socket{fds[0]};
-  M.VsBot = 0;
-  M.GameActive = 1;
+  g_match.VsBot = 0;
+  g_match.GameActive = 1;
   _open_chat_input();
 
   // Each press: a key, its modifiers, and up to four bytes of the text it produced.

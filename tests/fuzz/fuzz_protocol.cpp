@@ -56,12 +56,12 @@ void check_sent(int peer, std::string& pending) {
 void check_state() {
   if (SESS.NTW_String.size() > kMaxLineBytes + kReadChunk) __builtin_trap();
   if (HIST.EventBuffer.size() > kHistoryLimit || HIST.ChatBuffer.size() > kHistoryLimit) __builtin_trap();
-  const Ball& b = M.ball;
+  const Ball& b = g_match.ball;
   if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.speed) || !std::isfinite(b.speed2))
     __builtin_trap();
-  if (M.Me.score < 0 || M.Oponent.score < 0) __builtin_trap();
+  if (g_match.Me.score < 0 || g_match.Oponent.score < 0) __builtin_trap();
   // The peer never moves our paddle (a cleared session puts it away).
-  if (!M.ExitToMenu && (M.Me.x < 1 || M.Me.x > Config_BoardWidth - 1)) __builtin_trap();
+  if (!g_match.ExitToMenu && (g_match.Me.x < 1 || g_match.Me.x > Config_BoardWidth - 1)) __builtin_trap();
 }
 
 }  // namespace
@@ -92,16 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SESS.ConnectionHND = ours;
     netsock::set_send_timeout(ours, 10);
   }
-  M.VsBot = 0;
+  g_match.VsBot = 0;
   _reset_game_positions(true);
-  M.GameActive = (flags >> 1) & 1;
-  M.paused = (flags >> 2) & 1;
-  M.ServeActive = (flags >> 4) & 1;
-  M.ReadyToStart = (flags >> 5) & 1;
+  g_match.GameActive = (flags >> 1) & 1;
+  g_match.paused = (flags >> 2) & 1;
+  g_match.ServeActive = (flags >> 4) & 1;
+  g_match.ReadyToStart = (flags >> 5) & 1;
 
   std::string sent;
   try {
-    while (!stream.empty() && !M.ExitToMenu) {
+    while (!stream.empty() && !g_match.ExitToMenu) {
       cut = cut * 1103515245u + 12345u;
       const std::size_t n = std::min<std::size_t>(stream.size(), 1 + (cut >> 16) % 96);
       if (::send(fds[1], stream.data(), n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ProgramExit&) {
     __builtin_trap();  // nothing the peer sends ends the program
   }
-  if (M.ExitToMenu && (SESS.OPID || SESS.ConnectionHND)) __builtin_trap();  // a cleared session is closed
+  if (g_match.ExitToMenu && (SESS.OPID || SESS.ConnectionHND)) __builtin_trap();  // a cleared session is closed
 
   reset_all_state();  // closes our end if the session is still open
   ::close(fds[1]);

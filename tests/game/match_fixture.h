@@ -112,10 +112,10 @@ class MatchTest : public SimTest {
   void begin(int level) {
     sim.delay(1000);
     set_bot_difficulty(level);
-    M.VsBot = 1;
+    g_match.VsBot = 1;
     _reset_game_positions(true);
-    M.GameActive = 1;
-    M.ServeActive = 1;
+    g_match.GameActive = 1;
+    g_match.ServeActive = 1;
   }
   void hold(std::initializer_list<Keycode> keys) {
     for (Keycode k : keys) sim.key_down_at(sim.now(), k);
@@ -191,7 +191,7 @@ class MatchTest : public SimTest {
   }
   static void count_frame() {
     if (inner_specials()) inner_specials()();
-    if (--frames_left() <= 0) M.ExitToMenu = true;
+    if (--frames_left() <= 0) g_match.ExitToMenu = true;
   }
 };
 

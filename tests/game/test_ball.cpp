@@ -16,12 +16,12 @@ class BallTest : public MatchTest {
  protected:
   // A ball coming at the player at (x, y).
   void incoming(double x, double y, double speed = 0.1) {
-    M.ball.x = x;
-    M.ball.y = y;
-    M.ball.speed = speed;
-    M.ball.speed2 = 0;
-    M.ball.direction = 3;
-    M.ball.going = 1;
+    g_match.ball.x = x;
+    g_match.ball.y = y;
+    g_match.ball.speed = speed;
+    g_match.ball.speed2 = 0;
+    g_match.ball.direction = 3;
+    g_match.ball.going = 1;
   }
 };
 
@@ -36,19 +36,19 @@ TEST_F(BallTest, AServeCrossesTheTableInFramesSetByTheLevel) {
     begin(c.level);
     sim.tap_at(sim.now(), SDLK_UP);
     frames(1);
-    ASSERT_EQ(M.ball.going, 2);
-    EXPECT_NEAR(M.ball.speed, c.speed, 1e-12);
+    ASSERT_EQ(g_match.ball.going, 2);
+    EXPECT_NEAR(g_match.ball.speed, c.speed, 1e-12);
     const uint32_t served_at = sim.now();
     int n = 0;
-    while (M.ball.y < Config_BoardDepth && n < 1000) {
+    while (g_match.ball.y < Config_BoardDepth && n < 1000) {
       frames(1);
       ++n;
     }
     EXPECT_EQ(n, c.frames);
     EXPECT_GE(sim.now() - served_at, static_cast<uint32_t>(c.frames * 18));
     // With no arrow held the serve went straight on.
-    EXPECT_EQ(M.ball.direction, 3);
-    EXPECT_EQ(M.ball.x, 15.0);
+    EXPECT_EQ(g_match.ball.direction, 3);
+    EXPECT_EQ(g_match.ball.x, 15.0);
   }
 }
 
@@ -72,16 +72,16 @@ TEST_F(BallTest, TheServeTakesItsAngleFromTheKeysHeld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.me_x);
     begin(2);
-    M.Me.x = c.me_x;
+    g_match.Me.x = c.me_x;
     CrowdControl("reset");
     const std::size_t before = sim.plays.size();
     hold(c.keys);
     ShootBall();
-    EXPECT_EQ(M.ball.direction, c.direction);
-    EXPECT_NEAR(M.ball.speed2, c.speed2, 1e-12);
-    EXPECT_EQ(M.ball.x, c.me_x);
-    EXPECT_EQ(M.ball.y, 0.0);
-    EXPECT_EQ(M.ball.going, 2);
+    EXPECT_EQ(g_match.ball.direction, c.direction);
+    EXPECT_NEAR(g_match.ball.speed2, c.speed2, 1e-12);
+    EXPECT_EQ(g_match.ball.x, c.me_x);
+    EXPECT_EQ(g_match.ball.y, 0.0);
+    EXPECT_EQ(g_match.ball.going, 2);
     const auto names = played_names(before);
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(names[0], SFX_Hit_Me);
@@ -112,20 +112,20 @@ TEST_F(BallTest, AReturnIsAngledByWhereThePaddleMetTheBall) {
     begin(2);
     incoming(15 + c.delta, 3, 0.07);
     const std::size_t before = sim.plays.size();
-    const int chant = M.Crowd_ChantVol;
+    const int chant = g_match.Crowd_ChantVol;
     ShootBall();
-    EXPECT_EQ(M.ball.going, 2);
-    EXPECT_EQ(M.ball.direction, c.direction);
-    EXPECT_EQ(M.ball.x, 15 + c.delta) << "struck where it was";
-    EXPECT_EQ(M.ball.y, 3.0);
+    EXPECT_EQ(g_match.ball.going, 2);
+    EXPECT_EQ(g_match.ball.direction, c.direction);
+    EXPECT_EQ(g_match.ball.x, 15 + c.delta) << "struck where it was";
+    EXPECT_EQ(g_match.ball.y, 3.0);
     // Level 2 gains: 0.004 to 0.01 in speed, 0.0008 to 0.002 in angle.
-    const double gained = M.ball.speed - 0.07;
+    const double gained = g_match.ball.speed - 0.07;
     EXPECT_GE(gained, 0.004 - 1e-12);
     EXPECT_LE(gained, 0.01 + 1e-12);
-    EXPECT_GE(M.ball.speed2 - c.angle, 0.0008 - 1e-12);
-    EXPECT_LE(M.ball.speed2 - c.angle, 0.002 + 1e-12);
+    EXPECT_GE(g_match.ball.speed2 - c.angle, 0.0008 - 1e-12);
+    EXPECT_LE(g_match.ball.speed2 - c.angle, 0.002 + 1e-12);
     EXPECT_EQ(played_names(before).front(), SFX_Hit_Me);
-    EXPECT_EQ(M.Crowd_ChantVol, chant + 5);
+    EXPECT_EQ(g_match.Crowd_ChantVol, chant + 5);
   }
 }
 
@@ -139,19 +139,19 @@ TEST_F(BallTest, AStrokeOutOfReachDoesNothing) {
     SCOPED_TRACE(testing::Message() << c.going << " " << c.y << " " << c.dx);
     begin(2);
     incoming(15 + c.dx, c.y);
-    M.ball.going = c.going;
-    const Ball before = M.ball;
+    g_match.ball.going = c.going;
+    const Ball before = g_match.ball;
     const std::size_t plays = sim.plays.size();
     ShootBall();
-    EXPECT_EQ(M.ball.going, before.going);
-    EXPECT_EQ(M.ball.speed, before.speed);
-    EXPECT_EQ(M.ball.direction, before.direction);
+    EXPECT_EQ(g_match.ball.going, before.going);
+    EXPECT_EQ(g_match.ball.speed, before.speed);
+    EXPECT_EQ(g_match.ball.direction, before.direction);
     EXPECT_EQ(sim.plays.size(), plays) << "no sound, no cost";
   }
   begin(2);
-  M.ServeActive = 0;
+  g_match.ServeActive = 0;
   ShootBall();
-  EXPECT_EQ(M.ball.going, 0) << "no serve on the computer's turn";
+  EXPECT_EQ(g_match.ball.going, 0) << "no serve on the computer's turn";
 }
 
 TEST_F(BallTest, ABallJustBelowOneCanStillBeReturnedInTheSameFrame) {
@@ -159,32 +159,32 @@ TEST_F(BallTest, ABallJustBelowOneCanStillBeReturnedInTheSameFrame) {
   incoming(15, 1.05);
   sim.tap_at(sim.now(), SDLK_UP);
   frames(1);
-  EXPECT_EQ(M.ball.going, 2);
-  EXPECT_EQ(M.Oponent.score, 0);
+  EXPECT_EQ(g_match.ball.going, 2);
+  EXPECT_EQ(g_match.Oponent.score, 0);
 
   begin(2);
   incoming(15, 1.05);
   frames(1);
-  EXPECT_LT(M.ball.y, 1.0);
-  EXPECT_EQ(M.ball.going, 1) << "still in play after the step that took it below 1";
+  EXPECT_LT(g_match.ball.y, 1.0);
+  EXPECT_EQ(g_match.ball.going, 1) << "still in play after the step that took it below 1";
   frames(1);
-  EXPECT_EQ(M.ball.going, 0);
-  EXPECT_EQ(M.Oponent.score, 1);
+  EXPECT_EQ(g_match.ball.going, 0);
+  EXPECT_EQ(g_match.Oponent.score, 1);
 }
 
 TEST_F(BallTest, TheComputerDecidesOneFrameAfterTheBallArrives) {
   begin(2);
-  R.BotErrorChance = 0;
-  R.BotOffsetRange = 0;
-  M.ball = Ball{15, 19.95, 0.1, 0, 3, 2};
-  M.Oponent.x = 10.7;  // 4.3 away: out of reach on arrival, in reach one step later
+  g_run.BotErrorChance = 0;
+  g_run.BotOffsetRange = 0;
+  g_match.ball = Ball{15, 19.95, 0.1, 0, 3, 2};
+  g_match.Oponent.x = 10.7;  // 4.3 away: out of reach on arrival, in reach one step later
   frames(1);
-  EXPECT_GE(M.ball.y, Config_BoardDepth);
-  EXPECT_EQ(M.ball.going, 2) << "the ball waits at the far end";
-  EXPECT_NEAR(M.Oponent.x, 10.7 + bot_step_length(), 1e-9);
+  EXPECT_GE(g_match.ball.y, Config_BoardDepth);
+  EXPECT_EQ(g_match.ball.going, 2) << "the ball waits at the far end";
+  EXPECT_NEAR(g_match.Oponent.x, 10.7 + bot_step_length(), 1e-9);
   frames(1);
-  EXPECT_EQ(M.ball.going, 1);
-  EXPECT_EQ(M.Me.score, 0);
+  EXPECT_EQ(g_match.ball.going, 1);
+  EXPECT_EQ(g_match.Me.score, 0);
 }
 
 TEST_F(BallTest, TheComputerReachesOnlyAsFarAsItsLevelAllows) {
@@ -200,45 +200,45 @@ TEST_F(BallTest, TheComputerReachesOnlyAsFarAsItsLevelAllows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level << " " << c.offset);
     begin(c.level);
-    M.ball = Ball{15, Config_BoardDepth, 0.1, 0, 3, 2};
-    M.Oponent.x = 15 - c.offset;
+    g_match.ball = Ball{15, Config_BoardDepth, 0.1, 0, 3, 2};
+    g_match.Oponent.x = 15 - c.offset;
     const std::size_t before = sim.plays.size();
     HandleBall();
-    EXPECT_EQ(M.ball.going, c.returned ? 1 : 0);
-    EXPECT_EQ(M.Me.score, c.returned ? 0 : 1);
+    EXPECT_EQ(g_match.ball.going, c.returned ? 1 : 0);
+    EXPECT_EQ(g_match.Me.score, c.returned ? 0 : 1);
     if (c.returned) {
       EXPECT_EQ(played_names(before).front(), SFX_Hit_Op);
-      EXPECT_EQ(M.ball.direction, c.direction);
-      EXPECT_LT(M.ball.y, Config_BoardDepth) << "already on its way back";
+      EXPECT_EQ(g_match.ball.direction, c.direction);
+      EXPECT_LT(g_match.ball.y, Config_BoardDepth) << "already on its way back";
     }
   }
 }
 
 TEST_F(BallTest, TheComputerReturnHasNoExtraAngleFactor) {
   begin(2);
-  M.ball = Ball{17, Config_BoardDepth, 0.1, 0, 3, 2};
-  M.Oponent.x = 15;
+  g_match.ball = Ball{17, Config_BoardDepth, 0.1, 0, 3, 2};
+  g_match.Oponent.x = 15;
   HandleBall();
-  ASSERT_EQ(M.ball.going, 1);
-  EXPECT_EQ(M.ball.direction, 2);
+  ASSERT_EQ(g_match.ball.going, 1);
+  EXPECT_EQ(g_match.ball.direction, 2);
   // 0.03 + 2 x 0.03 = 0.09 (no factor 1.6), plus a gain of 0.0008 to 0.002, then this frame's damping
   // of 0.99: between 0.0908 x 0.99 and 0.092 x 0.99.
-  EXPECT_GE(M.ball.speed2, 0.089892 - 1e-12);
-  EXPECT_LE(M.ball.speed2, 0.09108 + 1e-12);
+  EXPECT_GE(g_match.ball.speed2, 0.089892 - 1e-12);
+  EXPECT_LE(g_match.ball.speed2, 0.09108 + 1e-12);
 }
 
 TEST_F(BallTest, ASideBorderReflectsTheBallOnceWithoutClampingIt) {
   begin(2);
-  M.ball = Ball{1.1, 10, 0.06, 0.2, 1, 1};
+  g_match.ball = Ball{1.1, 10, 0.06, 0.2, 1, 1};
   const std::size_t before = sim.plays.size();
   HandleBall();
-  EXPECT_NEAR(M.ball.x, 0.9, 1e-12) << "not put back inside";
-  EXPECT_EQ(M.ball.direction, 2);
-  EXPECT_NEAR(M.ball.speed2, 0.1683, 1e-12) << "0.2, less 15 % at the border, less 1 % damping";
+  EXPECT_NEAR(g_match.ball.x, 0.9, 1e-12) << "not put back inside";
+  EXPECT_EQ(g_match.ball.direction, 2);
+  EXPECT_NEAR(g_match.ball.speed2, 0.1683, 1e-12) << "0.2, less 15 % at the border, less 1 % damping";
   EXPECT_EQ(count_played(SFX_BallBorder, before), 1);
   HandleBall();
-  EXPECT_GT(M.ball.x, 1.0);
-  EXPECT_EQ(M.ball.direction, 2);
+  EXPECT_GT(g_match.ball.x, 1.0);
+  EXPECT_EQ(g_match.ball.direction, 2);
   EXPECT_EQ(count_played(SFX_BallBorder, before), 1);
 }
 
@@ -256,10 +256,10 @@ TEST_F(BallTest, TheLateralStepScalesWithAFastBallButSpeed2DoesNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.speed << " " << c.speed2);
     begin(2);
-    M.ball = Ball{10, 10, c.speed, c.speed2, 2, 1};
+    g_match.ball = Ball{10, 10, c.speed, c.speed2, 2, 1};
     HandleBall();
-    EXPECT_NEAR(M.ball.x - 10, c.step, 1e-12);
-    EXPECT_NEAR(M.ball.speed2, c.damped, 1e-12);
+    EXPECT_NEAR(g_match.ball.x - 10, c.step, 1e-12);
+    EXPECT_NEAR(g_match.ball.speed2, c.damped, 1e-12);
   }
 }
 
@@ -267,17 +267,17 @@ TEST_F(BallTest, PointSequenceAInOrderWithItsWaits) {
   begin(2);
   CrowdControl("chant");
   start_rolling_sound();
-  M.ball = Ball{15, 0.5, 0.1, 0, 3, 1};
+  g_match.ball = Ball{15, 0.5, 0.1, 0, 3, 1};
   const std::size_t plays = sim.plays.size(), titles = sim.titles.size();
   const uint32_t t0 = sim.now();
   HandleBall();
   const uint32_t took = sim.now() - t0;
 
-  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(g_match.ball.going, 0);
   EXPECT_FALSE(playing(SFX_Ballsound));
   EXPECT_FALSE(playing(SFX_Crowd_Chant));
-  EXPECT_EQ(M.crowd_going, 0);
-  EXPECT_EQ(M.Oponent.score, 1);
+  EXPECT_EQ(g_match.crowd_going, 0);
+  EXPECT_EQ(g_match.Oponent.score, 1);
 
   const auto p = played(plays);
   ASSERT_EQ(p.size(), 6u);
@@ -299,23 +299,23 @@ TEST_F(BallTest, PointSequenceAInOrderWithItsWaits) {
   EXPECT_EQ(spoken_now, (std::vector<std::string>{"You: 0 Computer 1", "You serve"}));
   ASSERT_FALSE(HIST.EventBuffer.empty());
   EXPECT_EQ(HIST.EventBuffer.back(), "Goal for opponent");
-  EXPECT_EQ(M.ServeTurnUsed, 1);
+  EXPECT_EQ(g_match.ServeTurnUsed, 1);
 }
 
 TEST_F(BallTest, PointSequenceBInOrderWithItsWaits) {
   begin(2);
-  M.ServeActive = 0;
-  M.ServeTurnUsed = 1;
-  M.Me.score = 4;
-  M.Oponent.score = 2;
-  M.ball = Ball{15, Config_BoardDepth, 0.1, 0, 3, 2};
-  M.Oponent.x = 2;
+  g_match.ServeActive = 0;
+  g_match.ServeTurnUsed = 1;
+  g_match.Me.score = 4;
+  g_match.Oponent.score = 2;
+  g_match.ball = Ball{15, Config_BoardDepth, 0.1, 0, 3, 2};
+  g_match.Oponent.x = 2;
   const std::size_t plays = sim.plays.size(), titles = sim.titles.size();
   const uint32_t t0 = sim.now();
   HandleBall();
   const uint32_t took = sim.now() - t0;
 
-  EXPECT_EQ(M.Me.score, 5);
+  EXPECT_EQ(g_match.Me.score, 5);
   const auto p = played(plays);
   ASSERT_EQ(p.size(), 6u);
   EXPECT_EQ(p[0].what.rfind("SFX_Goal_", 0), 0u);
@@ -330,17 +330,17 @@ TEST_F(BallTest, PointSequenceBInOrderWithItsWaits) {
   EXPECT_EQ(spoken_now, (std::vector<std::string>{"You: 5 Computer 2", "You serve"}))
       << "the second point of the computer's turn passes the serve";
   EXPECT_EQ(HIST.EventBuffer.back(), "Goal for you");
-  EXPECT_EQ(M.ServeActive, 1);
+  EXPECT_EQ(g_match.ServeActive, 1);
 }
 
 TEST_F(BallTest, DuringAPauseTheBallStandsStill) {
   begin(2);
-  M.ball = Ball{10, 10, 0.1, 0.1, 2, 1};
-  M.paused = 1;
-  const Ball before = M.ball;
+  g_match.ball = Ball{10, 10, 0.1, 0.1, 2, 1};
+  g_match.paused = 1;
+  const Ball before = g_match.ball;
   frames(20);
-  EXPECT_EQ(M.ball.x, before.x);
-  EXPECT_EQ(M.ball.y, before.y);
+  EXPECT_EQ(g_match.ball.x, before.x);
+  EXPECT_EQ(g_match.ball.y, before.y);
 }
 
 }  // namespace

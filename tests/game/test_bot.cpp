@@ -14,9 +14,9 @@ class BotTest : public MatchTest {
  protected:
   // The ball on its way to the computer at `speed`, the computer's aim made exact.
   void approaching(double speed, double x = 15) {
-    M.ball = Ball{x, 10, speed, 0, 3, 2};
-    R.BotErrorChance = 0;
-    R.BotOffsetRange = 0;
+    g_match.ball = Ball{x, 10, speed, 0, 3, 2};
+    g_run.BotErrorChance = 0;
+    g_run.BotOffsetRange = 0;
   }
 };
 
@@ -38,16 +38,16 @@ TEST_F(BotTest, EachLevelSetsItsRowAndTheBallPreset) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.asked);
     set_bot_difficulty(r.asked);
-    EXPECT_EQ(R.BotDifficulty, r.level);
-    EXPECT_EQ(R.BotReactDelayMs, r.react);
-    EXPECT_EQ(R.BotReactMinCapMs, r.cap);
-    EXPECT_DOUBLE_EQ(R.BotMaxStep, r.step);
-    EXPECT_DOUBLE_EQ(R.BotErrorChance, r.error);
-    EXPECT_DOUBLE_EQ(R.BotOffsetRange, r.offset);
-    EXPECT_EQ(R.BotServeDelay[0], r.serve_lo);
-    EXPECT_EQ(R.BotServeDelay[1], r.serve_hi);
-    EXPECT_DOUBLE_EQ(R.BotHitThreshold, r.threshold);
-    EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, r.base_speed);
+    EXPECT_EQ(g_run.BotDifficulty, r.level);
+    EXPECT_EQ(g_run.BotReactDelayMs, r.react);
+    EXPECT_EQ(g_run.BotReactMinCapMs, r.cap);
+    EXPECT_DOUBLE_EQ(g_run.BotMaxStep, r.step);
+    EXPECT_DOUBLE_EQ(g_run.BotErrorChance, r.error);
+    EXPECT_DOUBLE_EQ(g_run.BotOffsetRange, r.offset);
+    EXPECT_EQ(g_run.BotServeDelay[0], r.serve_lo);
+    EXPECT_EQ(g_run.BotServeDelay[1], r.serve_hi);
+    EXPECT_DOUBLE_EQ(g_run.BotHitThreshold, r.threshold);
+    EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, r.base_speed);
   }
 }
 
@@ -56,31 +56,31 @@ TEST_F(BotTest, ChangingTheLevelMidMatchKeepsTheBallInPlayAtItsSpeed) {
   sim.tap_at(sim.now(), SDLK_UP);
   frames(2);
   set_bot_difficulty(5);
-  EXPECT_NEAR(M.ball.speed, 0.06, 1e-12);
-  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.2);
+  EXPECT_NEAR(g_match.ball.speed, 0.06, 1e-12);
+  EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, 0.2);
 }
 
 TEST_F(BotTest, ItReAimsEvery400MsAndSteps066AtTheLevel2Serve) {
   begin(2);
-  approaching(R.T.BallBaseSpeed * (1 + R.T.ServeSpeedBoostFactor));  // ratio 1.2
+  approaching(g_run.T.BallBaseSpeed * (1 + g_run.T.ServeSpeedBoostFactor));  // ratio 1.2
   EXPECT_EQ(bot_react_ms(), 400);
   EXPECT_NEAR(bot_step_length(), 0.66, 1e-12);
 
   std::vector<uint32_t> aims;
-  M.Oponent.x = 15;
+  g_match.Oponent.x = 15;
   for (int ms = 0; ms < 1300; ++ms) {
-    const uint32_t last = M.BotLastReactTick;
+    const uint32_t last = g_match.BotLastReactTick;
     bot_move();
-    if (M.BotLastReactTick != last) aims.push_back(M.BotLastReactTick);
+    if (g_match.BotLastReactTick != last) aims.push_back(g_match.BotLastReactTick);
     sim.delay(1);
   }
   ASSERT_EQ(aims.size(), 4u);
   for (std::size_t i = 1; i < aims.size(); ++i) EXPECT_EQ(aims[i] - aims[i - 1], 400u);
 
-  M.ball.x = 29;
-  M.BotLastReactTick = 0;
+  g_match.ball.x = 29;
+  g_match.BotLastReactTick = 0;
   bot_move();
-  EXPECT_NEAR(M.Oponent.x, 15.66, 1e-12) << "one step toward its new aim";
+  EXPECT_NEAR(g_match.Oponent.x, 15.66, 1e-12) << "one step toward its new aim";
 }
 
 TEST_F(BotTest, AFasterBallShortensTheReactionDownToItsFloor) {
@@ -95,78 +95,78 @@ TEST_F(BotTest, AFasterBallShortensTheReactionDownToItsFloor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level << " " << c.ratio);
     set_bot_difficulty(c.level);
-    approaching(R.T.BallBaseSpeed * c.ratio);
+    approaching(g_run.T.BallBaseSpeed * c.ratio);
     EXPECT_EQ(bot_react_ms(), c.react);
     EXPECT_NEAR(bot_step_length(), c.step, 1e-12);
   }
   set_bot_difficulty(5);
-  R.BotReactDelayMs = 200;
-  approaching(R.T.BallBaseSpeed);
+  g_run.BotReactDelayMs = 200;
+  approaching(g_run.T.BallBaseSpeed);
   EXPECT_EQ(bot_react_ms(), 210) << "never below the floor";
 }
 
 TEST_F(BotTest, TheStepSoundPlaysAtMostOncePerUnitAndPer50Ms) {
   begin(5);
-  approaching(R.T.BallBaseSpeed * 3, 29);  // step 1.4
-  M.Oponent.x = 1;
+  approaching(g_run.T.BallBaseSpeed * 3, 29);  // step 1.4
+  g_match.Oponent.x = 1;
   const std::size_t before = sim.plays.size();
   for (int f = 0; f < 12; ++f) {
     bot_move();
     sim.delay(18);
   }
-  EXPECT_NEAR(M.Oponent.x, std::min(29.0, 1 + 12 * 1.4), 1e-9);
+  EXPECT_NEAR(g_match.Oponent.x, std::min(29.0, 1 + 12 * 1.4), 1e-9);
   std::vector<uint32_t> times;
   for (const auto& p : played(before))
     if (p.what == SFX_OpMove) times.push_back(p.time);
   ASSERT_GE(times.size(), 3u);
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 50u);
-  EXPECT_LE(times.size(), static_cast<std::size_t>((M.Oponent.x - 1) / 1.0));
+  EXPECT_LE(times.size(), static_cast<std::size_t>((g_match.Oponent.x - 1) / 1.0));
 }
 
 TEST_F(BotTest, ItHesitatesAtItsErrorChance) {
   begin(2);
   approaching(0.06, 29);
-  R.BotErrorChance = 1.0;
-  M.Oponent.x = 10;
+  g_run.BotErrorChance = 1.0;
+  g_match.Oponent.x = 10;
   for (int f = 0; f < 20; ++f) {
     bot_move();
     sim.delay(18);
   }
-  EXPECT_EQ(M.Oponent.x, 10);
+  EXPECT_EQ(g_match.Oponent.x, 10);
 }
 
 TEST_F(BotTest, ItMovesOnlyWhileTheBallTravelsTowardIt) {
   begin(2);
-  R.BotErrorChance = 0;
-  M.Oponent.x = 5;
-  M.ball = Ball{25, 10, 0.06, 0, 3, 1};
+  g_run.BotErrorChance = 0;
+  g_match.Oponent.x = 5;
+  g_match.ball = Ball{25, 10, 0.06, 0, 3, 1};
   frames(30);
-  EXPECT_EQ(M.Oponent.x, 5);
-  M.ball = Ball{25, 10, 0.06, 0, 3, 2};
+  EXPECT_EQ(g_match.Oponent.x, 5);
+  g_match.ball = Ball{25, 10, 0.06, 0, 3, 2};
   frames(30);
-  EXPECT_GT(M.Oponent.x, 5);
+  EXPECT_GT(g_match.Oponent.x, 5);
 }
 
 TEST_F(BotTest, TheComputerServesAfterItsDrawnDelay) {
   begin(2);
-  M.ServeActive = 0;
-  M.Oponent.x = 12;
+  g_match.ServeActive = 0;
+  g_match.Oponent.x = 12;
   const uint32_t t0 = sim.now();
   const std::size_t before = sim.plays.size();
   int n = 0;
-  while (M.ball.going == 0 && n < 200) {
+  while (g_match.ball.going == 0 && n < 200) {
     frames(1);
     ++n;
   }
-  ASSERT_EQ(M.ball.going, 1);
+  ASSERT_EQ(g_match.ball.going, 1);
   const uint32_t waited = sim.now() - t0;
   // Level 2 draws its wait from 800 to 1200 ms; the serve comes in the first frame after it.
   EXPECT_GT(waited, 800u);
   EXPECT_LE(waited, 1200u + 40u);
-  EXPECT_EQ(M.BotServeCooldown, 0u);
-  EXPECT_NE(M.ball.direction, 3) << "never straight";
-  EXPECT_NEAR(M.ball.speed, 0.06, 1e-12);
-  EXPECT_EQ(M.ball.x, 12);
+  EXPECT_EQ(g_match.BotServeCooldown, 0u);
+  EXPECT_NE(g_match.ball.direction, 3) << "never straight";
+  EXPECT_NEAR(g_match.ball.speed, 0.06, 1e-12);
+  EXPECT_EQ(g_match.ball.x, 12);
   const auto names = played_names(before);
   ASSERT_GE(names.size(), 3u);
   EXPECT_EQ(names[0], SFX_Hit_Op);
@@ -185,37 +185,37 @@ TEST_F(BotTest, TheServeDirectionFollowsTheClock) {
   begin(2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
-    M.ball = Ball{};
-    M.ServeActive = 0;
-    M.BotServeCooldown = 1;  // the wait began long ago
-    M._botServeRand = 0;
+    g_match.ball = Ball{};
+    g_match.ServeActive = 0;
+    g_match.BotServeCooldown = 1;  // the wait began long ago
+    g_match._botServeRand = 0;
     ASSERT_LE(sim.now(), c.at);
     sim.delay(c.at - sim.now());
     HandleBall();
-    ASSERT_EQ(M.ball.going, 1);
-    EXPECT_EQ(M.ball.direction, c.direction);
-    EXPECT_NEAR(M.ball.speed2, 0.008, 1e-12) << "level 2's base angle";
+    ASSERT_EQ(g_match.ball.going, 1);
+    EXPECT_EQ(g_match.ball.direction, c.direction);
+    EXPECT_NEAR(g_match.ball.speed2, 0.008, 1e-12) << "level 2's base angle";
   }
 }
 
 TEST_F(BotTest, TheServeWaitsDuringAPause) {
   begin(2);
-  M.ServeActive = 0;
-  M.paused = 1;
+  g_match.ServeActive = 0;
+  g_match.paused = 1;
   frames(150);
-  EXPECT_EQ(M.ball.going, 0);
-  EXPECT_EQ(M.BotServeCooldown, 0u);
+  EXPECT_EQ(g_match.ball.going, 0);
+  EXPECT_EQ(g_match.BotServeCooldown, 0u);
 }
 
 TEST_F(BotTest, AMatchStartsWithThePlayerServingAndTheAnnouncer) {
-  M.BotServeCooldown = 777;  // a wait left over from an ended match
-  M.Me.score = 4;
-  M.VsBot = 1;
+  g_match.BotServeCooldown = 777;  // a wait left over from an ended match
+  g_match.Me.score = 4;
+  g_match.VsBot = 1;
   _start_vsbot_match();
-  EXPECT_EQ(M.GameActive, 1);
-  EXPECT_EQ(M.ServeActive, 1);
-  EXPECT_EQ(M.Me.score, 0);
-  EXPECT_EQ(M.BotServeCooldown, 0u);
+  EXPECT_EQ(g_match.GameActive, 1);
+  EXPECT_EQ(g_match.ServeActive, 1);
+  EXPECT_EQ(g_match.Me.score, 0);
+  EXPECT_EQ(g_match.BotServeCooldown, 0u);
   EXPECT_EQ(spoken().back(), "You serve");
   EXPECT_EQ(played_names().back(), "announcer:gamestart");
 }
@@ -224,7 +224,7 @@ TEST_F(BotTest, StartVsBotGameRunsTheMatchAndReturnsWhenItIsLeft) {
   set_bot_difficulty(2);
   sim.tap_at(sim.now() + 100, SDLK_ESCAPE);
   StartVsBotGame();
-  EXPECT_EQ(M.VsBot, 0);
+  EXPECT_EQ(g_match.VsBot, 0);
   EXPECT_EQ(count_played(SFX_Crowd_Loop), 1);
   EXPECT_EQ(count_played("announcer:gamestart"), 1);
   EXPECT_FALSE(playing(SFX_Crowd_Loop)) << "leaving silences everything";

@@ -22,10 +22,10 @@ TEST_P(CommandLineTest, FillsTheAutomaticStart) {
   const auto& c = GetParam();
   parse_command_line(c.args, [] { return std::vector<std::string>{"en", "pl"}; });
   EXPECT_EQ(CFG.config_Language, c.lang);
-  EXPECT_EQ(R.AUTO.mode, c.mode);
-  EXPECT_EQ(R.AUTO.port, c.port);
-  EXPECT_EQ(R.AUTO.ip, c.ip);
-  EXPECT_EQ(R.AUTO.gamemode, c.gamemode);
+  EXPECT_EQ(g_run.AUTO.mode, c.mode);
+  EXPECT_EQ(g_run.AUTO.port, c.port);
+  EXPECT_EQ(g_run.AUTO.ip, c.ip);
+  EXPECT_EQ(g_run.AUTO.gamemode, c.gamemode);
 }
 
 using S = std::optional<std::string>;
@@ -69,13 +69,13 @@ TEST_F(SimTest, NumericOptionsIgnoreWordsAndApplyTheNetworkLevel) {
   parse_command_line({"--auto-char", "x", "--auto-end", "12", "--auto-netdiff", "9"}, [] {
     return std::vector<std::string>{};
   });
-  EXPECT_FALSE(R.AUTO.char_.has_value());
-  EXPECT_EQ(R.AUTO.end_ms, 12);
-  EXPECT_EQ(R.NetDifficulty, 5);
-  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.2);
+  EXPECT_FALSE(g_run.AUTO.char_.has_value());
+  EXPECT_EQ(g_run.AUTO.end_ms, 12);
+  EXPECT_EQ(g_run.NetDifficulty, 5);
+  EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, 0.2);
 
   parse_command_line({"--auto-netdiff", "fast"}, [] { return std::vector<std::string>{}; });
-  EXPECT_EQ(R.NetDifficulty, 5) << "a word changes nothing";
+  EXPECT_EQ(g_run.NetDifficulty, 5) << "a word changes nothing";
 }
 
 }  // namespace

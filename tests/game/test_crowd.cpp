@@ -17,13 +17,13 @@ TEST_F(CrowdTest, TheChantGrowsByFiveAndTheShoutComesFromTheSeventhReturn) {
     SCOPED_TRACE(ret);
     const std::size_t before = sim.plays.size();
     CrowdControl("increase");
-    EXPECT_EQ(M.Crowd_ChantVol, 10 + 5 * ret);
+    EXPECT_EQ(g_match.Crowd_ChantVol, 10 + 5 * ret);
     EXPECT_NEAR(volume_of(SFX_Crowd_Chant), std::min(100, 10 + 5 * ret), 1e-9);
     const int shouts = count_played(SFX_Crowd_OK[1], before) + count_played(SFX_Crowd_OK[2], before);
     EXPECT_EQ(shouts, ret >= 7 ? 1 : 0);
   }
   CrowdControl("increase");
-  EXPECT_EQ(M.Crowd_ChantVol, 105) << "the count goes on past the cap";
+  EXPECT_EQ(g_match.Crowd_ChantVol, 105) << "the count goes on past the cap";
   EXPECT_NEAR(volume_of(SFX_Crowd_Chant), 100, 1e-9);
 }
 
@@ -32,10 +32,10 @@ TEST_F(CrowdTest, AServeWhileTheChantPlaysNeitherRestartsNorResetsIt) {
   CrowdControl("increase");
   CrowdControl("chant");
   EXPECT_EQ(count_played(SFX_Crowd_Chant), 1);
-  EXPECT_EQ(M.Crowd_ChantVol, 15);
+  EXPECT_EQ(g_match.Crowd_ChantVol, 15);
   CrowdControl("reset");
   EXPECT_FALSE(playing(SFX_Crowd_Chant));
-  EXPECT_EQ(M.Crowd_ChantVol, 10);
+  EXPECT_EQ(g_match.Crowd_ChantVol, 10);
   CrowdControl("chant");
   EXPECT_EQ(count_played(SFX_Crowd_Chant), 2) << "the next serve after a point starts it again";
 }
@@ -72,7 +72,7 @@ TEST_F(CrowdTest, ASecondAnnouncerCueCutsTheFirst) {
   EXPECT_EQ(p[1].what, "announcer:scores");
   EXPECT_EQ(p[0].channel, p[1].channel) << "one channel of its own";
   EXPECT_EQ(SND.entry(kVoiceHandle)->reserved, p[0].channel);
-  EXPECT_EQ(M.VoiceHNDL, kVoiceHandle);
+  EXPECT_EQ(g_match.VoiceHNDL, kVoiceHandle);
   EXPECT_EQ(SND.entry(kVoiceHandle)->pan, 0);
   EXPECT_NEAR(volume_of(kVoiceHandle), 100, 1e-9);
 }

@@ -23,7 +23,7 @@ class GameLoopTest : public SimTest {
         [] { g_calls->push_back("HandleStrings"); },
         [] {
           g_calls->push_back("HandleBall");
-          if (++g_frame == g_leave_in_frame) M.ExitToMenu = true;
+          if (++g_frame == g_leave_in_frame) g_match.ExitToMenu = true;
         },
         [] { g_calls->push_back("HandleServer"); },
         [] { g_calls->push_back("HandleInput"); },
@@ -39,7 +39,7 @@ class GameLoopTest : public SimTest {
 
 TEST_F(GameLoopTest, FramesRunTheHandlersInOrderAndFinishTheFrameThatLeaves) {
   g_leave_in_frame = 3;
-  M.ExitToMenu = true;  // a stale request from an earlier match does not stop the new loop
+  g_match.ExitToMenu = true;  // a stale request from an earlier match does not stop the new loop
   GameLoop();
   const std::vector<std::string> frame{"HandleReceived", "HandleStrings",  "HandleBall",  "HandleServer",
                                        "HandleInput",    "HandleSpecials", "UpdateSounds"};

@@ -21,7 +21,7 @@ class PaddleTest : public MatchTest {
     for (int f = 1; f <= n; ++f) {
       if (before_frame) before_frame(f);
       frames(1);
-      xs.push_back(M.Me.x);
+      xs.push_back(g_match.Me.x);
     }
     return xs;
   }
@@ -57,11 +57,11 @@ TEST_F(PaddleTest, AHeldKeyStepsAtTheFirstSeventhTenthAndThirteenthFrame) {
 
 TEST_F(PaddleTest, HoldingRightAtTheBorderRepeatsTheBorderSound) {
   begin(2);
-  M.Me.x = 28;
+  g_match.Me.x = 28;
   const std::size_t before = sim.plays.size();
   sim.key_down_at(sim.now(), SDLK_RIGHT);
   positions(10);
-  EXPECT_EQ(M.Me.x, 29);
+  EXPECT_EQ(g_match.Me.x, 29);
   EXPECT_EQ(count_played(SFX_MeMove, before), 1);
   EXPECT_EQ(count_played(SFX_MeBorder, before), 2) << "the repeats at frames 7 and 10";
   EXPECT_EQ(SND.entry(SFX_MeBorder)->pan, 0);
@@ -90,14 +90,14 @@ TEST_F(PaddleTest, TheLeftButtonStrikesOncePerPress) {
   begin(2);
   sim.mouse_button_at(sim.now(), true);
   frames(1);
-  EXPECT_EQ(M.ball.going, 2) << "served";
+  EXPECT_EQ(g_match.ball.going, 2) << "served";
   const std::size_t before = sim.plays.size();
   frames(5);
   EXPECT_EQ(count_played(SFX_Hit_Me, before), 0) << "a held button is one stroke";
-  EXPECT_EQ(M.MouseButtonsPressed["left"], 1);
+  EXPECT_EQ(g_match.MouseButtonsPressed["left"], 1);
   sim.mouse_button_at(sim.now(), false);
   frames(1);
-  EXPECT_EQ(M.MouseButtonsPressed["left"], 0);
+  EXPECT_EQ(g_match.MouseButtonsPressed["left"], 0);
 }
 
 TEST_F(PaddleTest, StrokeKeysServe) {
@@ -105,14 +105,14 @@ TEST_F(PaddleTest, StrokeKeysServe) {
     begin(2);
     sim.tap_at(sim.now(), k);
     frames(1);
-    EXPECT_EQ(M.ball.going, 2) << k;
+    EXPECT_EQ(g_match.ball.going, 2) << k;
   }
 }
 
 TEST_F(PaddleTest, SSpeaksTheScoreOncePerPressTapOrHold) {
   begin(2);
-  M.Me.score = 3;
-  M.Oponent.score = 1;
+  g_match.Me.score = 3;
+  g_match.Oponent.score = 1;
   // A tap that goes down and up between two frames.
   sim.tap_at(sim.now() + 2, SDLK_s, 3);
   frames(5);
@@ -124,7 +124,7 @@ TEST_F(PaddleTest, SSpeaksTheScoreOncePerPressTapOrHold) {
   EXPECT_EQ(score_lines(), 2);
   sim.key_up_at(sim.now(), SDLK_s);
   frames(1);
-  EXPECT_EQ(M._s_latch, 0);
+  EXPECT_EQ(g_match._s_latch, 0);
   sim.tap_at(sim.now(), SDLK_s);
   frames(2);
   EXPECT_EQ(score_lines(), 3);
@@ -132,15 +132,15 @@ TEST_F(PaddleTest, SSpeaksTheScoreOncePerPressTapOrHold) {
 
 TEST_F(PaddleTest, WhilePausedOnlyTheInformationKeysWork) {
   begin(2);
-  M.paused = 1;
+  g_match.paused = 1;
   sim.tap_at(sim.now(), SDLK_LEFT);
   sim.tap_at(sim.now(), SDLK_UP);
   sim.mouse_motion_at(sim.now(), 5);
   sim.mouse_button_at(sim.now(), true);
   sim.tap_at(sim.now() + 40, SDLK_s);
   frames(6);
-  EXPECT_EQ(M.Me.x, 15);
-  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(g_match.Me.x, 15);
+  EXPECT_EQ(g_match.ball.going, 0);
   EXPECT_EQ(score_lines(), 1);
 }
 
@@ -152,9 +152,9 @@ TEST_F(PaddleTest, F1OnTheComputersServeIsRefused) {
   const Case cases[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
   for (const Case& c : cases) {
     begin(2);
-    M.GameActive = c.game_active;
-    M.ServeActive = c.serve_active;
-    M.ball = Ball{15, 5, 0.06, 0, 3, c.serve_active ? 2 : 1};  // in the rally that followed the serve
+    g_match.GameActive = c.game_active;
+    g_match.ServeActive = c.serve_active;
+    g_match.ball = Ball{15, 5, 0.06, 0, 3, c.serve_active ? 2 : 1};  // in the rally that followed the serve
     const std::size_t titles = sim.titles.size();
     sim.tap_at(sim.now(), SDLK_F1);
     if (!c.refused) sim.tap_at(sim.now() + 200, SDLK_ESCAPE);  // closes the menu that opens
@@ -175,13 +175,13 @@ TEST_F(PaddleTest, HeldPageKeysStepTheMusicVolumeEveryFrameEvenWhilePaused) {
   frames(4);
   release_all({SDLK_PAGEDOWN});
   EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 4.0) << "four frames, a quarter each";
-  M.paused = 1;
+  g_match.paused = 1;
   hold({SDLK_PAGEUP});
   frames(6);
   release_all({SDLK_PAGEUP});
   EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 5.5);
   EXPECT_DOUBLE_EQ(CFG.Config_IntroVolume, 5.0) << "the title music's volume is the title screen's";
-  EXPECT_EQ(M.Me.x, 15) << "no paddle step";
+  EXPECT_EQ(g_match.Me.x, 15) << "no paddle step";
   EXPECT_TRUE(spoken().empty()) << "silently";
   set_config_writer(nullptr);
 }
@@ -257,15 +257,15 @@ TEST_F(PaddleTest, TheBrowseKeysAnswerByTheirPlaceOnOtherLayouts) {
 
 TEST_F(PaddleTest, WhileAChatLineIsTypedTheGameKeysRest) {
   begin(2);
-  M.ball = Ball{15, 10, 0.06, 0, 3, 2};
+  g_match.ball = Ball{15, 10, 0.06, 0, 3, 2};
   CHAT.ChatInputActive = 1;
   sim.tap_at(sim.now(), SDLK_RIGHT);   // the editor's caret, not the paddle
   sim.tap_at(sim.now(), SDLK_ESCAPE);  // the editor's, not the match's
   frames(3);
   EXPECT_EQ(CHAT.ChatInputActive, 0) << "Escape closed the editor";
-  EXPECT_EQ(M.VsBot, 1) << "still in the match";
-  EXPECT_EQ(M.Me.x, 15);
-  EXPECT_EQ(M.GameActive, 1);
+  EXPECT_EQ(g_match.VsBot, 1) << "still in the match";
+  EXPECT_EQ(g_match.Me.x, 15);
+  EXPECT_EQ(g_match.GameActive, 1);
 }
 
 TEST_F(PaddleTest, EscapeLeavesTheMatchAfterThatFrame) {
@@ -277,9 +277,9 @@ TEST_F(PaddleTest, EscapeLeavesTheMatchAfterThatFrame) {
   const uint32_t t0 = sim.now();
   frames(50);
   EXPECT_LT(sim.now() - t0, 2u * 19u) << "the loop ended after the frame that saw Escape";
-  EXPECT_EQ(M.VsBot, 0);
-  EXPECT_EQ(M.GameActive, 0);
-  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(g_match.VsBot, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
+  EXPECT_EQ(g_match.ball.going, 0);
   EXPECT_FALSE(playing(SFX_Ballsound));
 }
 

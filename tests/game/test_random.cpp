@@ -18,16 +18,16 @@ class RandomTest : public MatchTest {
   Ball rally(uint32_t seed) {
     seed_game_rng(seed);
     begin(3);
-    M.ball = Ball{15, 3, 0.1, 0, 3, 1};
+    g_match.ball = Ball{15, 3, 0.1, 0, 3, 1};
     for (int i = 0; i < 5; ++i) {
       ShootBall();
-      M.ball.y = Config_BoardDepth;
-      M.Oponent.x = M.ball.x;
+      g_match.ball.y = Config_BoardDepth;
+      g_match.Oponent.x = g_match.ball.x;
       HandleBall();
-      M.ball.y = 3;
-      M.Me.x = M.ball.x;
+      g_match.ball.y = 3;
+      g_match.Me.x = g_match.ball.x;
     }
-    return M.ball;
+    return g_match.ball;
   }
 };
 

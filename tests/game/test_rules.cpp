@@ -36,12 +36,12 @@ TEST_F(RulesTest, TheWinnerRuleNeedsTheTargetAndALeadOfTwo) {
 }
 
 TEST_F(RulesTest, EachPlayerServesTwoPointsInARow) {
-  M.ServeActive = 1;
+  g_match.ServeActive = 1;
   const int expected_server[] = {1, 0, 0, 1, 1, 0};
   for (int point = 1; point <= 6; ++point) {
     _advance_serve_rotation();
-    EXPECT_EQ(M.ServeActive, expected_server[point - 1]) << "after point " << point;
-    EXPECT_EQ(spoken().back(), M.ServeActive ? "You serve" : "Opponent serves");
+    EXPECT_EQ(g_match.ServeActive, expected_server[point - 1]) << "after point " << point;
+    EXPECT_EQ(spoken().back(), g_match.ServeActive ? "You serve" : "Opponent serves");
   }
 }
 
@@ -79,8 +79,8 @@ TEST_F(RulesTest, ApplyingALengthTakesOnlySevenElevenOrTwentyOne) {
   const Case cases[] = {{"7", 7, 1}, {"21", 21, 3}, {"15", 11, 2}, {"word", 11, 2}, {"11", 11, 2}};
   for (const Case& c : cases) {
     _apply_match_length(c.asked);
-    EXPECT_EQ(R.Config_PointsToWin, c.points) << c.asked;
-    EXPECT_EQ(R.GameMode, c.mode);
+    EXPECT_EQ(g_run.Config_PointsToWin, c.points) << c.asked;
+    EXPECT_EQ(g_run.GameMode, c.mode);
   }
   _apply_match_length(21);
   EXPECT_EQ(spoken().back(), "Match length: Long (21)");
@@ -101,8 +101,8 @@ TEST_F(RulesTest, ShowScoresGivesTheVerdictAndStopsTheMatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.verdict);
     begin(2);
-    M.Me.score = c.me;
-    M.Oponent.score = c.op;
+    g_match.Me.score = c.me;
+    g_match.Oponent.score = c.op;
     const std::size_t titles = sim.titles.size(), plays = sim.plays.size();
     const uint32_t t0 = sim.now();
     ShowScores();
@@ -115,23 +115,23 @@ TEST_F(RulesTest, ShowScoresGivesTheVerdictAndStopsTheMatch) {
     ASSERT_GE(HIST.EventBuffer.size(), 2u);
     EXPECT_EQ(HIST.EventBuffer[HIST.EventBuffer.size() - 2], "Match ended – press F1 to restart or adjust settings");
     EXPECT_EQ(HIST.EventBuffer.back(), "Match stopped");
-    EXPECT_EQ(M.Me.score, 0);
-    EXPECT_EQ(M.Oponent.score, 0);
-    EXPECT_EQ(M.GameActive, 0);
-    EXPECT_EQ(M.ServeActive, 0);
+    EXPECT_EQ(g_match.Me.score, 0);
+    EXPECT_EQ(g_match.Oponent.score, 0);
+    EXPECT_EQ(g_match.GameActive, 0);
+    EXPECT_EQ(g_match.ServeActive, 0);
   }
 }
 
 TEST_F(RulesTest, TheMatchEndsByItselfInTheFrameTheRuleHolds) {
   begin(2);
   _apply_match_length(7, false);
-  M.Me.score = 6;
-  M.Oponent.score = 7;
+  g_match.Me.score = 6;
+  g_match.Oponent.score = 7;
   frames(1);
-  EXPECT_EQ(M.GameActive, 1) << "7:6 goes on";
-  M.Me.score = 9;
+  EXPECT_EQ(g_match.GameActive, 1) << "7:6 goes on";
+  g_match.Me.score = 9;
   frames(1);
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_EQ(spoken()[spoken().size() - 3], "You won");
 }
 
@@ -141,13 +141,13 @@ TEST_F(RulesTest, PauseAndResume) {
   frames(5);
   ASSERT_TRUE(playing(SFX_Ballsound));
   _pause_toggle(true);
-  EXPECT_EQ(M.paused, 1);
+  EXPECT_EQ(g_match.paused, 1);
   EXPECT_FALSE(playing(SFX_Ballsound));
   EXPECT_EQ(spoken().back(), "Paused");
   EXPECT_EQ(HIST.EventBuffer.back(), "Paused");
-  const double y = M.ball.y;
+  const double y = g_match.ball.y;
   frames(10);
-  EXPECT_EQ(M.ball.y, y);
+  EXPECT_EQ(g_match.ball.y, y);
   const std::size_t before = sim.plays.size();
   _pause_toggle(false);
   EXPECT_EQ(spoken().back(), "Resumed");
@@ -156,7 +156,7 @@ TEST_F(RulesTest, PauseAndResume) {
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ(p[0].loops, -1);
   frames(1);
-  EXPECT_GT(M.ball.y, y);
+  EXPECT_GT(g_match.ball.y, y);
 }
 
 TEST_F(RulesTest, ResumingWhileTheBallWaitsForAServeRestartsNoRollingSound) {
@@ -173,38 +173,38 @@ TEST_F(RulesTest, StoppingAMatchAgainstTheComputer) {
   CrowdControl("chant");
   sim.tap_at(sim.now(), SDLK_UP);
   frames(3);
-  M.Me.score = 3;
-  M.Oponent.score = 2;
-  M.paused = 1;
+  g_match.Me.score = 3;
+  g_match.Oponent.score = 2;
+  g_match.paused = 1;
   const std::size_t titles = sim.titles.size();
   _stop_current_match();
   EXPECT_EQ(spoken_since(titles), std::vector<std::string>{"Match stopped"}) << "the scores go silently";
-  EXPECT_EQ(M.GameActive, 0);
-  EXPECT_EQ(M.ServeActive, 0);
-  EXPECT_EQ(M.Me.score, 0);
-  EXPECT_EQ(M.Oponent.score, 0);
-  EXPECT_EQ(M.ball.going, 0);
-  EXPECT_EQ(M.Me.x, 15);
+  EXPECT_EQ(g_match.GameActive, 0);
+  EXPECT_EQ(g_match.ServeActive, 0);
+  EXPECT_EQ(g_match.Me.score, 0);
+  EXPECT_EQ(g_match.Oponent.score, 0);
+  EXPECT_EQ(g_match.ball.going, 0);
+  EXPECT_EQ(g_match.Me.x, 15);
   EXPECT_FALSE(playing(SFX_Ballsound));
   EXPECT_TRUE(playing(SFX_Crowd_Chant)) << "the chant plays on until the next point";
-  EXPECT_EQ(M.paused, 1) << "a stop keeps a pause";
+  EXPECT_EQ(g_match.paused, 1) << "a stop keeps a pause";
 }
 
 TEST_F(RulesTest, ResettingScoresSpeaksUnlessAskedNotTo) {
-  M.Me.score = 2;
+  g_match.Me.score = 2;
   _reset_scores(true, false);
   EXPECT_TRUE(spoken().empty());
-  M.Oponent.score = 5;
+  g_match.Oponent.score = 5;
   _reset_scores();
-  EXPECT_EQ(M.Oponent.score, 0);
+  EXPECT_EQ(g_match.Oponent.score, 0);
   EXPECT_EQ(spoken().back(), "Scores reset");
 }
 
 TEST_F(RulesTest, AStartRequestAgainstTheComputerDoesNothing) {
   begin(2);
-  M.GameActive = 0;
+  g_match.GameActive = 0;
   _start_match_request();
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_TRUE(spoken().empty());
   EXPECT_TRUE(HIST.EventBuffer.empty());
 }
@@ -214,14 +214,14 @@ TEST_F(RulesTest, PolishTextsFollowTheLanguageCode) {
   begin(2);
   _stop_current_match(true);
   EXPECT_EQ(spoken().back(), "Zatrzymano rozgrywkę");
-  R.BotDifficulty = 4;
+  g_run.BotDifficulty = 4;
   _apply_match_length(7, false);
   _announce_local_match_settings();
   EXPECT_EQ(spoken().back(), "Tryb bot: trudność Szalony, długość Krótki (7)");
 }
 
 TEST_F(RulesTest, NetworkSettingsAreAnnouncedOnlyInALiveNetworkMatch) {
-  M.VsBot = 1;
+  g_match.VsBot = 1;
   _announce_network_match_settings();
   EXPECT_TRUE(spoken().empty());
   EXPECT_TRUE(HIST.EventBuffer.empty());

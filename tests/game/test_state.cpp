@@ -16,12 +16,12 @@ TEST(StateTest, DistanceIsStrictlyWithinFourUnits) {
 
 TEST(StateTest, StartUpValuesServeAtPointZeroSix) {
   reset_all_state();
-  EXPECT_NEAR(R.T.BallBaseSpeed * (1 + R.T.ServeSpeedBoostFactor), 0.06, 1e-12);
-  EXPECT_DOUBLE_EQ(R.T.BallIncMin, 0.004);
-  EXPECT_DOUBLE_EQ(R.T.BallIncMax, 0.04);
-  EXPECT_EQ(R.Config_PointsToWin, 11);
-  EXPECT_EQ(R.BotDifficulty, 2);
-  EXPECT_EQ(R.Version, "1.25");
+  EXPECT_NEAR(g_run.T.BallBaseSpeed * (1 + g_run.T.ServeSpeedBoostFactor), 0.06, 1e-12);
+  EXPECT_DOUBLE_EQ(g_run.T.BallIncMin, 0.004);
+  EXPECT_DOUBLE_EQ(g_run.T.BallIncMax, 0.04);
+  EXPECT_EQ(g_run.Config_PointsToWin, 11);
+  EXPECT_EQ(g_run.BotDifficulty, 2);
+  EXPECT_EQ(g_run.Version, "1.25");
 }
 
 TEST(StateTest, PresetsSetEveryValueAndDeriveTheLateralScaleStart) {
@@ -38,39 +38,39 @@ TEST(StateTest, PresetsSetEveryValueAndDeriveTheLateralScaleStart) {
     reset_all_state();
     apply_ball_preset(r.level);
     SCOPED_TRACE(r.level);
-    EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, r.base);
-    EXPECT_DOUBLE_EQ(R.T.BallIncMax, r.inc_max);
-    EXPECT_DOUBLE_EQ(R.T.BallLateralFactor, r.lat_factor);
-    EXPECT_DOUBLE_EQ(R.T.BallLateralDamping, r.damping);
-    EXPECT_NEAR(R.T.LateralScaleStart, r.scale_start, 1e-12);
-    EXPECT_DOUBLE_EQ(R.T.LateralScaleMax, 2.8);
+    EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, r.base);
+    EXPECT_DOUBLE_EQ(g_run.T.BallIncMax, r.inc_max);
+    EXPECT_DOUBLE_EQ(g_run.T.BallLateralFactor, r.lat_factor);
+    EXPECT_DOUBLE_EQ(g_run.T.BallLateralDamping, r.damping);
+    EXPECT_NEAR(g_run.T.LateralScaleStart, r.scale_start, 1e-12);
+    EXPECT_DOUBLE_EQ(g_run.T.LateralScaleMax, 2.8);
   }
   apply_ball_preset(5);
   apply_ball_preset(2);
-  EXPECT_DOUBLE_EQ(R.T.BallIncMax, 0.01) << "no preset gives back the start-up values";
+  EXPECT_DOUBLE_EQ(g_run.T.BallIncMax, 0.01) << "no preset gives back the start-up values";
 }
 
 TEST(StateTest, ResetPositionsPutsTheTableBack) {
   reset_all_state();
-  M.Me = {3, 7};
-  M.Oponent = {27, 9};
-  M.ball = {4, 12, 0.3, 0.1, 2, 1};
-  M.ReadyToStart = 1;
-  M.ServeTurnUsed = 1;
+  g_match.Me = {3, 7};
+  g_match.Oponent = {27, 9};
+  g_match.ball = {4, 12, 0.3, 0.1, 2, 1};
+  g_match.ReadyToStart = 1;
+  g_match.ServeTurnUsed = 1;
   _reset_game_positions();
-  EXPECT_EQ(M.Me.x, 15.0);
-  EXPECT_EQ(M.Oponent.x, 15.0);
-  EXPECT_EQ(M.Me.score, 7) << "scores stay unless asked";
-  EXPECT_EQ(M.ball.x, 15.0);
-  EXPECT_EQ(M.ball.y, 1.0);
-  EXPECT_EQ(M.ball.speed, 0.1);
-  EXPECT_EQ(M.ball.direction, 1);
-  EXPECT_EQ(M.ball.going, 0);
-  EXPECT_EQ(M.ReadyToStart, 0);
-  EXPECT_EQ(M.ServeTurnUsed, 0);
+  EXPECT_EQ(g_match.Me.x, 15.0);
+  EXPECT_EQ(g_match.Oponent.x, 15.0);
+  EXPECT_EQ(g_match.Me.score, 7) << "scores stay unless asked";
+  EXPECT_EQ(g_match.ball.x, 15.0);
+  EXPECT_EQ(g_match.ball.y, 1.0);
+  EXPECT_EQ(g_match.ball.speed, 0.1);
+  EXPECT_EQ(g_match.ball.direction, 1);
+  EXPECT_EQ(g_match.ball.going, 0);
+  EXPECT_EQ(g_match.ReadyToStart, 0);
+  EXPECT_EQ(g_match.ServeTurnUsed, 0);
   _reset_game_positions(true);
-  EXPECT_EQ(M.Me.score, 0);
-  EXPECT_EQ(M.Oponent.score, 0);
+  EXPECT_EQ(g_match.Me.score, 0);
+  EXPECT_EQ(g_match.Oponent.score, 0);
 }
 
 }  // namespace

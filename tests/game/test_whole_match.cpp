@@ -37,23 +37,23 @@ void scripted_input() {
   const uint32_t now = sim.now();
   ++p.frames;
 
-  if (!p.finished && M.GameActive == 0) {
+  if (!p.finished && g_match.GameActive == 0) {
     p.finished = true;
-    p.score_me_at_end = M.Me.score;
-    p.score_op_at_end = M.Oponent.score;
+    p.score_me_at_end = g_match.Me.score;
+    p.score_op_at_end = g_match.Oponent.score;
   }
   if ((p.finished || p.frames > 400000) && !p.left) {
     p.left = true;
     sim.tap_at(now, SDLK_ESCAPE);
-  } else if (M.GameActive && !p.left) {
-    const Ball& b = M.ball;
+  } else if (g_match.GameActive && !p.left) {
+    const Ball& b = g_match.ball;
     if (b.going == 1 && p.last_going != 1) {
       p.will_miss = std::bernoulli_distribution(p.miss_chance)(p.rng);
       p.aim = std::uniform_real_distribution<double>(-3.0, 3.0)(p.rng);
     }
     p.last_going = b.going;
 
-    if (b.going == 0 && M.ServeActive == 1) {
+    if (b.going == 0 && g_match.ServeActive == 1) {
       // Now and then an angled serve: an arrow held at the stroke.
       const int angle = static_cast<int>(p.rng() % 3);
       if (angle == 1) sim.key_down_at(now, SDLK_LEFT);
@@ -62,7 +62,7 @@ void scripted_input() {
       if (angle == 1) sim.key_up_at(now + 5, SDLK_LEFT);
       if (angle == 2) sim.key_up_at(now + 5, SDLK_RIGHT);
     } else if (b.going == 1) {
-      const double dx = b.x - M.Me.x;
+      const double dx = b.x - g_match.Me.x;
       const double to_go = dx - p.aim;
       if (std::fabs(to_go) >= 1) sim.tap_at(now, to_go < 0 ? SDLK_LEFT : SDLK_RIGHT);
       if (!p.will_miss && b.y < 6 && std::fabs(dx) < 4) sim.tap_at(now, SDLK_UP);
@@ -136,7 +136,7 @@ TEST_F(WholeMatchTest, EveryLevelIsPlayedFromTheFirstServeToTheVerdict) {
     EXPECT_EQ(std::count(history.begin(), history.end(), "Goal for opponent"), op);
     EXPECT_NE(std::find(history.begin(), history.end(), "Match ended – press F1 to restart or adjust settings"),
               history.end());
-    EXPECT_EQ(M.VsBot, 0) << "left for the main menu";
+    EXPECT_EQ(g_match.VsBot, 0) << "left for the main menu";
   }
   EXPECT_GT(won, 0) << "the player takes a match now and then";
   EXPECT_GT(lost, 0);

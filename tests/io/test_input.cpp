@@ -126,11 +126,11 @@ TEST_F(InputTest, FocusChangesTrackTheWindow) {
   ExamineKeyboard();
   sim.delay(2);
   ExamineKeyboard();
-  EXPECT_EQ(IN._window_active, 0);
+  EXPECT_EQ(g_input._window_active, 0);
   sim.at(5, gained);
   sim.delay(5);
   ExamineKeyboard();
-  EXPECT_EQ(IN._window_active, 1);
+  EXPECT_EQ(g_input._window_active, 1);
 }
 
 TEST_F(InputTest, AltGuardFollowsBothAltKeys) {
@@ -138,10 +138,10 @@ TEST_F(InputTest, AltGuardFollowsBothAltKeys) {
   sim.key_down_at(1, SDLK_RALT);
   sim.key_up_at(2, SDLK_LALT);
   ExamineKeyboard();
-  EXPECT_EQ(IN._alt_down, 1);
+  EXPECT_EQ(g_input._alt_down, 1);
   sim.delay(5);
   ExamineKeyboard();
-  EXPECT_EQ(IN._alt_down, 0) << "any Alt key-up clears the guard";
+  EXPECT_EQ(g_input._alt_down, 0) << "any Alt key-up clears the guard";
 }
 
 }  // namespace

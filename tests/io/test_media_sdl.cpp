@@ -148,7 +148,7 @@ TEST_F(SdlEvents, FocusMinimiseAndQuitAreMapped) {
 }
 
 TEST_F(SdlEvents, ATimerPostsItsUserEvent) {
-  const uint32_t type = md.first_user_event() + 3;
+  const uint32_t type = media::kFirstUserEvent + 3;
   ASSERT_NE(md.add_timer(1, type), 0);
   std::vector<media::Event> evs;
   // Bounded: the timer thread posts within a few milliseconds.

@@ -238,7 +238,7 @@ TEST_F(ChatSending, ThePumpHandsKeysToTheOpenEditorAndLatchesNone) {
   sim.key_down_at(0, SDLK_i, 0, "i");
   ExamineKeyboard();
   EXPECT_EQ(chat_text(), "hi");
-  EXPECT_TRUE(IN._key_tap_latch.empty());
+  EXPECT_TRUE(g_input._key_tap_latch.empty());
 }
 
 TEST_F(ChatSending, APolishTypistOnWindowsTypesWithAltGr) {

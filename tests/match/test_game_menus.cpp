@@ -14,7 +14,7 @@ namespace {
 int g_frames = 0;
 void leave_after_one_frame() {
   ++g_frames;
-  M.ExitToMenu = true;
+  g_match.ExitToMenu = true;
 }
 
 class GameMenusTest : public MenuTest {
@@ -50,8 +50,8 @@ TEST_F(GameMenusTest, FirstArrowAfterTheStageChangeIsSwallowed) {
   EXPECT_EQ(*(title - 1), "Match mode: Short (7)");
   // After the title only the second Down was heard, then the choice.
   EXPECT_EQ(std::vector<std::string>(title + 1, title + 3), (std::vector<std::string>{"Normal", "Bot difficulty: Normal"}));
-  EXPECT_EQ(R.Config_PointsToWin, 7);
-  EXPECT_EQ(R.BotDifficulty, 2);
+  EXPECT_EQ(g_run.Config_PointsToWin, 7);
+  EXPECT_EQ(g_run.BotDifficulty, 2);
   EXPECT_EQ(g_frames, 1) << "the match ran";
 }
 
@@ -65,29 +65,29 @@ TEST_F(GameMenusTest, AJumpKeyFirstInStageTwoMovesAtOnceAndTheNextArrowMoves) {
   EXPECT_EQ(*(title - 1), "Match mode: Standard (11)");
   EXPECT_EQ(std::vector<std::string>(title + 1, s.end()),
             (std::vector<std::string>{"Insane", "Impossible", "Insane", "Bot difficulty: Insane", "Your serve"}));
-  EXPECT_EQ(R.BotDifficulty, 4);
-  EXPECT_EQ(R.Config_PointsToWin, 11);
+  EXPECT_EQ(g_run.BotDifficulty, 4);
+  EXPECT_EQ(g_run.Config_PointsToWin, 11);
 }
 
 TEST_F(GameMenusTest, EscapeInStageTwoKeepsTheLengthAndStartsNothing) {
   keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 600);  // Long
   keys({SDLK_DOWN, SDLK_DOWN, SDLK_ESCAPE});
   BotMenu();
-  EXPECT_EQ(R.Config_PointsToWin, 21);
-  EXPECT_EQ(R.BotDifficulty, 2);
+  EXPECT_EQ(g_run.Config_PointsToWin, 21);
+  EXPECT_EQ(g_run.BotDifficulty, 2);
   EXPECT_EQ(g_frames, 0);
-  EXPECT_EQ(M.VsBot, 0);
+  EXPECT_EQ(g_match.VsBot, 0);
 }
 
 TEST_F(GameMenusTest, GoBackInEitherStageReturnsWithoutAMatch) {
   keys({SDLK_UP, SDLK_RETURN});
   BotMenu();
-  EXPECT_EQ(R.Config_PointsToWin, 11);
+  EXPECT_EQ(g_run.Config_PointsToWin, 11);
   keys({SDLK_RETURN}, 600);
   keys({SDLK_UP, SDLK_UP, SDLK_RETURN});  // the first Up is swallowed
   BotMenu();
   EXPECT_EQ(g_frames, 0);
-  EXPECT_EQ(R.Config_PointsToWin, 7);
+  EXPECT_EQ(g_run.Config_PointsToWin, 7);
 }
 
 TEST_F(GameMenusTest, PolishLevelsCannotBeReachedByTheirFirstLetterWhenItIsNotLatin) {
@@ -111,7 +111,7 @@ TEST_F(GameMenusTest, GameModeMenuGivesTheModeOrNothing) {
   EXPECT_EQ(GameModeMenu(), std::nullopt);
   keys({SDLK_DOWN, SDLK_ESCAPE});
   EXPECT_EQ(GameModeMenu(), std::nullopt);
-  EXPECT_EQ(R.Config_PointsToWin, 11) << "the menu itself sets nothing";
+  EXPECT_EQ(g_run.Config_PointsToWin, 11) << "the menu itself sets nothing";
 }
 
 }  // namespace

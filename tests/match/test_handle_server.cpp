@@ -31,10 +31,10 @@ class Server : public NetTest {
   }
   // A running match whose count already has a winner.
   void decided_match() {
-    M.GameActive = 1;
-    R.Config_PointsToWin = 11;
-    M.Me.score = 11;
-    M.Oponent.score = 3;
+    g_match.GameActive = 1;
+    g_run.Config_PointsToWin = 11;
+    g_match.Me.score = 11;
+    g_match.Oponent.score = 3;
   }
 };
 
@@ -42,13 +42,13 @@ TEST_F(Server, TwoReadyLinesRestartTheCountdownTwice) {
   connect_as(true);
   sim.quit_at(60000);  // a safety net: the test must never run on
   receive("_P_R$");
-  EXPECT_EQ(M.ReadyToStart, 1);
+  EXPECT_EQ(g_match.ReadyToStart, 1);
   CustomSleep(2000);
   const uint32_t second = sim.now();
   receive("_P_R$");
-  EXPECT_EQ(M.GameStartTimer, second);
-  frames_until([] { return M.GameActive == 1; });
-  ASSERT_EQ(M.GameActive, 1);
+  EXPECT_EQ(g_match.GameStartTimer, second);
+  frames_until([] { return g_match.GameActive == 1; });
+  ASSERT_EQ(g_match.GameActive, 1);
   // The start itself pauses 120 ms after its first words; it began 3000 ms after the second line.
   EXPECT_GE(sim.now(), second + kStartCountdownMs + 120);
   EXPECT_LE(sim.now(), second + kStartCountdownMs + 120 + 40);
@@ -61,8 +61,8 @@ TEST_F(Server, TheCountdownTimerStartsTheMatchFromAnyEventPump) {
   receive("_P_R$");
   // No frame runs: a menu's or a pause's pump alone delivers the timer's event.
   CustomSleep(kStartCountdownMs + 50);
-  EXPECT_EQ(M.GameActive, 1);
-  EXPECT_EQ(M.ReadyToStart, 0);
+  EXPECT_EQ(g_match.GameActive, 1);
+  EXPECT_EQ(g_match.ReadyToStart, 0);
   EXPECT_FALSE(SESS.CountdownTimer.has_value());
 }
 
@@ -70,30 +70,30 @@ TEST_F(Server, TheHostServesFirstOnAnOddSecond) {
   connect_as(true);
   CustomSleep(3000);  // whole second 3: odd
   server_start_match();
-  EXPECT_EQ(M.ServeActive, 1);
+  EXPECT_EQ(g_match.ServeActive, 1);
   EXPECT_EQ(sent_to_peer(), "_P_S1$_P_VG$");
   ClearGame(0);
   connect_as(true);
   CustomSleep(1000 - sim.now() % 1000);  // next whole second, even
   server_start_match();
-  EXPECT_EQ(M.ServeActive, 0);
+  EXPECT_EQ(g_match.ServeActive, 0);
   EXPECT_EQ(sent_to_peer(), "_P_S0$_P_VG$");
 }
 
 TEST_F(Server, ALateOrRepeatedStartDoesNothing) {
   connect_as(true);
   server_start_match();
-  ASSERT_EQ(M.GameActive, 1);
+  ASSERT_EQ(g_match.GameActive, 1);
   sent_to_peer();
-  M.Me.score = 3;
+  g_match.Me.score = 3;
   server_start_match();
   receive("_P_CMDSTART$");
-  EXPECT_EQ(M.Me.score, 3);
+  EXPECT_EQ(g_match.Me.score, 3);
   EXPECT_EQ(sent_to_peer(), "");
   SESS.AmServer = 0;
-  M.GameActive = 0;
+  g_match.GameActive = 0;
   server_start_match();
-  EXPECT_EQ(M.GameActive, 0) << "only the host starts a match";
+  EXPECT_EQ(g_match.GameActive, 0) << "only the host starts a match";
 }
 
 TEST_F(Server, TheHostGivesTheVerdictOnceAndIgnoresALateRequest) {
@@ -101,8 +101,8 @@ TEST_F(Server, TheHostGivesTheVerdictOnceAndIgnoresALateRequest) {
   decided_match();
   HandleServer();
   EXPECT_EQ(sent_to_peer(), "_P_D$");
-  EXPECT_EQ(M.GameActive, 0);
-  M.Me.score = 11;  // whatever the count says now, no match runs
+  EXPECT_EQ(g_match.GameActive, 0);
+  g_match.Me.score = 11;  // whatever the count says now, no match runs
   receive("_P_DRQ$");
   HandleServer();
   EXPECT_EQ(sent_to_peer(), "");
@@ -110,16 +110,16 @@ TEST_F(Server, TheHostGivesTheVerdictOnceAndIgnoresALateRequest) {
 
 TEST_F(Server, TheHostAnswersTheGuestsRequestWhenItsOwnCountAgrees) {
   connect_as(true);
-  M.GameActive = 1;
-  M.Me.score = 10;
-  M.Oponent.score = 9;
+  g_match.GameActive = 1;
+  g_match.Me.score = 10;
+  g_match.Oponent.score = 9;
   receive("_P_DRQ$");
   EXPECT_EQ(sent_to_peer(), "");
-  EXPECT_EQ(M.GameActive, 1);
-  M.Me.score = 11;
+  EXPECT_EQ(g_match.GameActive, 1);
+  g_match.Me.score = 11;
   receive("_P_DRQ$");
   EXPECT_EQ(sent_to_peer(), "_P_D$");
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
 }
 
 TEST_F(Server, TheGuestAsksOnceThenEndsItselfAfter1500ms) {
@@ -127,22 +127,22 @@ TEST_F(Server, TheGuestAsksOnceThenEndsItselfAfter1500ms) {
   CustomSleep(100);
   decided_match();
   HandleServer();
-  const uint32_t asked = M.EndWaitTick;
+  const uint32_t asked = g_match.EndWaitTick;
   EXPECT_EQ(asked, sim.now());
   EXPECT_EQ(sent_to_peer(), "_P_DRQ$");
   CustomSleep(kGuestEndWaitMs - 20);
   HandleServer();
-  EXPECT_EQ(M.GameActive, 1);
+  EXPECT_EQ(g_match.GameActive, 1);
   EXPECT_EQ(sent_to_peer(), "") << "asked once";
-  frames_until([] { return M.GameActive == 0; }, 10);
-  EXPECT_EQ(M.GameActive, 0);
+  frames_until([] { return g_match.GameActive == 0; }, 10);
+  EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_GT(sim.now() - asked, kGuestEndWaitMs);
-  EXPECT_EQ(M.EndWaitTick, 0u);
+  EXPECT_EQ(g_match.EndWaitTick, 0u);
   // The next match on the same connection asks again and waits again.
   decided_match();
   HandleServer();
   EXPECT_EQ(sent_to_peer(), "_P_DRQ$");
-  EXPECT_NE(M.EndWaitTick, 0u);
+  EXPECT_NE(g_match.EndWaitTick, 0u);
 }
 
 TEST_F(Server, TheHostsVerdictEndsTheGuestsWaitFirst) {
@@ -151,23 +151,23 @@ TEST_F(Server, TheHostsVerdictEndsTheGuestsWaitFirst) {
   HandleServer();
   ASSERT_EQ(sent_to_peer(), "_P_DRQ$");
   receive("_P_D$");
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   HandleServer();
-  EXPECT_EQ(M.EndWaitTick, 0u);
+  EXPECT_EQ(g_match.EndWaitTick, 0u);
   const std::size_t said = spoken().size();
   const std::size_t events = HIST.EventBuffer.size();
   receive("_P_D$");  // a second verdict with no match running says nothing more
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_EQ(spoken().size(), said);
   EXPECT_EQ(HIST.EventBuffer.size(), events);
 }
 
 TEST_F(Server, AgainstTheComputerTheMatchEndsOnItsWinnerWithoutTraffic) {
   connect_as(true);
-  M.VsBot = 1;
+  g_match.VsBot = 1;
   decided_match();
   HandleServer();
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_EQ(sent_to_peer(), "");
 }
 

@@ -65,60 +65,60 @@ uint32_t g_until = 0;
 
 void case_frame() {
   if (g_case->each_frame) g_case->each_frame(*g_play);
-  if (media::get().ticks() >= g_until) M.ExitToMenu = true;
+  if (media::get().ticks() >= g_until) g_match.ExitToMenu = true;
 }
 
 void network(Play& p, bool host) {
   ASSERT_TRUE(nettest::make_pair(p.peer, p.ours));
-  M.VsBot = 0;
+  g_match.VsBot = 0;
   SESS.AmServer = host ? 1 : 0;
   if (host) SESS.OPID = p.ours;
   else SESS.ConnectionHND = p.ours;
-  R.NetDifficulty = 2;
+  g_run.NetDifficulty = 2;
   _apply_match_length(11, false, false);
 }
 
 void against_the_computer(int me, int op) {
-  M.VsBot = 1;
+  g_match.VsBot = 1;
   _apply_match_length(7, false, false);
-  M.GameActive = 1;
-  M.Me.score = me;
-  M.Oponent.score = op;
-  M.ServeActive = 0;
-  M.ServeTurnUsed = 1;
+  g_match.GameActive = 1;
+  g_match.Me.score = me;
+  g_match.Oponent.score = op;
+  g_match.ServeActive = 0;
+  g_match.ServeTurnUsed = 1;
 }
 
 // The ball about to pass the computer's paddle, which stands far from it.
 void ball_past_the_computer() {
-  M.ball.going = 2;
-  M.ball.y = Config_BoardDepth;
-  M.ball.x = 28;
-  M.ball.direction = 3;
-  M.ball.speed = 1;
-  M.Oponent.x = 2;
-  M.Me.x = 15;
+  g_match.ball.going = 2;
+  g_match.ball.y = Config_BoardDepth;
+  g_match.ball.x = 28;
+  g_match.ball.direction = 3;
+  g_match.ball.speed = 1;
+  g_match.Oponent.x = 2;
+  g_match.Me.x = 15;
 }
 
 // The ball about to pass the player's paddle.
 void ball_past_the_player() {
-  M.ball.going = 1;
-  M.ball.y = 0.5;
-  M.ball.x = 28;
-  M.ball.direction = 3;
-  M.ball.speed = 1;
-  M.Me.x = 2;
+  g_match.ball.going = 1;
+  g_match.ball.y = 0.5;
+  g_match.ball.x = 28;
+  g_match.ball.direction = 3;
+  g_match.ball.speed = 1;
+  g_match.Me.x = 2;
 }
 
 // A rally on the network: the ball flies towards the peer, who has it in hand.
 void rally_on_the_network(Play& p) {
   network(p, true);
-  M.GameActive = 1;
-  M.Me.score = 3;
-  M.Oponent.score = 2;
-  M.ball.going = 2;
-  M.ball.y = 10;
-  M.ball.x = 15;
-  M.ball.speed = 0.3;
+  g_match.GameActive = 1;
+  g_match.Me.score = 3;
+  g_match.Oponent.score = 2;
+  g_match.ball.going = 2;
+  g_match.ball.y = 10;
+  g_match.ball.x = 15;
+  g_match.ball.speed = 0.3;
 }
 
 const std::vector<std::string> kServes{"You serve", "Opponent serves"};
@@ -139,25 +139,25 @@ const Case kCases[] = {
     {"TheHostsFinalPoint",
      [](Play& p) {
        network(p, true);
-       M.GameActive = 1;
-       M.Me.score = 10;
-       M.Oponent.score = 5;
-       M.ServeActive = 0;
-       M.ServeTurnUsed = 1;
-       M.ball.going = 2;  // the host's return flies to the guest, who misses it
-       M.ball.y = Config_BoardDepth;
-       M.ball.speed = 0.5;
+       g_match.GameActive = 1;
+       g_match.Me.score = 10;
+       g_match.Oponent.score = 5;
+       g_match.ServeActive = 0;
+       g_match.ServeTurnUsed = 1;
+       g_match.ball.going = 2;  // the host's return flies to the guest, who misses it
+       g_match.ball.y = Config_BoardDepth;
+       g_match.ball.speed = 0.5;
        nettest::put(p.peer, "_P_G$");
      },
      nullptr, 8000, {"You: 11 Computer 5", "You won", "You: 11 Computer 5", "Match stopped"}, kServes, "", ""},
     {"TheGuestsVerdictOnTheHostsD",
      [](Play& p) {
        network(p, false);
-       M.GameActive = 1;
-       M.Me.score = 5;
-       M.Oponent.score = 10;
-       M.ServeActive = 1;
-       M.ServeTurnUsed = 1;
+       g_match.GameActive = 1;
+       g_match.Me.score = 5;
+       g_match.Oponent.score = 10;
+       g_match.ServeActive = 1;
+       g_match.ServeTurnUsed = 1;
        ball_past_the_player();
      },
      [](Play& p) {
@@ -172,8 +172,8 @@ const Case kCases[] = {
     {"TheHostsMatchStart",
      [](Play& p) {
        network(p, true);
-       M.ReadyToStart = 1;
-       M.GameStartTimer = media::get().ticks() - 3001;  // the countdown is over
+       g_match.ReadyToStart = 1;
+       g_match.GameStartTimer = media::get().ticks() - 3001;  // the countdown is over
      },
      nullptr, 5000, {"New match started", "You serve", kSettings}, {}, "New match started", "You serve", 1000},
     {"TheGuestsMatchStart",

@@ -68,13 +68,13 @@ using Spoken = std::vector<std::string>;
 
 TEST_F(InGameMenu, ARunningMatchAtNilHasFiveItemsAndAfterAPointSix) {
   host_session();
-  M.GameActive = 1;
+  g_match.GameActive = 1;
   downs(5);
   keys({SDLK_ESCAPE});
   EXPECT_EQ(run(InGameControlMenu),
             (Spoken{"Match control", "Stop", "Net difficulty: Normal (change)", "Match length: Standard (11) (change)",
                     "Back", "Pause"}));
-  M.Oponent.score = 1;
+  g_match.Oponent.score = 1;
   downs(6);
   keys({SDLK_ESCAPE});
   EXPECT_EQ(run(InGameControlMenu),
@@ -90,8 +90,8 @@ TEST_F(InGameMenu, BetweenMatchesStartNewMatchStartsAtOnce) {
   const Spoken said = run(InGameControlMenu);
   ASSERT_GE(said.size(), 5u);
   EXPECT_EQ(said[4], "Start new match");
-  EXPECT_EQ(M.GameActive, 1);
-  EXPECT_EQ(M.ReadyToStart, 0);
+  EXPECT_EQ(g_match.GameActive, 1);
+  EXPECT_EQ(g_match.ReadyToStart, 0);
   const std::string lines = sent();
   EXPECT_TRUE(lines == "_P_S0$_P_VG$" || lines == "_P_S1$_P_VG$") << lines;
   EXPECT_EQ(plays_of("Select.wav"), 1);
@@ -103,8 +103,8 @@ TEST_F(InGameMenu, ChoosingANetDifficultySendsExactlyOneLevelLine) {
   pause(300);
   keys({SDLK_DOWN, SDLK_RETURN});
   const Spoken said = run(InGameControlMenu);
-  EXPECT_EQ(R.NetDifficulty, 3);
-  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.1);
+  EXPECT_EQ(g_run.NetDifficulty, 3);
+  EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, 0.1);
   EXPECT_EQ(sent(), "_P_ND3$");
   EXPECT_EQ(HIST.EventBuffer.back(), "Net difficulty: Hardcore");
   // The chooser opens on the level in force.
@@ -121,7 +121,7 @@ TEST_F(InGameMenu, EscapeInAChoiceListClosesTheWholeMenuWithoutAChange) {
   pause(300);
   keys({SDLK_UP, SDLK_ESCAPE});
   const Spoken said = run(InGameControlMenu);
-  EXPECT_EQ(R.Config_PointsToWin, 11);
+  EXPECT_EQ(g_run.Config_PointsToWin, 11);
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(said.back(), "Short (7)") << "nothing more is said once the list is left";
   EXPECT_EQ(std::count(said.begin(), said.end(), "Match control"), 1);
@@ -133,32 +133,32 @@ TEST_F(InGameMenu, ChoosingAMatchLengthTellsTheGuest) {
   pause(300);
   keys({SDLK_DOWN, SDLK_RETURN});
   const Spoken said = run(InGameControlMenu);
-  EXPECT_EQ(R.Config_PointsToWin, 21);
+  EXPECT_EQ(g_run.Config_PointsToWin, 21);
   EXPECT_EQ(sent(), "_P_GM3$");
   EXPECT_NE(std::find(said.begin(), said.end(), "Match length: Long (21)"), said.end());
 }
 
 TEST_F(InGameMenu, PauseAndStopReachTheGuest) {
   host_session();
-  M.GameActive = 1;
+  g_match.GameActive = 1;
   keys({SDLK_RETURN});
   run(InGameControlMenu);
-  EXPECT_EQ(M.paused, 1);
+  EXPECT_EQ(g_match.paused, 1);
   EXPECT_EQ(sent(), "_P_CMDPAUSE$");
   keys({SDLK_RETURN});
   const Spoken said = run(InGameControlMenu);
-  EXPECT_EQ(M.paused, 0);
+  EXPECT_EQ(g_match.paused, 0);
   EXPECT_EQ(sent(), "_P_CMDRESUME$");
   keys({SDLK_DOWN, SDLK_RETURN});
   run(InGameControlMenu);
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_EQ(sent(), "_P_CMDSTOP$");
 }
 
 TEST_F(InGameMenu, TheComputerMatchMenuListsItsItemsAndLetterKeysCycle) {
-  M.VsBot = 1;
-  M.GameActive = 1;
-  M.Me.score = 2;
+  g_match.VsBot = 1;
+  g_match.GameActive = 1;
+  g_match.Me.score = 2;
   downs(8);
   keys({SDLK_s, SDLK_s, SDLK_s, SDLK_ESCAPE});
   EXPECT_EQ(run(InGameBotMenu),
@@ -170,36 +170,36 @@ TEST_F(InGameMenu, TheComputerMatchMenuListsItsItemsAndLetterKeysCycle) {
 TEST_F(InGameMenu, ReturnToMainMenuEndsTheComputerMatchWithoutTraffic) {
   host_session();  // a connection that must stay silent
   SESS.AmServer = 0;
-  M.VsBot = 1;
+  g_match.VsBot = 1;
   downs(3);
   keys({SDLK_RETURN});
   const Spoken said = run(InGameBotMenu);
   EXPECT_EQ(said[3], "Return to main menu");
-  EXPECT_TRUE(M.ExitToMenu);
-  EXPECT_EQ(M.VsBot, 0);
+  EXPECT_TRUE(g_match.ExitToMenu);
+  EXPECT_EQ(g_match.VsBot, 0);
   EXPECT_EQ(sent(), "");
 }
 
 TEST_F(InGameMenu, TheComputersLevelIsChosenFromItsOwnNames) {
-  M.VsBot = 1;
+  g_match.VsBot = 1;
   keys({SDLK_DOWN, SDLK_RETURN});
   pause(300);
   keys({SDLK_DOWN, SDLK_RETURN});
   run(InGameBotMenu);
-  EXPECT_EQ(R.BotDifficulty, 3);
+  EXPECT_EQ(g_run.BotDifficulty, 3);
   EXPECT_EQ(HIST.EventBuffer.back(), "Bot difficulty: Hard");
 }
 
 TEST_F(InGameMenu, StartNewMatchAgainstTheComputerRestartsIt) {
-  M.VsBot = 1;
-  M.GameActive = 1;
-  M.Me.score = 4;
-  M.ServeActive = 0;
+  g_match.VsBot = 1;
+  g_match.GameActive = 1;
+  g_match.Me.score = 4;
+  g_match.ServeActive = 0;
   keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
   run(InGameBotMenu);
-  EXPECT_EQ(M.GameActive, 1);
-  EXPECT_EQ(M.ServeActive, 1);
-  EXPECT_EQ(M.Me.score, 0);
+  EXPECT_EQ(g_match.GameActive, 1);
+  EXPECT_EQ(g_match.ServeActive, 1);
+  EXPECT_EQ(g_match.Me.score, 0);
 }
 
 TEST_F(InGameMenu, TheHostingDifficultyMenuStartsAtNormalWhateverIsInForce) {
@@ -207,8 +207,8 @@ TEST_F(InGameMenu, TheHostingDifficultyMenuStartsAtNormalWhateverIsInForce) {
   keys({SDLK_RETURN});
   const Spoken said = run(NetDifficultyMenu);
   EXPECT_EQ(said.front(), "Select difficulty");
-  EXPECT_EQ(R.NetDifficulty, 2);
-  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.05);
+  EXPECT_EQ(g_run.NetDifficulty, 2);
+  EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, 0.05);
   EXPECT_EQ(said.back(), "Net difficulty: Normal");
 }
 
@@ -216,10 +216,10 @@ TEST_F(InGameMenu, LeavingTheHostingDifficultyMenuKeepsTheLevel) {
   set_net_difficulty(4);
   keys({SDLK_DOWN, SDLK_ESCAPE});
   run(NetDifficultyMenu);
-  EXPECT_EQ(R.NetDifficulty, 4);
+  EXPECT_EQ(g_run.NetDifficulty, 4);
   keys({SDLK_UP, SDLK_RETURN});  // from "Normal" up to "Easy"
   run(NetDifficultyMenu);
-  EXPECT_EQ(R.NetDifficulty, 1);
+  EXPECT_EQ(g_run.NetDifficulty, 1);
 }
 
 TEST_F(InGameMenu, F2SendsWhatIsTypedInTheEntry) {
@@ -241,7 +241,7 @@ TEST_F(InGameMenu, F2OpensTheLineEditorWhenNoWayOfTypingWorks) {
   };
   TEXT_ENTRY.has_console = [] { return false; };
   write_chat_message();
-  EXPECT_FALSE(DLG.ChatGUIAvailable);
+  EXPECT_FALSE(g_dialog.ChatGUIAvailable);
   EXPECT_EQ(CHAT.ChatInputActive, 1);
   EXPECT_EQ(spoken().back(), "Type a message. Edit field. Empty.");
   EXPECT_EQ(sent(), "");
@@ -249,7 +249,7 @@ TEST_F(InGameMenu, F2OpensTheLineEditorWhenNoWayOfTypingWorks) {
 
 TEST_F(InGameMenu, AnAnswerIsSentEvenAfterTypingOnceFailedEverywhere) {
   host_session();
-  DLG.ChatGUIAvailable = false;
+  g_dialog.ChatGUIAvailable = false;
   TEXT_ENTRY.overlay_single = [](const std::string&, const std::string&, const std::string&) {
     return std::string("back again");
   };

@@ -6,8 +6,6 @@
 #ifdef _WIN32
 #include <process.h>
 #include <winsock2.h>
-// Windows' headers define IN (and OUT) as empty annotations; the game's input state is named IN.
-#undef IN
 #else
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,10 +43,10 @@ namespace fs = std::filesystem;
 
 // Everything the peer's lines could change on this side.
 auto snapshot() {
-  const Ball& b = M.ball;
-  return std::make_tuple(M.Me.score, M.Oponent.score, M.GameActive, M.ServeActive, M.ServeTurnUsed, M.paused,
-                         M.ReadyToStart, R.Config_PointsToWin, R.NetDifficulty, b.going, b.direction, b.x, b.y,
-                         b.speed, b.speed2, M.ExitToMenu);
+  const Ball& b = g_match.ball;
+  return std::make_tuple(g_match.Me.score, g_match.Oponent.score, g_match.GameActive, g_match.ServeActive, g_match.ServeTurnUsed, g_match.paused,
+                         g_match.ReadyToStart, g_run.Config_PointsToWin, g_run.NetDifficulty, b.going, b.direction, b.x, b.y,
+                         b.speed, b.speed2, g_match.ExitToMenu);
 }
 
 void set_buffer(netsock::Socket s, int option, int bytes) {
@@ -65,7 +63,7 @@ class PeerFaults : public SoundedNetTest {
   void read_everything() {
     for (int i = 0; i < 200; ++i) {
       auto c = role_connection();
-      if (!c || M.ExitToMenu) return;
+      if (!c || g_match.ExitToMenu) return;
       if (netsock::wait_readable(*c, 20) != 1 && SESS.NTW_String.find('$') == std::string::npos) return;
       HandleReceived();
       HandleStrings();
@@ -88,26 +86,26 @@ struct Impossible {
 
 void no_match() {}
 void ball_coming_here() {
-  M.GameActive = 1;
-  M.ball.going = 1;
-  M.ball.y = 12;
-  M.ball.speed = 0.2;
+  g_match.GameActive = 1;
+  g_match.ball.going = 1;
+  g_match.ball.y = 12;
+  g_match.ball.speed = 0.2;
 }
 void match_with_scores() {
-  M.GameActive = 1;
-  M.Me.score = 3;
-  M.Oponent.score = 4;
+  g_match.GameActive = 1;
+  g_match.Me.score = 3;
+  g_match.Oponent.score = 4;
 }
 void our_serve() {
-  M.GameActive = 1;
-  M.ServeActive = 1;
-  M.ball.going = 0;
+  g_match.GameActive = 1;
+  g_match.ServeActive = 1;
+  g_match.ball.going = 0;
 }
 void host_has_won() {
-  M.GameActive = 1;
-  R.Config_PointsToWin = 11;
-  M.Me.score = 11;
-  M.Oponent.score = 3;
+  g_match.GameActive = 1;
+  g_run.Config_PointsToWin = 11;
+  g_match.Me.score = 11;
+  g_match.Oponent.score = 3;
 }
 
 class LinesThatCannotHappen : public PeerFaults, public ::testing::WithParamInterface<Impossible> {};
@@ -171,14 +169,14 @@ struct Possible {
 };
 
 void ball_at_peer() {
-  M.GameActive = 1;
-  M.ball.going = 2;
-  M.ball.y = Config_BoardDepth;
+  g_match.GameActive = 1;
+  g_match.ball.going = 2;
+  g_match.ball.y = Config_BoardDepth;
 }
 void peer_serves() {
-  M.GameActive = 1;
-  M.ServeActive = 0;
-  M.ball.going = 0;
+  g_match.GameActive = 1;
+  g_match.ServeActive = 0;
+  g_match.ball.going = 0;
 }
 
 class LinesThatCanHappen : public PeerFaults, public ::testing::WithParamInterface<Possible> {};
@@ -201,43 +199,43 @@ INSTANTIATE_TEST_SUITE_P(
         Possible{"G_while_the_ball_is_at_the_peer", true, ball_at_peer,
                  "_P_G$_P_G$_P_G$_P_G$_P_G$_P_G$_P_G$_P_G$_P_G$_P_G$",
                  [] {
-                   EXPECT_EQ(M.Me.score, 1);
-                   EXPECT_EQ(M.ball.going, 0);
+                   EXPECT_EQ(g_match.Me.score, 1);
+                   EXPECT_EQ(g_match.ball.going, 0);
                  }},
         Possible{"S1_to_the_guest_before_a_match", false, no_match, "_P_S1$",
                  [] {
-                   EXPECT_EQ(M.GameActive, 1);
-                   EXPECT_EQ(M.ServeActive, 0);
+                   EXPECT_EQ(g_match.GameActive, 1);
+                   EXPECT_EQ(g_match.ServeActive, 0);
                  }},
         Possible{"VG_right_after_S", false, no_match, "_P_S0$_P_VG$",
                  [] {
-                   EXPECT_EQ(M.ServeActive, 1);
+                   EXPECT_EQ(g_match.ServeActive, 1);
                    ASSERT_TRUE(SND.entry(kVoiceHandle));
                    ASSERT_TRUE(SND.entry(kVoiceHandle)->path);
                    EXPECT_NE(SND.entry(kVoiceHandle)->path->find("announcer/gamestart.wav"), std::string::npos);
                  }},
         Possible{"a_return_while_the_ball_is_at_the_peer", true, ball_at_peer, "_P_BD1$_P_BS150$_P_BQ20$_P_BE$",
                  [] {
-                   EXPECT_EQ(M.ball.going, 1);
-                   EXPECT_EQ(M.ball.direction, 1);
-                   EXPECT_DOUBLE_EQ(M.ball.speed, 0.15);
-                   EXPECT_DOUBLE_EQ(M.ball.speed2, 0.02);
+                   EXPECT_EQ(g_match.ball.going, 1);
+                   EXPECT_EQ(g_match.ball.direction, 1);
+                   EXPECT_DOUBLE_EQ(g_match.ball.speed, 0.15);
+                   EXPECT_DOUBLE_EQ(g_match.ball.speed2, 0.02);
                  }},
         Possible{"the_peers_serve", false, peer_serves, "_P_BD3$_P_BQ0$_P_BS120$_P_BE$",
                  [] {
-                   EXPECT_EQ(M.ball.going, 1);
-                   EXPECT_DOUBLE_EQ(M.ball.speed, 0.12);
+                   EXPECT_EQ(g_match.ball.going, 1);
+                   EXPECT_DOUBLE_EQ(g_match.ball.speed, 0.12);
                  }},
-        Possible{"D_from_the_host", false, match_with_scores, "_P_D$", [] { EXPECT_EQ(M.GameActive, 0); }},
+        Possible{"D_from_the_host", false, match_with_scores, "_P_D$", [] { EXPECT_EQ(g_match.GameActive, 0); }},
         Possible{"CMDSTOP_from_the_host", false, match_with_scores, "_P_CMDSTOP$",
                  [] {
-                   EXPECT_EQ(M.GameActive, 0);
-                   EXPECT_EQ(M.Me.score + M.Oponent.score, 0);
+                   EXPECT_EQ(g_match.GameActive, 0);
+                   EXPECT_EQ(g_match.Me.score + g_match.Oponent.score, 0);
                  }},
-        Possible{"DRQ_to_the_host_that_agrees", true, host_has_won, "_P_DRQ$", [] { EXPECT_EQ(M.GameActive, 0); }},
-        Possible{"R_to_the_host_before_a_match", true, no_match, "_P_R$", [] { EXPECT_EQ(M.ReadyToStart, 1); }},
+        Possible{"DRQ_to_the_host_that_agrees", true, host_has_won, "_P_DRQ$", [] { EXPECT_EQ(g_match.GameActive, 0); }},
+        Possible{"R_to_the_host_before_a_match", true, no_match, "_P_R$", [] { EXPECT_EQ(g_match.ReadyToStart, 1); }},
         Possible{"GM_from_the_host", false, match_with_scores, "_P_GM1$",
-                 [] { EXPECT_EQ(R.Config_PointsToWin, 7); }}),
+                 [] { EXPECT_EQ(g_run.Config_PointsToWin, 7); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a frame's parse is bounded ----
@@ -248,10 +246,10 @@ TEST_F(PeerFaults, TheLinesAfterAPauseWaitForTheNextFrame) {
   wait_for_arrival();
   HandleReceived();
   HandleStrings();
-  EXPECT_EQ(M.GameActive, 1);
+  EXPECT_EQ(g_match.GameActive, 1);
   EXPECT_EQ(SESS.NTW_String, "_P_VG$_P_P7$") << "the start paused: the rest is the next frame's";
   HandleStrings();
-  EXPECT_EQ(M.Oponent.x, 7);
+  EXPECT_EQ(g_match.Oponent.x, 7);
   EXPECT_TRUE(SND.entry(kVoiceHandle)) << "the announcer's line still follows the start";
 }
 
@@ -272,8 +270,8 @@ TEST_F(PeerFaults, EscapeIsServedBetweenPausingLines) {
 
 TEST_F(PeerFaults, AFloodOfPointsThenAChatLineIsHeardAtOnceAndScoresNothing) {
   connect_as(true);
-  M.GameActive = 1;  // the host's serve: the ball rests on its side
-  M.ServeActive = 1;
+  g_match.GameActive = 1;  // the host's serve: the ball rests on its side
+  g_match.ServeActive = 1;
   std::string flood;
   for (int i = 0; i < 819; ++i) flood += "_P_G$";  // one 4 KiB packet of them
   send_from_peer(flood + "_P_CHAThello$");
@@ -287,8 +285,8 @@ TEST_F(PeerFaults, AFloodOfPointsThenAChatLineIsHeardAtOnceAndScoresNothing) {
   }
   EXPECT_EQ(count_spoken("Opponent: hello"), 1);
   EXPECT_LT(sim.now() - t0, 2000u);
-  EXPECT_EQ(M.Me.score, 0);
-  EXPECT_EQ(M.Oponent.score, 0);
+  EXPECT_EQ(g_match.Me.score, 0);
+  EXPECT_EQ(g_match.Oponent.score, 0);
 }
 
 // ---- chat text within the editor's length ----
@@ -408,7 +406,7 @@ TEST_F(PeerFaults, AGuestThatStopsReadingIsGoneAfterTwoSeconds) {
   set_buffer(*SESS.OPID, SO_SNDBUF, 4096);
   // Should a send ever wait again, it gives up after 200 ms instead of hanging the test.
   netsock::set_send_timeout(*SESS.OPID, 200);
-  M.GameActive = 1;
+  g_match.GameActive = 1;
   std::size_t queued = 0;  // bytes handed to the transport
   const std::string chat = "_P_CHAT" + std::string(400, 'x');
   for (int i = 0; i < 10000 && SESS.NTW_Unsent.empty(); ++i) {
@@ -421,13 +419,13 @@ TEST_F(PeerFaults, AGuestThatStopsReadingIsGoneAfterTwoSeconds) {
   std::size_t taken = queued - SESS.NTW_Unsent.size();
   uint32_t ended_at = 0;
   std::vector<uint32_t> periods;
-  for (int frame = 0; frame < 400 && !M.ExitToMenu; ++frame) {
+  for (int frame = 0; frame < 400 && !g_match.ExitToMenu; ++frame) {
     const uint32_t start = sim.now();
     const std::string step = "_P_P" + std::to_string(10 + frame % 10);  // the player keeps moving
     SendString(step);
-    if (!M.ExitToMenu) queued += step.size() + 1;
+    if (!g_match.ExitToMenu) queued += step.size() + 1;
     HandleReceived();
-    if (M.ExitToMenu) {
+    if (g_match.ExitToMenu) {
       ended_at = sim.now();
       break;
     }
@@ -440,7 +438,7 @@ TEST_F(PeerFaults, AGuestThatStopsReadingIsGoneAfterTwoSeconds) {
     CustomSleep(16);
     periods.push_back(sim.now() - start);
   }
-  ASSERT_TRUE(M.ExitToMenu) << "the session must end";
+  ASSERT_TRUE(g_match.ExitToMenu) << "the session must end";
   ASSERT_FALSE(periods.empty());
   EXPECT_EQ(*std::min_element(periods.begin(), periods.end()), *std::max_element(periods.begin(), periods.end()))
       << "every frame as long as the others";
@@ -479,7 +477,7 @@ TEST_F(PeerFaults, TextTheSystemDidNotTakeGoesOutBeforeTheNextLine) {
   }
   got += nettest::read_all(peer, 50);
   EXPECT_TRUE(SESS.NTW_Unsent.empty());
-  EXPECT_FALSE(M.ExitToMenu);
+  EXPECT_FALSE(g_match.ExitToMenu);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "every line whole and in order";
 }

@@ -62,9 +62,9 @@ class PaddleLines : public Protocol, public ::testing::WithParamInterface<Paddle
 
 TEST_P(PaddleLines, MoveTheOpponentWithTheRightSound) {
   load_sounds({SFX_OpMove, SFX_OpBorder});
-  M.Oponent.x = 15;
+  g_match.Oponent.x = 15;
   receive(GetParam().line);
-  EXPECT_EQ(M.Oponent.x, GetParam().x);
+  EXPECT_EQ(g_match.Oponent.x, GetParam().x);
   EXPECT_EQ(plays_of(SFX_OpBorder), GetParam().border ? 1 : 0);
   EXPECT_EQ(plays_of(SFX_OpMove), GetParam().border ? 0 : 1);
 }
@@ -75,87 +75,87 @@ INSTANTIATE_TEST_SUITE_P(Table, PaddleLines,
 
 TEST_F(Protocol, LinesThatAreNoPaddleLineLeaveThePaddleAndPlayNothing) {
   load_sounds({SFX_OpMove, SFX_OpBorder});
-  M.Oponent.x = 15;
+  g_match.Oponent.x = 15;
   receive("_P_PD12$_P_Pabc$_P_P$_P_P" + std::string(40, '9') + "$");
-  EXPECT_EQ(M.Oponent.x, 15);
+  EXPECT_EQ(g_match.Oponent.x, 15);
   EXPECT_EQ(plays_of(SFX_OpMove) + plays_of(SFX_OpBorder), 0);
 }
 
 TEST_F(Protocol, BallLinesSetTheBallAndTheLastLaunchesIt) {
   load_sounds({SFX_Hit_Op, SFX_Ballsound});
-  M.GameActive = 1;  // a match runs and the peer serves: the only moment besides a return for ball lines
-  M.Oponent.x = 22;
+  g_match.GameActive = 1;  // a match runs and the peer serves: the only moment besides a return for ball lines
+  g_match.Oponent.x = 22;
   receive("_P_BD2$_P_BQ45$_P_BS120$");
-  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(g_match.ball.going, 0);
   receive("_P_BE$");
-  EXPECT_EQ(M.ball.direction, 2);
-  EXPECT_DOUBLE_EQ(M.ball.speed, 0.12);
-  EXPECT_DOUBLE_EQ(M.ball.speed2, 0.045);
-  EXPECT_EQ(M.ball.going, 1);
-  EXPECT_EQ(M.ball.x, 22);
-  EXPECT_EQ(M.ball.y, Config_BoardDepth);
+  EXPECT_EQ(g_match.ball.direction, 2);
+  EXPECT_DOUBLE_EQ(g_match.ball.speed, 0.12);
+  EXPECT_DOUBLE_EQ(g_match.ball.speed2, 0.045);
+  EXPECT_EQ(g_match.ball.going, 1);
+  EXPECT_EQ(g_match.ball.x, 22);
+  EXPECT_EQ(g_match.ball.y, Config_BoardDepth);
   EXPECT_EQ(plays_of(SFX_Hit_Op), 1);
   EXPECT_EQ(plays_of(SFX_Ballsound), 1);
 }
 
 TEST_F(Protocol, BallFieldsThatAreNoWholeNumberAreIgnored) {
-  M.GameActive = 1;  // ball lines come only in a match, before the peer's stroke
-  M.ball.direction = 1;
-  M.ball.speed = 0.5;
-  M.ball.speed2 = 0.25;
+  g_match.GameActive = 1;  // ball lines come only in a match, before the peer's stroke
+  g_match.ball.direction = 1;
+  g_match.ball.speed = 0.5;
+  g_match.ball.speed2 = 0.25;
   receive("_P_BDx$_P_BS1.5$_P_BQ-$_P_BS99999999999999$");
-  EXPECT_EQ(M.ball.direction, 1);
-  EXPECT_DOUBLE_EQ(M.ball.speed, 0.5);
-  EXPECT_DOUBLE_EQ(M.ball.speed2, 0.25);
+  EXPECT_EQ(g_match.ball.direction, 1);
+  EXPECT_DOUBLE_EQ(g_match.ball.speed, 0.5);
+  EXPECT_DOUBLE_EQ(g_match.ball.speed2, 0.25);
   receive("_P_BS$");  // a missing number reads as 0
-  EXPECT_DOUBLE_EQ(M.ball.speed, 0.0);
+  EXPECT_DOUBLE_EQ(g_match.ball.speed, 0.0);
 }
 
 TEST_F(Protocol, GIsAPointAndGMIsTheMatchLength) {
   connect_as(false);
-  R.Config_PointsToWin = 11;
+  g_run.Config_PointsToWin = 11;
   receive("_P_GM1$");
-  EXPECT_EQ(R.Config_PointsToWin, 7);
-  EXPECT_EQ(M.Me.score, 0);
+  EXPECT_EQ(g_run.Config_PointsToWin, 7);
+  EXPECT_EQ(g_match.Me.score, 0);
   receive("_P_GM3$");
-  EXPECT_EQ(R.Config_PointsToWin, 21);
+  EXPECT_EQ(g_run.Config_PointsToWin, 21);
   receive("_P_GMx$");
-  EXPECT_EQ(R.Config_PointsToWin, 21) << "a mode that is no number keeps the length";
+  EXPECT_EQ(g_run.Config_PointsToWin, 21) << "a mode that is no number keeps the length";
   receive("_P_GM$");
-  EXPECT_EQ(R.Config_PointsToWin, 7) << "a missing mode reads as 0, clamped to 1";
+  EXPECT_EQ(g_run.Config_PointsToWin, 7) << "a missing mode reads as 0, clamped to 1";
   receive("_P_GM9$");
-  EXPECT_EQ(R.Config_PointsToWin, 21);
-  M.GameActive = 1;
-  M.ball.going = 2;  // a point comes only while the ball travels to the peer
+  EXPECT_EQ(g_run.Config_PointsToWin, 21);
+  g_match.GameActive = 1;
+  g_match.ball.going = 2;  // a point comes only while the ball travels to the peer
   receive("_P_G$");
-  EXPECT_EQ(M.Me.score, 1);
-  EXPECT_EQ(M.ball.going, 0);
-  EXPECT_EQ(R.Config_PointsToWin, 21);
+  EXPECT_EQ(g_match.Me.score, 1);
+  EXPECT_EQ(g_match.ball.going, 0);
+  EXPECT_EQ(g_run.Config_PointsToWin, 21);
 }
 
 TEST_F(Protocol, TheHostsLevelIsAppliedAndAnnounced) {
   connect_as(false);
   receive("_P_ND4$");
-  EXPECT_EQ(R.NetDifficulty, 4);
-  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.15);
+  EXPECT_EQ(g_run.NetDifficulty, 4);
+  EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, 0.15);
   EXPECT_EQ(spoken().back(), "Host net difficulty: Insane");
   receive("_P_ND$");
-  EXPECT_EQ(R.NetDifficulty, 2);
+  EXPECT_EQ(g_run.NetDifficulty, 2);
   EXPECT_EQ(spoken().back(), "Host net difficulty: Normal");
   const auto before = spoken().size();
   receive("_P_NDhard$");
-  EXPECT_EQ(R.NetDifficulty, 2);
+  EXPECT_EQ(g_run.NetDifficulty, 2);
   EXPECT_EQ(spoken().size(), before) << "a level that is no number changes and says nothing";
   receive("_P_ND7$");
-  EXPECT_EQ(R.NetDifficulty, 5);
+  EXPECT_EQ(g_run.NetDifficulty, 5);
 }
 
 TEST_F(Protocol, AChatThatBeginsWithATagNameIsOnlyText) {
   connect_as(true);
-  R.Config_PointsToWin = 11;
+  g_run.Config_PointsToWin = 11;
   receive("_P_CHATGM1$_P_CHATBYE$");
-  EXPECT_EQ(R.Config_PointsToWin, 11);
-  EXPECT_FALSE(M.ExitToMenu);
+  EXPECT_EQ(g_run.Config_PointsToWin, 11);
+  EXPECT_FALSE(g_match.ExitToMenu);
   auto s = spoken();
   ASSERT_GE(s.size(), 2u);
   EXPECT_EQ(s[s.size() - 2], "Opponent: GM1");
@@ -164,12 +164,12 @@ TEST_F(Protocol, AChatThatBeginsWithATagNameIsOnlyText) {
 
 TEST_F(Protocol, ByeInTheMiddleOfAChunkEndsTheParse) {
   connect_as(false);
-  M.GameActive = 1;
+  g_match.GameActive = 1;
   receive("_P_P3$_P_BYE$_P_P7$_P_G$");
-  EXPECT_TRUE(M.ExitToMenu);
+  EXPECT_TRUE(g_match.ExitToMenu);
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
-  EXPECT_EQ(M.Oponent.x, 0) << "cleared, and the lines after the farewell are not handled";
-  EXPECT_EQ(M.Me.score, 0);
+  EXPECT_EQ(g_match.Oponent.x, 0) << "cleared, and the lines after the farewell are not handled";
+  EXPECT_EQ(g_match.Me.score, 0);
   EXPECT_TRUE(SESS.NTW_String.empty());
   EXPECT_EQ(count_spoken("Disconnected"), 1);
 }
@@ -179,8 +179,8 @@ TEST_F(Protocol, AGreetingWithAnotherVersionIsRejected) {
   receive("_P_HI1.24$_P_P7$");
   EXPECT_EQ(sent_to_peer(), "_P_BYE$");
   EXPECT_FALSE(SESS.OPID.has_value());
-  EXPECT_TRUE(M.ExitToMenu);
-  EXPECT_EQ(M.Oponent.x, 0);
+  EXPECT_TRUE(g_match.ExitToMenu);
+  EXPECT_EQ(g_match.Oponent.x, 0);
   auto s = spoken();
   ASSERT_GE(s.size(), 2u);
   EXPECT_EQ(s[s.size() - 2], "Error: opponent's game version is incompatible. Connection closed.");
@@ -205,13 +205,13 @@ class GuestStart : public Protocol, public ::testing::WithParamInterface<StartCa
 
 TEST_P(GuestStart, TheGuestServesExactlyWhenTheHostDoesNot) {
   connect_as(false);
-  M.Me.score = 4;
-  M.Oponent.score = 2;
+  g_match.Me.score = 4;
+  g_match.Oponent.score = 2;
   receive(GetParam().line);
-  EXPECT_EQ(M.GameActive, 1);
-  EXPECT_EQ(M.ServeActive, GetParam().serve);
-  EXPECT_EQ(M.ServeTurnUsed, 0);
-  EXPECT_EQ(M.Me.score + M.Oponent.score, 0);
+  EXPECT_EQ(g_match.GameActive, 1);
+  EXPECT_EQ(g_match.ServeActive, GetParam().serve);
+  EXPECT_EQ(g_match.ServeTurnUsed, 0);
+  EXPECT_EQ(g_match.Me.score + g_match.Oponent.score, 0);
   EXPECT_EQ(count_spoken("New match started"), 1);
   EXPECT_GE(sim.now(), 120u);
 }
@@ -222,27 +222,27 @@ INSTANTIATE_TEST_SUITE_P(Table, GuestStart,
 TEST_F(Protocol, AStartNoticeThatIsNoNumberIsIgnored) {
   connect_as(false);
   receive("_P_Sx$_P_S1.0$");
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
 }
 
 TEST_F(Protocol, UnknownLinesChangeNothing) {
   connect_as(true);
   receive("_P_XYZ$_P_$_P_VARIFIED3$plain$_P_B$");
-  EXPECT_EQ(R.Config_PointsToWin, 11);
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_run.Config_PointsToWin, 11);
+  EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_TRUE(spoken().empty());
   EXPECT_EQ(sent_to_peer(), "");
 }
 
 TEST_F(Protocol, HostCommandsActLocallyWithoutAnswering) {
   connect_as(false);
-  M.GameActive = 1;
+  g_match.GameActive = 1;
   receive("_P_CMDPAUSE$");
-  EXPECT_EQ(M.paused, 1);
+  EXPECT_EQ(g_match.paused, 1);
   receive("_P_CMDRESUME$");
-  EXPECT_EQ(M.paused, 0);
+  EXPECT_EQ(g_match.paused, 0);
   receive("_P_CMDSTOP$");
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_EQ(sent_to_peer(), "");
 }
 
@@ -253,18 +253,18 @@ TEST_F(Protocol, APointReportedByThePeerIsOursWithTheWholeSequenceAndNoEvent) {
   L_Text[19] = "Them";
   L_Text[14] = "Their serve";
   L_Text[15] = "Your serve";
-  M.GameActive = 1;
-  M.ServeActive = 1;
-  M.ServeTurnUsed = 1;
-  M.Oponent.score = 2;
-  M.ball.going = 2;
+  g_match.GameActive = 1;
+  g_match.ServeActive = 1;
+  g_match.ServeTurnUsed = 1;
+  g_match.Oponent.score = 2;
+  g_match.ball.going = 2;
   const auto events = HIST.EventBuffer.size();
   receive("_P_G$");
-  EXPECT_EQ(M.Me.score, 1);
-  EXPECT_EQ(M.ball.going, 0);
+  EXPECT_EQ(g_match.Me.score, 1);
+  EXPECT_EQ(g_match.ball.going, 0);
   EXPECT_EQ(count_spoken("You: 1 Them 2"), 1);
   EXPECT_GE(sim.now(), 120u + 3000u + 1500u) << "the pauses and the announcer's waits";
-  EXPECT_EQ(M.ServeActive, 0) << "the serve rotation moved on";
+  EXPECT_EQ(g_match.ServeActive, 0) << "the serve rotation moved on";
   EXPECT_EQ(spoken().back(), "Their serve");
   EXPECT_EQ(HIST.EventBuffer.size(), events);
   EXPECT_EQ(sent_to_peer(), "") << "the receiver of a point answers nothing";
@@ -278,8 +278,8 @@ TEST_F(Protocol, ReadyRestartsTheHostsCountdownWithAClap) {
   int claps = 0;
   for (std::size_t i = 1; i < SFX_Crowd_Clap.size(); ++i) claps += plays_of(SFX_Crowd_Clap[i]);
   EXPECT_EQ(claps, 1);
-  EXPECT_EQ(M.ReadyToStart, 1);
-  EXPECT_EQ(M.GameStartTimer, sim.now());
+  EXPECT_EQ(g_match.ReadyToStart, 1);
+  EXPECT_EQ(g_match.GameStartTimer, sim.now());
   EXPECT_TRUE(SESS.CountdownTimer.has_value());
 }
 
@@ -294,22 +294,22 @@ TEST_F(Protocol, TheAnnouncerOpensTheMatchOnVG) {
 
 TEST_F(Protocol, ScoreResetAndStartRequestAreTheHostsCommands) {
   connect_as(false);
-  M.GameActive = 1;
-  M.Me.score = 3;
-  M.Oponent.score = 4;
+  g_match.GameActive = 1;
+  g_match.Me.score = 3;
+  g_match.Oponent.score = 4;
   receive("_P_CMDRESETSCORE$");
-  EXPECT_EQ(M.Me.score + M.Oponent.score, 0);
+  EXPECT_EQ(g_match.Me.score + g_match.Oponent.score, 0);
   EXPECT_EQ(spoken().back(), "Scores reset");
   EXPECT_EQ(sent_to_peer(), "");
   // A start request reaches only a host.
-  M.GameActive = 0;
+  g_match.GameActive = 0;
   receive("_P_CMDSTART$");
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   SESS.AmServer = 1;
   SESS.OPID = SESS.ConnectionHND;
   SESS.ConnectionHND.reset();
   receive("_P_CMDSTART$");
-  EXPECT_EQ(M.GameActive, 1);
+  EXPECT_EQ(g_match.GameActive, 1);
   const std::string sent = sent_to_peer();
   EXPECT_TRUE(sent == "_P_S0$_P_VG$" || sent == "_P_S1$_P_VG$") << sent;
 }

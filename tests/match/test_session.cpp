@@ -106,8 +106,8 @@ class Session : public NetTest {
   }
 
   void auto_host() {
-    R.AUTO.mode = "host";
-    R.AUTO.port = std::to_string(port);
+    g_run.AUTO.mode = "host";
+    g_run.AUTO.port = std::to_string(port);
   }
   // The game joins `address` at the test's port.
   void join_at(const std::string& address) {
@@ -171,8 +171,8 @@ TEST_F(Session, EscapeWhileTheHostWaitsSendsNothingAndShutsThePort) {
 
 TEST_F(Session, TheHostHandsOverItsSettingsAndPlaysUntilTheGuestLeaves) {
   auto_host();
-  R.AUTO.gamemode = 3;
-  R.NetDifficulty = 4;
+  g_run.AUTO.gamemode = 3;
+  g_run.NetDifficulty = 4;
   std::string got, knock_error;
   bool second_refused = false;
   play_guest("127.0.0.1", [&](netsock::Socket s) {
@@ -191,14 +191,14 @@ TEST_F(Session, TheHostHandsOverItsSettingsAndPlaysUntilTheGuestLeaves) {
   EXPECT_EQ(got.rfind("_P_VARIFIED3$_P_ND4$_P_ND4$", 0), 0u) << got;
   EXPECT_TRUE(got.find("_P_S0$_P_VG$") != std::string::npos || got.find("_P_S1$_P_VG$") != std::string::npos) << got;
   EXPECT_TRUE(second_refused);
-  EXPECT_EQ(R.Config_PointsToWin, 21);
-  EXPECT_DOUBLE_EQ(R.T.BallBaseSpeed, 0.15);
+  EXPECT_EQ(g_run.Config_PointsToWin, 21);
+  EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, 0.15);
   EXPECT_EQ(said("Client connected"), 1);
   EXPECT_EQ(said("New match started"), 1);
   EXPECT_EQ(said("Opponent: hej"), 1);
   EXPECT_EQ(said("Disconnected"), 1);
   EXPECT_FALSE(SESS.OPID.has_value());
-  EXPECT_TRUE(M.ExitToMenu);
+  EXPECT_TRUE(g_match.ExitToMenu);
 }
 
 TEST_F(Session, AHostThatCannotListenSaysSoAndReturns) {
@@ -211,7 +211,7 @@ TEST_F(Session, AHostThatCannotListenSaysSoAndReturns) {
   EXPECT_GE(paced.now(), 1000u);
   netsock::close(taken);
   for (const char* bad : {"0", "70000", "-5"}) {
-    R.AUTO.port = bad;
+    g_run.AUTO.port = bad;
     run(CreateServer);
   }
   EXPECT_EQ(said("Error: cannot listen on port 70000"), 1);
@@ -234,10 +234,10 @@ TEST_F(Session, TheGuestTakesTheSettingsFromOneChunkWithoutAnnouncingTheLevel) {
   run(ConnectToServer);
   netsock::close(listener);
   EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$");
-  EXPECT_EQ(R.Config_PointsToWin, 21);
+  EXPECT_EQ(g_run.Config_PointsToWin, 21);
   EXPECT_EQ(said("Connected to server"), 1);
   EXPECT_EQ(said("Host net difficulty: Impossible"), 0) << "the level of the settings is not announced";
-  EXPECT_EQ(R.NetDifficulty, 3) << "the later level line is the parser's";
+  EXPECT_EQ(g_run.NetDifficulty, 3) << "the later level line is the parser's";
   EXPECT_EQ(said("Disconnected"), 1);
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
 }
@@ -246,9 +246,9 @@ TEST_F(Session, AnAutomaticGuestWhoseHostIsSilentPlaysOnAfter2000ms) {
   std::string err;
   netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
   ASSERT_TRUE(listener.valid());
-  R.AUTO.mode = "client";
-  R.AUTO.ip = "127.0.0.1";
-  R.AUTO.port = std::to_string(port);
+  g_run.AUTO.mode = "client";
+  g_run.AUTO.ip = "127.0.0.1";
+  g_run.AUTO.port = std::to_string(port);
   std::string got;
   play_host(listener, [&](netsock::Socket s) {
     got = read_until(s, "_P_R$", 10000);
@@ -257,7 +257,7 @@ TEST_F(Session, AnAutomaticGuestWhoseHostIsSilentPlaysOnAfter2000ms) {
   run(ConnectToServer);
   netsock::close(listener);
   EXPECT_EQ(got, "_P_HI1.25$_P_R$");
-  EXPECT_EQ(R.Config_PointsToWin, 11);
+  EXPECT_EQ(g_run.Config_PointsToWin, 11);
   EXPECT_EQ(said("Disconnected"), 1);
 }
 
@@ -277,7 +277,7 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
   EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE));
   // A later match against the computer ends without any report of a lost connection.
-  M.VsBot = 1;
+  g_match.VsBot = 1;
   ClearGame(0);
   EXPECT_EQ(said("Disconnected"), 0);
 }
@@ -303,7 +303,7 @@ TEST_F(Session, EachRoleHearsTheConnectionThenTheGameAndSilenceWhenThePeerLeaves
     netsock::Socket listener;
     if (host) {
       auto_host();
-      R.AUTO.gamemode = 2;
+      g_run.AUTO.gamemode = 2;
       play_guest("127.0.0.1", [](netsock::Socket s) {
         netsock::send_all(s, "_P_HI1.25$", 10);
         read_until(s, "_P_ND2$_P_ND2$");
@@ -313,7 +313,7 @@ TEST_F(Session, EachRoleHearsTheConnectionThenTheGameAndSilenceWhenThePeerLeaves
       });
       run(CreateServer);
     } else {
-      R.AUTO = {};
+      g_run.AUTO = {};
       listener = netsock::listen_tcp(port, err, "127.0.0.1");
       ASSERT_TRUE(listener.valid());
       join_at("127.0.0.1");
@@ -579,11 +579,11 @@ struct SettingsCase {
 class HostSettings : public NetTest, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(HostSettings, AreReadFromTheCharacterAfterEachTagOnceTheLineIsWhole) {
-  R.NetDifficulty = 2;
+  g_run.NetDifficulty = 2;
   append_received(GetParam().buffer);
   EXPECT_EQ(take_host_settings(), GetParam().taken);
-  EXPECT_EQ(R.Config_PointsToWin, GetParam().points);
-  EXPECT_EQ(R.NetDifficulty, GetParam().level);
+  EXPECT_EQ(g_run.Config_PointsToWin, GetParam().points);
+  EXPECT_EQ(g_run.NetDifficulty, GetParam().level);
   EXPECT_EQ(SESS.NTW_String, GetParam().left);
   EXPECT_TRUE(spoken().empty());
 }
@@ -614,7 +614,7 @@ TEST_P(SettingsCut, AreTakenWhenTheirLineIsWhole) {
   const std::size_t cut = GetParam();
   const std::size_t first_line = std::string("_P_VARIFIED3$").size();
   connect_as(false);
-  R.NetDifficulty = 2;
+  g_run.NetDifficulty = 2;
   bool taken = false;
   std::size_t reads = 0;
   for (const std::string& part : {kSettings.substr(0, cut), kSettings.substr(cut)}) {
@@ -630,11 +630,11 @@ TEST_P(SettingsCut, AreTakenWhenTheirLineIsWhole) {
     }
   }
   EXPECT_TRUE(taken);
-  EXPECT_EQ(R.Config_PointsToWin, 21) << "cut at " << cut;
+  EXPECT_EQ(g_run.Config_PointsToWin, 21) << "cut at " << cut;
   // The level line is taken with the settings when it came in the same read; one that came later
   // waits whole in the buffer for the match's parser.
   const bool level_with_settings = cut < first_line || cut == kSettings.size();
-  EXPECT_EQ(R.NetDifficulty, level_with_settings ? 5 : 2) << "cut at " << cut;
+  EXPECT_EQ(g_run.NetDifficulty, level_with_settings ? 5 : 2) << "cut at " << cut;
   EXPECT_EQ(SESS.NTW_String, level_with_settings ? "" : "_P_ND5$") << "cut at " << cut;
   EXPECT_TRUE(spoken().empty());
 }
@@ -666,8 +666,8 @@ TEST_F(Session, TheGuestTakesSettingsSentOneByteAtATime) {
   run(ConnectToServer);
   netsock::close(listener);
   EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$");
-  EXPECT_EQ(R.Config_PointsToWin, 21);
-  EXPECT_EQ(R.NetDifficulty, 5);
+  EXPECT_EQ(g_run.Config_PointsToWin, 21);
+  EXPECT_EQ(g_run.NetDifficulty, 5);
   EXPECT_EQ(said("Host net difficulty: Impossible"), 1) << "a level after the settings is the parser's";
   EXPECT_EQ(said("Opponent: Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144"), 1);
 }
@@ -684,16 +684,16 @@ TEST_F(NetTest, ClearingWithTheFarewellReachesAPeerThatIsStillThere) {
 TEST_F(NetTest, ClearingWithoutTheFarewellSendsNothing) {
   connect_as(false);
   arm_start_countdown(3000);
-  M.GameActive = 1;
-  M.paused = 1;
-  M.Me.score = 5;
+  g_match.GameActive = 1;
+  g_match.paused = 1;
+  g_match.Me.score = 5;
   ClearGame(0);
   EXPECT_EQ(sent_to_peer(), "");
   EXPECT_FALSE(SESS.CountdownTimer.has_value());
-  EXPECT_EQ(M.GameActive + M.paused + M.Me.score, 0);
-  EXPECT_TRUE(M.ExitToMenu);
+  EXPECT_EQ(g_match.GameActive + g_match.paused + g_match.Me.score, 0);
+  EXPECT_TRUE(g_match.ExitToMenu);
   CustomSleep(3100);
-  EXPECT_EQ(M.GameActive, 0) << "the cancelled countdown starts nothing";
+  EXPECT_EQ(g_match.GameActive, 0) << "the cancelled countdown starts nothing";
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class MenuTest : public FilesTest {
 
   void SetUp() override {
     FilesTest::SetUp();
-    DLG.USE_WX_DIALOGS = false;
+    g_dialog.USE_WX_DIALOGS = false;
     std::string err;
     sim.mix_open(media::MixerFormat{44100, 0x8010, 2}, 1024, nullptr, err);
     for (const char* f : {"Sounds/menu/Open.wav", "Sounds/menu/Click.wav", "Sounds/menu/Select.wav"})

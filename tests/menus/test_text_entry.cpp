@@ -29,7 +29,7 @@ class TextEntryTest : public SimTest {
 
   void SetUp() override {
     SimTest::SetUp();
-    DLG.USE_WX_DIALOGS = false;  // no native dialogs on simulated media
+    g_dialog.USE_WX_DIALOGS = false;  // no native dialogs on simulated media
     TEXT_ENTRY = default_text_entry_steps();
     // The speech pacer off: these tests are about the ways of typing text, not when a title appears; they read the titles right after the step that spoke them, without
     // the pumping passes that would let waiting messages out. Paced, these messages are covered in
@@ -177,7 +177,7 @@ TEST_F(TextEntryTest, NoInTheEnvironmentSendsEveryRequestToTheOverlay) {
   setenv("KORVEL_USE_WX", "No", 1);
   reset_dialog_state();
   unsetenv("KORVEL_USE_WX");
-  EXPECT_FALSE(DLG.USE_WX_DIALOGS);
+  EXPECT_FALSE(g_dialog.USE_WX_DIALOGS);
   type({ch("9"), kReturn});
   EXPECT_EQ(InputRequester("Port", "Enter port", ""), "9");
   EXPECT_FALSE(wx_module_loaded());
@@ -188,7 +188,7 @@ TEST_F(TextEntryTest, WithoutTheDialogModuleTheOverlayTakesOver) {
   const char* old = std::getenv("DISPLAY");
   std::string saved = old ? old : "";
   setenv("DISPLAY", ":97", 1);  // a display is there, the module is not
-  DLG.USE_WX_DIALOGS = true;
+  g_dialog.USE_WX_DIALOGS = true;
   set_wx_module_candidates_for_tests(std::vector<std::string>{"/nonexistent/libkorvel_wx.so"});
   type({ch("o"), ch("k"), kReturn});
   std::string got = InputRequester("Host", "Enter host address", "");
@@ -196,11 +196,11 @@ TEST_F(TextEntryTest, WithoutTheDialogModuleTheOverlayTakesOver) {
   else unsetenv("DISPLAY");
   EXPECT_EQ(got, "ok");
   EXPECT_FALSE(wx_module_loaded());
-  EXPECT_TRUE(DLG.ChatGUIAvailable);
+  EXPECT_TRUE(g_dialog.ChatGUIAvailable);
 }
 
 TEST_F(TextEntryTest, AnAutomaticRunShowsNothing) {
-  R.AUTO.mode = "host";
+  g_run.AUTO.mode = "host";
   EXPECT_EQ(InputRequester("Port", "Enter port", "3214"), "3214");
   EXPECT_EQ(FeedbackMessageDialog("Report", "Describe it"), "");
   EXPECT_TRUE(sim.titles.empty());
@@ -225,7 +225,7 @@ class ConsoleFallback : public TextEntryTest, public ::testing::WithParamInterfa
 TEST_P(ConsoleFallback, BlankLinesAndEndOfInputGiveTheDefault) {
   without_window_system(GetParam().typed);
   EXPECT_EQ(InputRequester("Host", "Enter host address", "127.0.0.1"), GetParam().expected);
-  EXPECT_TRUE(DLG.ChatGUIAvailable);
+  EXPECT_TRUE(g_dialog.ChatGUIAvailable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ConsoleFallback,
@@ -236,7 +236,7 @@ TEST_F(TextEntryTest, WhenNothingWorksTheDefaultIsUsedAndChatTypingIsGivenUp) {
   without_window_system("");
   TEXT_ENTRY.has_console = [] { return false; };
   EXPECT_EQ(InputRequester("Port", "Enter port", "3214"), "3214");
-  EXPECT_FALSE(DLG.ChatGUIAvailable);
+  EXPECT_FALSE(g_dialog.ChatGUIAvailable);
   EXPECT_EQ(spoken().back(), "Port: using default 3214");
 }
 

@@ -111,31 +111,31 @@ class Transport : public NetTest {
 
 TEST_F(Transport, SeveralLinesInOneChunkAreAllParsedInTheSameFrame) {
   connect_as(true);
-  M.GameActive = 1;  // the ball is at the guest, whose return these lines are
-  M.ball.going = 2;
+  g_match.GameActive = 1;  // the ball is at the guest, whose return these lines are
+  g_match.ball.going = 2;
   send_from_peer("_P_BD2$_P_BS120$_P_BQ45$_P_P7$");
   wait_for_arrival();
   frame();
-  EXPECT_EQ(M.ball.direction, 2);
-  EXPECT_DOUBLE_EQ(M.ball.speed, 0.12);
-  EXPECT_DOUBLE_EQ(M.ball.speed2, 0.045);
-  EXPECT_EQ(M.Oponent.x, 7);
+  EXPECT_EQ(g_match.ball.direction, 2);
+  EXPECT_DOUBLE_EQ(g_match.ball.speed, 0.12);
+  EXPECT_DOUBLE_EQ(g_match.ball.speed2, 0.045);
+  EXPECT_EQ(g_match.Oponent.x, 7);
   EXPECT_TRUE(SESS.NTW_String.empty());
 }
 
 TEST_F(Transport, ALineCutAfterItsTagWaitsForItsEnd) {
   connect_as(false);
-  M.GameActive = 1;  // the host is about to serve
-  M.ball.direction = 1;
+  g_match.GameActive = 1;  // the host is about to serve
+  g_match.ball.direction = 1;
   send_from_peer("_P_BD");
   wait_for_arrival();
   frame();
-  EXPECT_EQ(M.ball.direction, 1);
+  EXPECT_EQ(g_match.ball.direction, 1);
   EXPECT_EQ(SESS.NTW_String, "_P_BD");
   send_from_peer("3$");
   wait_for_arrival();
   frame();
-  EXPECT_EQ(M.ball.direction, 3);
+  EXPECT_EQ(g_match.ball.direction, 3);
   EXPECT_TRUE(SESS.NTW_String.empty());
 }
 
@@ -235,13 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Transport, ThePeerClosingClearsTheSessionWithinOneFrameWithOneReport) {
   connect_as(true);
-  M.GameActive = 1;
+  g_match.GameActive = 1;
   netsock::close(peer);
   wait_for_arrival();
   frame();
-  EXPECT_TRUE(M.ExitToMenu);
+  EXPECT_TRUE(g_match.ExitToMenu);
   EXPECT_FALSE(SESS.OPID.has_value());
-  EXPECT_EQ(M.GameActive, 0);
+  EXPECT_EQ(g_match.GameActive, 0);
   auto said = spoken();
   EXPECT_EQ(std::count(said.begin(), said.end(), "Disconnected"), 1);
   frame();  // nothing left to report
@@ -269,7 +269,7 @@ TEST_F(Transport, SendingWithoutAConnectionDoesNothing) {
   SendString("_P_G");
   HandleReceived();
   EXPECT_TRUE(spoken().empty());
-  EXPECT_FALSE(M.ExitToMenu);
+  EXPECT_FALSE(g_match.ExitToMenu);
 }
 
 TEST_F(Transport, TheHostDoesNotSendOnAGuestsConnection) {
@@ -281,12 +281,12 @@ TEST_F(Transport, TheHostDoesNotSendOnAGuestsConnection) {
 
 TEST_F(Transport, AMatchAgainstTheComputerMakesNoTrafficAndKeepsNoText) {
   connect_as(true);
-  M.VsBot = 1;
-  M.GameActive = 1;
-  M.ServeActive = 1;
-  M.ball.going = 0;
+  g_match.VsBot = 1;
+  g_match.GameActive = 1;
+  g_match.ServeActive = 1;
+  g_match.ball.going = 0;
   ShootBall();  // the local serve sends its ball lines, which a match against the computer drops
-  ASSERT_EQ(M.ball.going, 2);
+  ASSERT_EQ(g_match.ball.going, 2);
   SendString("_P_P15");
   SendString("_P_BD3");
   EXPECT_EQ(sent_to_peer(), "");
@@ -295,7 +295,7 @@ TEST_F(Transport, AMatchAgainstTheComputerMakesNoTrafficAndKeepsNoText) {
   wait_for_arrival();
   frame();
   EXPECT_TRUE(SESS.NTW_String.empty());
-  EXPECT_EQ(M.Me.score, 0) << "nothing received is acted on";
+  EXPECT_EQ(g_match.Me.score, 0) << "nothing received is acted on";
 }
 
 TEST_F(Transport, AResetConnectionNeverStopsTheFrame) {
@@ -313,7 +313,7 @@ TEST_F(Transport, AResetConnectionNeverStopsTheFrame) {
   SendString("_P_P3");  // into a dead connection: dropped
   auto said = spoken();
   EXPECT_EQ(std::count(said.begin(), said.end(), "Disconnected"), 1);
-  EXPECT_TRUE(M.ExitToMenu) << "back to the main menu";
+  EXPECT_TRUE(g_match.ExitToMenu) << "back to the main menu";
   EXPECT_FALSE(SESS.OPID.has_value());
 }
 
@@ -324,8 +324,8 @@ TEST_F(Transport, AFloodOfMalformedInputLeavesTheGameRunning) {
     junk += "_P_S" + std::string(1 + i % 7, 'z') + "$_P_BDx$_P_BS$_P_Pq$\xFF\xFE$_P_NDk$_P_GMz$XYZ$";
   send_from_peer(junk.substr(0, 60000));
   for (int i = 0; i < 40 && netsock::wait_readable(*SESS.OPID, 50) == 1; ++i) frame();
-  EXPECT_EQ(M.GameActive, 0);
-  EXPECT_FALSE(M.ExitToMenu);
+  EXPECT_EQ(g_match.GameActive, 0);
+  EXPECT_FALSE(g_match.ExitToMenu);
   EXPECT_TRUE(SESS.OPID.has_value());
 }
 

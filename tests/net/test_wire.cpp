@@ -36,7 +36,7 @@ class Wire : public NetTest {
  protected:
   void SetUp() override {
     NetTest::SetUp();
-    DLG.USE_WX_DIALOGS = false;
+    g_dialog.USE_WX_DIALOGS = false;
     sim.quit_at(600000);  // a dialog that never closes ends the test instead of hanging it
   }
   void TearDown() override {
@@ -47,10 +47,10 @@ class Wire : public NetTest {
   // A running match, the ball resting, the paddle at `x`.
   void live_match(bool host, double x) {
     connect_as(host);
-    M.VsBot = 0;
-    M.GameActive = 1;
-    M.ball = Ball{};
-    M.Me.x = x;
+    g_match.VsBot = 0;
+    g_match.GameActive = 1;
+    g_match.ball = Ball{};
+    g_match.Me.x = x;
     sim.delay(1000);
   }
   // One input step in which `keys` went down (and stay down until released).
@@ -80,7 +80,7 @@ TEST_F(Wire, EveryPaddleStepSendsThePositionAlsoAtTheBorders) {
     live_match(true, c.x);
     press({c.key});
     EXPECT_EQ(sent_to_peer(), c.line);
-    EXPECT_EQ(M.Me.x, c.after);
+    EXPECT_EQ(g_match.Me.x, c.after);
     netsock::close(peer);
     SESS.OPID.reset();
   }
@@ -103,10 +103,10 @@ TEST_F(Wire, AServeSendsItsFourBallLinesInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wire);
     live_match(false, c.x);
-    M.ServeActive = 1;
+    g_match.ServeActive = 1;
     press(c.keys);
     EXPECT_EQ(sent_to_peer(), c.wire);
-    EXPECT_EQ(M.ball.going, 2);
+    EXPECT_EQ(g_match.ball.going, 2);
     netsock::close(peer);
     SESS.ConnectionHND.reset();
   }
@@ -117,7 +117,7 @@ TEST_F(Wire, AReturnSendsItsFourBallLinesInOrder) {
   apply_ball_preset(2);
   // Coming in 3 units away, struck 0.5 right of the paddle's centre: angled right at
   // 0.03 + 0.5 x 0.03 x 1.6 = 0.054 plus a gain of 0.0008 to 0.002; the speed 0.07 gains 0.004 to 0.01.
-  M.ball = Ball{15.5, 3, 0.07, 0, 3, 1};
+  g_match.ball = Ball{15.5, 3, 0.07, 0, 3, 1};
   press({SDLK_UP});
   const auto lines = lines_of(sent_to_peer());
   ASSERT_EQ(lines.size(), 4u);
@@ -157,7 +157,7 @@ TEST_F(Wire, F2InTheMatchSendsWhatThePlayerTyped) {
     EXPECT_EQ(sent_to_peer(), "_P_CHAThej$");
     ASSERT_FALSE(HIST.ChatBuffer.empty());
     EXPECT_EQ(HIST.ChatBuffer.back(), "Me: hej");
-    EXPECT_EQ(M.Me.x, 15) << "the typing moved no paddle";
+    EXPECT_EQ(g_match.Me.x, 15) << "the typing moved no paddle";
     netsock::close(peer);
     SESS.OPID.reset();
     SESS.ConnectionHND.reset();
@@ -166,8 +166,8 @@ TEST_F(Wire, F2InTheMatchSendsWhatThePlayerTyped) {
 }
 
 TEST_F(Wire, F2WithoutALiveConnectionOpensNothing) {
-  M.VsBot = 1;
-  M.GameActive = 1;
+  g_match.VsBot = 1;
+  g_match.GameActive = 1;
   press({SDLK_F2});
   EXPECT_EQ(CHAT.ChatInputActive, 0);
   EXPECT_TRUE(spoken().empty());

@@ -65,7 +65,7 @@ std::vector<std::string> order_of(const Timed& t) {
 
 uint32_t g_leave_at = 0;
 void leave_when_due() {
-  if (media::get().ticks() >= g_leave_at) M.ExitToMenu = true;
+  if (media::get().ticks() >= g_leave_at) g_match.ExitToMenu = true;
 }
 
 class PacedFlows : public MenuTest {
@@ -123,11 +123,11 @@ TEST_F(PacedFlows, TheComputerMenusHoldTheLengthAndTheLevelBeforeWhatFollows) {
 // them: now who serves follows the start and the long settings line comes last.
 TEST_F(PacedFlows, TheHostsMatchStartSaysWhoServesFirst) {
   host_with_a_guest();
-  R.NetDifficulty = 2;
+  g_run.NetDifficulty = 2;
   server_start_match();
   WaitWindowEvent(5000);
   const Timed t = timed(sim);
-  const std::string serve = M.ServeActive ? "Your serve." : "Opponent's serve.";
+  const std::string serve = g_match.ServeActive ? "Your serve." : "Opponent's serve.";
   EXPECT_EQ(order_of(t), (std::vector<std::string>{"New match started", serve,
                                                    "Host settings: difficulty Normal, length Standard (11)"}));
   expect_heard_then(t, "New match started", serve);
@@ -135,10 +135,10 @@ TEST_F(PacedFlows, TheHostsMatchStartSaysWhoServesFirst) {
   EXPECT_LT(t[1].second - t[0].second, 1000u) << "who serves, within a second of the start";
   EXPECT_EQ(HIST.EventBuffer.back(), "Host settings: difficulty Normal, length Standard (11)");
   EXPECT_NE(std::find(HIST.EventBuffer.begin(), HIST.EventBuffer.end(),
-                      M.ServeActive ? "Match start – your serve" : "Match start – opponent's serve"),
+                      g_match.ServeActive ? "Match start – your serve" : "Match start – opponent's serve"),
             HIST.EventBuffer.end())
       << "who serves is in the history too";
-  EXPECT_EQ(nettest::read_all(peer), "_P_S" + std::to_string(M.ServeActive ? 1 : 0) + "$_P_VG$")
+  EXPECT_EQ(nettest::read_all(peer), "_P_S" + std::to_string(g_match.ServeActive ? 1 : 0) + "$_P_VG$")
       << "the start itself is not held up";
 }
 
@@ -149,7 +149,7 @@ TEST_F(PacedFlows, TheHostHoldsTheVersionErrorThenDisconnectedThenTheMainMenu) {
   nettest::put(peer, "_P_HI0.99$");
   ASSERT_EQ(netsock::wait_readable(ours, 2000), 1);
   GameLoop();  // the frame reads the greeting, refuses it and clears the session
-  EXPECT_TRUE(M.ExitToMenu);
+  EXPECT_TRUE(g_match.ExitToMenu);
   main_menu_until_quit(6000);
   const Timed t = timed(sim);
   expect_heard_then(t, "Error: opponent's game version is incompatible. Connection closed.", "Disconnected");
@@ -158,10 +158,10 @@ TEST_F(PacedFlows, TheHostHoldsTheVersionErrorThenDisconnectedThenTheMainMenu) {
 
 // The final score line was replaced by "Match stopped" at once.
 TEST_F(PacedFlows, TheVerdictComesWithItsSoundThenTheFinalScoreIsHeldBeforeTheMatchStops) {
-  M.VsBot = 1;
-  M.GameActive = 1;
-  M.Me.score = 7;
-  M.Oponent.score = 3;
+  g_match.VsBot = 1;
+  g_match.GameActive = 1;
+  g_match.Me.score = 7;
+  g_match.Oponent.score = 3;
   ShowScores();
   WaitWindowEvent(3000);
   const Timed t = timed(sim);
@@ -218,12 +218,12 @@ TEST_F(PacedFlows, APointSequenceKeepsItsTiming) {
     L_Text[19] = "Opponent:";
     media::SimMedia fresh;
     media::set(&fresh);
-    M.VsBot = 1;
-    M.GameActive = 1;
-    M.Me.score = 2;
-    M.Oponent.score = 1;
-    M.ServeActive = 1;
-    M.ServeTurnUsed = 0;
+    g_match.VsBot = 1;
+    g_match.GameActive = 1;
+    g_match.Me.score = 2;
+    g_match.Oponent.score = 1;
+    g_match.ServeActive = 1;
+    g_match.ServeTurnUsed = 0;
     seed_game_rng(7);
     point_for_me();
     Run r;

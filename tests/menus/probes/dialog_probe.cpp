@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   std::cout << "RESULT:" << result << "\n"
             << "NATIVE:" << (wx_module_loaded() ? 1 : 0) << std::endl;
   if (then_overlay) {
-    DLG.USE_WX_DIALOGS = false;
+    g_dialog.USE_WX_DIALOGS = false;
     std::cout << "RESULT2:" << InputRequester("Again", "Type again", "") << std::endl;
   }
   media::get().shutdown();
