@@ -4,32 +4,32 @@
 #include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "app/zentaro.h"
 #include "audio/catalogue.h"
-#include "game/table_sounds.h"
 #include "audio/sound_mgr.h"
 #include "bench_support.h"
 #include "files/config_saver.h"
 #include "files/settings.h"
 #include "game/bot.h"
 #include "game/crowd.h"
+#include "game/history.h"
 #include "game/rules.h"
 #include "game/state.h"
-#include "app/zentaro.h"
+#include "game/table_sounds.h"
 #include "io/input.h"
-#include "game/history.h"
 #include "match/protocol.h"
-#include "net/transport.h"
 #include "match/runner.h"
+#include "net/transport.h"
 
 using namespace korvel;
 
@@ -49,10 +49,10 @@ int env_int(const char* name, int fallback) {
 // the verdict hold the loop on purpose for seconds; they are counted apart.
 
 struct FrameRecord {
-  double start = 0;      // HandleReceived begins
-  double handlers = 0;   // the handlers' own time, in ms
-  bool held = false;     // a point or the end of the match was played out in this frame
-  bool key_down = false;      // the volume key was held in this frame
+  double start = 0;            // HandleReceived begins
+  double handlers = 0;         // the handlers' own time, in ms
+  bool held = false;           // a point or the end of the match was played out in this frame
+  bool key_down = false;       // the volume key was held in this frame
   bool after_release = false;  // within a second after it was let go, while its save is written
   uint64_t allocations = 0;
 };
@@ -61,7 +61,7 @@ struct FrameRecord {
 // held for a count of frames, about 3 s of play: a point's announcements hold one frame for seconds, and
 // a hold measured by the clock would mostly fall inside them, leaving few frames to measure.
 struct KeyHold {
-  SDL_Keycode key = 0;  // 0: none
+  SDL_Keycode key = 0;    // 0: none
   double from_ms = 5000;  // from the match's start
   int for_frames = 167;   // 3 s of 18 ms frames
   int frames_down = 0;
@@ -220,8 +220,8 @@ void frame_pacing(benchmark::State& state, SDL_Keycode hold_key) {
       });
       for (std::size_t k = 0; k < std::min<std::size_t>(5, idx.size()); ++k) {
         const std::size_t i = idx[k];
-        std::fprintf(stderr, "frame %zu of %zu: %.1f ms, handlers %.3f ms, held before: %d\n", i,
-                     run.frames.size(), run.frames[i + 1].start - run.frames[i].start, run.frames[i].handlers,
+        std::fprintf(stderr, "frame %zu of %zu: %.1f ms, handlers %.3f ms, held before: %d\n", i, run.frames.size(),
+                     run.frames[i + 1].start - run.frames[i].start, run.frames[i].handlers,
                      i > 0 && run.frames[i - 1].held ? 1 : 0);
       }
     }

@@ -3,8 +3,8 @@
 // positional sounds placed. The frame lasts 18 ms; the handlers should take well under 1 % of it.
 #include <benchmark/benchmark.h>
 
+#include "app/zentaro.h"
 #include "audio/catalogue.h"
-#include "game/table_sounds.h"
 #include "audio/sound_mgr.h"
 #include "bench_support.h"
 #include "game/ball.h"
@@ -12,11 +12,11 @@
 #include "game/crowd.h"
 #include "game/paddle.h"
 #include "game/state.h"
-#include "app/zentaro.h"
+#include "game/table_sounds.h"
 #include "io/input.h"
 #include "match/protocol.h"
-#include "net/transport.h"
 #include "match/runner.h"
+#include "net/transport.h"
 
 using namespace korvel;
 

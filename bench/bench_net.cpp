@@ -5,15 +5,16 @@
 // side to the ball setting off toward the player on the other, in the receiver's frames: the lines are
 // sent at once and read at the start of the receiver's next frame, so it should be one frame.
 #include <benchmark/benchmark.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <random>
@@ -21,19 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "app/zentaro.h"
 #include "bench_support.h"
 #include "game/crowd.h"
 #include "game/paddle.h"
 #include "game/state.h"
-#include "app/zentaro.h"
 #include "io/input.h"
 #include "match/netdiff.h"
 #include "match/protocol.h"
+#include "match/runner.h"
 #include "match/session.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "net/transport.h"
-#include "match/runner.h"
 
 using namespace korvel;
 

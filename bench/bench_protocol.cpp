@@ -60,8 +60,8 @@ void BM_ProtocolLines(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chunk.size()));
-  state.counters["allocs_per_line"] = static_cast<double>(bench::allocations() - a0) /
-                                      static_cast<double>(state.iterations() * lines);
+  state.counters["allocs_per_line"] =
+      static_cast<double>(bench::allocations() - a0) / static_cast<double>(state.iterations() * lines);
   clear_received();
   g_match = MatchState{};
 }

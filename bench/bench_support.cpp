@@ -11,15 +11,15 @@
 #include <new>
 #include <random>
 
+#include "app/zentaro.h"
 #include "audio/catalogue.h"
 #include "audio/mixer.h"
 #include "files/assets.h"
 #include "files/lang.h"
 #include "game/state.h"
-#include "app/zentaro.h"
-#include "speech/speech.h"
-#include "platform/media.h"
 #include "match/runner.h"
+#include "platform/media.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -69,9 +69,7 @@ void bring_up_game() {
   if (have_assets()) {
     ROOT = assets_dir();
   } else {
-    std::fprintf(stderr,
-                 "bench: no game data in %s; every sound is a silent placeholder\n",
-                 assets_dir().c_str());
+    std::fprintf(stderr, "bench: no game data in %s; every sound is a silent placeholder\n", assets_dir().c_str());
     ROOT = fs::temp_directory_path().string();
   }
   std::string err;

@@ -8,14 +8,14 @@
 #include "files/config.h"
 #include "files/settings.h"
 #include "io/input.h"
-#include "menus/feedback_menu.h"
 #include "match/game_menus.h"
+#include "match/session.h"
+#include "menus/feedback.h"
+#include "menus/feedback_menu.h"
 #include "menus/settings_menus.h"
 #include "menus/text_entry.h"
-#include "match/session.h"
 #include "platform/media.h"
 #include "report/diag.h"
-#include "menus/feedback.h"
 
 namespace korvel {
 
@@ -71,8 +71,9 @@ void ConnectMenu() {
         break;
       }
       case 2:
-        if (std::optional<int> p = parse_port_answer(InputRequester(
-                tr("Port", "Port"), tr("Podaj port do połączenia", "Enter port to connect on"), std::to_string(CFG.port))))
+        if (std::optional<int> p = parse_port_answer(
+                InputRequester(tr("Port", "Port"), tr("Podaj port do połączenia", "Enter port to connect on"),
+                               std::to_string(CFG.port))))
           CFG.port = *p;
         save_config();
         reset_return_escape();
@@ -84,10 +85,8 @@ void ConnectMenu() {
           break;
         }
         return;
-      case 4:
-        return;
-      default:
-        break;
+      case 4: return;
+      default: break;
     }
   }
 }
@@ -119,18 +118,13 @@ void HandleMenus() {
       }
     }
     switch (choice) {
-      case 1:
-        CreateServer();
-        break;
-      case 2:
-        ConnectMenu();
-        break;
+      case 1: CreateServer(); break;
+      case 2: ConnectMenu(); break;
       case 3:
         _diag("menu: quit");
         media::get().shutdown();
         exit_program(0);
-      default:
-        return;
+      default: return;
     }
   }
 }

@@ -6,10 +6,10 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/main_menu.h"
 #include "audio/catalogue.h"
 #include "audio/mixer.h"
 #include "audio/music.h"
-#include "game/table_sounds.h"
 #include "audio/volume.h"
 #include "files/assets.h"
 #include "files/config.h"
@@ -22,12 +22,9 @@
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/state.h"
-#include "speech/direct_speech.h"
+#include "game/table_sounds.h"
 #include "io/input.h"
-#include "speech/speech.h"
-#include "speech/speech_pacer.h"
 #include "korvel_build.h"
-#include "app/main_menu.h"
 #include "match/netdiff.h"
 #include "match/protocol.h"
 #include "match/runner.h"
@@ -37,6 +34,9 @@
 #include "platform/os.h"
 #include "platform/user_dirs.h"
 #include "report/diag.h"
+#include "speech/direct_speech.h"
+#include "speech/speech.h"
+#include "speech/speech_pacer.h"
 #include "update/kv_update.h"
 
 namespace korvel {

@@ -14,14 +14,10 @@ const std::string SFX_Ballsound = "SFX_Ballsound", SFX_BallBorder = "SFX_BallBor
                   SFX_Buffer_Next = "SFX_Buffer_Next", SFX_Buffer_ItemNext = "SFX_Buffer_ItemNext",
                   SFX_Chat_Incoming = "SFX_Chat_Incoming", SFX_Chat_Sent = "SFX_Chat_Sent";
 
-const std::array<std::string, 9> SFX_Goal{"",          "SFX_Goal_1", "SFX_Goal_2", "SFX_Goal_3", "SFX_Goal_4",
+const std::array<std::string, 9> SFX_Goal{"",           "SFX_Goal_1", "SFX_Goal_2", "SFX_Goal_3", "SFX_Goal_4",
                                           "SFX_Goal_5", "SFX_Goal_6", "SFX_Goal_7", "SFX_Goal_8"};
-const std::array<std::string, 6> SFX_Crowd_cheer{"",
-                                                 "SFX_Crowd_cheer_1",
-                                                 "SFX_Crowd_cheer_2",
-                                                 "SFX_Crowd_cheer_3",
-                                                 "SFX_Crowd_cheer_4",
-                                                 "SFX_Crowd_cheer_5"};
+const std::array<std::string, 6> SFX_Crowd_cheer{
+    "", "SFX_Crowd_cheer_1", "SFX_Crowd_cheer_2", "SFX_Crowd_cheer_3", "SFX_Crowd_cheer_4", "SFX_Crowd_cheer_5"};
 const std::array<std::string, 3> SFX_Crowd_Clap{"", "SFX_Crowd_Clap_1", "SFX_Crowd_Clap_2"};
 const std::array<std::string, 3> SFX_Crowd_EpicFail{"", "SFX_Crowd_EpicFail_1", "SFX_Crowd_EpicFail_2"};
 const std::array<std::string, 3> SFX_Crowd_OK{"", "SFX_Crowd_OK_1", "SFX_Crowd_OK_2"};

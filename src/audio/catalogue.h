@@ -8,9 +8,9 @@
 
 namespace korvel {
 
-extern const std::string SFX_Ballsound, SFX_BallBorder, SFX_MeBorder, SFX_OpBorder, SFX_MeMove, SFX_OpMove,
-    SFX_Hit_Me, SFX_Hit_Op, SFX_Won, SFX_Lost, SFX_Crowd_Chant, SFX_Crowd_Lost, SFX_Crowd_Won, SFX_Crowd_Loop,
-    SFX_Buffer_Next, SFX_Buffer_ItemNext, SFX_Chat_Incoming, SFX_Chat_Sent;
+extern const std::string SFX_Ballsound, SFX_BallBorder, SFX_MeBorder, SFX_OpBorder, SFX_MeMove, SFX_OpMove, SFX_Hit_Me,
+    SFX_Hit_Op, SFX_Won, SFX_Lost, SFX_Crowd_Chant, SFX_Crowd_Lost, SFX_Crowd_Won, SFX_Crowd_Loop, SFX_Buffer_Next,
+    SFX_Buffer_ItemNext, SFX_Chat_Incoming, SFX_Chat_Sent;
 
 extern const std::array<std::string, 9> SFX_Goal;            // 8 members
 extern const std::array<std::string, 6> SFX_Crowd_cheer;     // 5

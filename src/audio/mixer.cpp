@@ -121,8 +121,7 @@ bool audio_startup() {
       _diag("main: mixer init failed during startup");
       ok = _auto_pick_audio_device();
     } else {
-      _diag("main: mixer init ok (device=" + r.device.value_or("default") + ", fallback=" + py_bool(r.fell_back) +
-            ")");
+      _diag("main: mixer init ok (device=" + r.device.value_or("default") + ", fallback=" + py_bool(r.fell_back) + ")");
       ok = true;
     }
   } catch (const std::exception& e) {

@@ -6,8 +6,8 @@
 
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
-#include "platform/fileio.h"
 #include "files/settings.h"
+#include "platform/fileio.h"
 #include "platform/media.h"
 #include "report/diag.h"
 
@@ -83,8 +83,10 @@ void _apply_music_volume_for_context() {
       return;
     }
     double base = 1.0;
-    if (MUS.MusicFilePlaying == "title") base = CFG.Config_IntroVolume / 10.0;
-    else if (MUS.MusicRespectVolume == 1) base = CFG.Config_MusicVolume / 10.0;
+    if (MUS.MusicFilePlaying == "title")
+      base = CFG.Config_IntroVolume / 10.0;
+    else if (MUS.MusicRespectVolume == 1)
+      base = CFG.Config_MusicVolume / 10.0;
     base = std::clamp(base, 0.0, 1.0);
     const double master = SoundMgr::_master_volume_factor();
     md().music_volume(to_mixer_volume(base * master));

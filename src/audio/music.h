@@ -7,8 +7,8 @@ namespace korvel {
 
 // Lives for the run.
 struct MusicState {
-  std::string MusicFilePlaying;  // the current track; empty: no music
-  int MusicRespectVolume = 1;    // 1: the track follows the music volume setting
+  std::string MusicFilePlaying;    // the current track; empty: no music
+  int MusicRespectVolume = 1;      // 1: the track follows the music volume setting
   int _music_paused_by_focus = 0;  // the event pump paused the track when the window lost the focus
 };
 extern MusicState MUS;

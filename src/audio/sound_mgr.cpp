@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "files/assets.h"
-#include "platform/fileio.h"
 #include "files/settings.h"
+#include "platform/fileio.h"
 #include "report/diag.h"
 
 namespace korvel {
@@ -27,9 +27,7 @@ constexpr std::size_t kPlaceholderBytes = 2048;
 
 }  // namespace
 
-double SoundMgr::_master_volume_factor() {
-  return std::clamp(CFG.Config_MasterVolume / 100.0, 0.0, 1.0);
-}
+double SoundMgr::_master_volume_factor() { return std::clamp(CFG.Config_MasterVolume / 100.0, 0.0, 1.0); }
 
 media::ChunkId SoundMgr::decode_or_placeholder(const std::string& path, bool& missing) {
   if (!path_exists_utf8(path)) {
@@ -158,8 +156,10 @@ void SoundMgr::apply_panvol(Entry& e) {
   const double p = e.pan.value_or(0) / 100.0;
   const double m = _master_volume_factor();
   double left = v, right = v;
-  if (p < 0) right = v * (1 + p);
-  else left = v * (1 - p);
+  if (p < 0)
+    right = v * (1 + p);
+  else
+    left = v * (1 - p);
   left *= m;
   right *= m;
   left = std::clamp(left, 0.0, 1.0);

@@ -14,14 +14,14 @@ class SoundMgr {
  public:
   // Lives for the run; names come and go (menus load and free theirs, the announcer reloads its word).
   struct Entry {
-    bool has_sound = false;                   // `sounds`: a chunk (or the silent placeholder) is held
+    bool has_sound = false;  // `sounds`: a chunk (or the silent placeholder) is held
     media::ChunkId chunk = media::kNoChunk;
-    std::optional<int> channel;               // `channels`: last channel played on, or the reserved one
-    std::optional<double> volume;             // `volumes`: 0.0 .. 1.0
-    std::optional<int> pan;                   // `pans`: -100 .. 100
-    bool missing = false;                     // `missing`
-    std::optional<int> reserved;              // `reserved`
-    std::optional<std::string> path;          // `paths`
+    std::optional<int> channel;       // `channels`: last channel played on, or the reserved one
+    std::optional<double> volume;     // `volumes`: 0.0 .. 1.0
+    std::optional<int> pan;           // `pans`: -100 .. 100
+    bool missing = false;             // `missing`
+    std::optional<int> reserved;      // `reserved`
+    std::optional<std::string> path;  // `paths`
   };
 
   std::string load(const std::string& name, const std::string& relative_path);

@@ -7,8 +7,8 @@
 #include "files/config.h"
 #include "files/config_saver.h"
 #include "files/settings.h"
-#include "speech/speech.h"
 #include "report/diag.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -23,8 +23,10 @@ ConfigWriter g_writer;
 // Asks for a settings save; false when the request did not go through.
 bool request_save() {
   try {
-    if (g_writer) g_writer();
-    else save_config();
+    if (g_writer)
+      g_writer();
+    else
+      save_config();
     return true;
   } catch (const std::exception&) {
     return false;
@@ -194,8 +196,10 @@ namespace {
 
 // One quarter step of a 0..10 volume; any other action only clamps.
 double stepped(double value, const std::string& action) {
-  if (action == "Down") value = std::max(0.0, value - 0.25);
-  else if (action == "Up") value = std::min(10.0, value + 0.25);
+  if (action == "Down")
+    value = std::max(0.0, value - 0.25);
+  else if (action == "Up")
+    value = std::min(10.0, value + 0.25);
   return std::clamp(value, 0.0, 10.0);
 }
 

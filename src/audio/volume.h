@@ -16,8 +16,8 @@ inline constexpr uint32_t _VOLUME_REPEAT_INTERVAL_MS = 50;
 
 // Lives for the run.
 struct VolumeState {
-  bool _master_volume_dirty = false;    // a master volume change whose save is not yet asked for
-  uint32_t _master_volume_save_due = 0;  // tick from which it may be written; 0: at the next check
+  bool _master_volume_dirty = false;                      // a master volume change whose save is not yet asked for
+  uint32_t _master_volume_save_due = 0;                   // tick from which it may be written; 0: at the next check
   std::map<media::Keycode, uint32_t> _volume_hold_state;  // held key -> tick of its next repeat
   std::map<media::Keycode, bool> _volume_hold_repeat;     // held key -> repeated at least once
   // A music or title-music step whose save is not yet asked for: asked once no Page key is down.

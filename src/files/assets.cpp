@@ -4,8 +4,8 @@
 #include <array>
 #include <filesystem>
 
-#include "platform/fileio.h"
 #include "korvel_build.h"
+#include "platform/fileio.h"
 #include "platform/os.h"
 #include "report/diag.h"
 
@@ -69,7 +69,8 @@ std::vector<std::string> available_languages() {
   std::error_code ec;
   for (fs::directory_iterator it(path_of_utf8(pjoin("lang")), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = utf8_of_path(it->path().filename());
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lng") == 0) out.push_back(name.substr(0, name.size() - 4));
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lng") == 0)
+      out.push_back(name.substr(0, name.size() - 4));
   }
   std::sort(out.begin(), out.end());
   return out;

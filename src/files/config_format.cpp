@@ -1,5 +1,6 @@
 #include "files/config_format.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -9,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "files/text.h"
 
@@ -47,7 +47,8 @@ std::optional<long long> parse_whole(std::string_view text);
 double out_of_range_value(std::string_view v) {
   const std::size_t e = v.find_first_of("eE");
   const std::string_view mantissa = v.substr(0, e);
-  const double exponent = e == std::string_view::npos ? 0.0 : static_cast<double>(parse_whole(v.substr(e + 1)).value_or(0));
+  const double exponent =
+      e == std::string_view::npos ? 0.0 : static_cast<double>(parse_whole(v.substr(e + 1)).value_or(0));
   const std::size_t dot = mantissa.find('.');
   const std::string_view whole = mantissa.substr(0, dot);
   const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
@@ -109,9 +110,12 @@ long long saturate(double d) {
 // number (NaN) counts as no number at all: it cannot be a volume.
 std::optional<double> to_real(const json& v) {
   std::optional<double> r;
-  if (v.is_boolean()) r = v.get<bool>() ? 1.0 : 0.0;
-  else if (v.is_number()) r = v.get<double>();
-  else if (v.is_string()) r = parse_real(v.get_ref<const std::string&>());
+  if (v.is_boolean())
+    r = v.get<bool>() ? 1.0 : 0.0;
+  else if (v.is_number())
+    r = v.get<double>();
+  else if (v.is_string())
+    r = parse_real(v.get_ref<const std::string&>());
   if (r && std::isnan(*r)) return std::nullopt;
   return r;
 }

@@ -25,8 +25,8 @@ struct Saver {
   bool started = false;
   ConfigFileWriter writer;
   ConfigSaveCounts counts;
-  uint64_t failures = 0;       // failed writes so far
-  std::string last_error;      // why the latest one failed
+  uint64_t failures = 0;   // failed writes so far
+  std::string last_error;  // why the latest one failed
   // Set by the worker on a failure, cleared by the game's thread once the failures are over: the
   // per-drain check costs one atomic load while every save succeeds.
   std::atomic<bool> attention{false};

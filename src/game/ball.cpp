@@ -4,18 +4,18 @@
 #include <cmath>
 
 #include "audio/catalogue.h"
-#include "game/table_sounds.h"
 #include "audio/sound_mgr.h"
 #include "files/settings.h"
 #include "game/bot.h"
 #include "game/crowd.h"
+#include "game/history.h"
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/state.h"
+#include "game/table_sounds.h"
 #include "io/input.h"
-#include "speech/speech.h"
-#include "game/history.h"
 #include "net/transport.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -47,8 +47,10 @@ void point_sequence(bool lost) {
   CrowdControl("reset");
   CrowdControl(lost ? "epicfail" : "cheer");
   VoiceControl("score" + std::to_string(rand_int(1, 4)), 0);
-  if (lost) g_match.Oponent.score += 1;
-  else g_match.Me.score += 1;
+  if (lost)
+    g_match.Oponent.score += 1;
+  else
+    g_match.Me.score += 1;
   _speak_score();
   CustomSleep(120);
   if (lost) {
@@ -115,13 +117,11 @@ void start_rolling_sound() {
 }
 
 std::array<std::string, 4> serve_lines(int direction, double speed, double speed2) {
-  return {"_P_BD" + std::to_string(direction), "_P_BQ" + thousandths(speed2), "_P_BS" + thousandths(speed),
-          "_P_BE"};
+  return {"_P_BD" + std::to_string(direction), "_P_BQ" + thousandths(speed2), "_P_BS" + thousandths(speed), "_P_BE"};
 }
 
 std::array<std::string, 4> return_lines(int direction, double speed, double speed2) {
-  return {"_P_BD" + std::to_string(direction), "_P_BS" + thousandths(speed), "_P_BQ" + thousandths(speed2),
-          "_P_BE"};
+  return {"_P_BD" + std::to_string(direction), "_P_BS" + thousandths(speed), "_P_BQ" + thousandths(speed2), "_P_BE"};
 }
 
 void ShootBall() {
@@ -177,8 +177,10 @@ void HandleBall() {
     if (g_match.VsBot && b.going == 2 && b.y >= Config_BoardDepth) computer_return_or_miss();
 
     // The flight goes on in the frame that ended a rally too.
-    if (b.going == 1) b.y -= b.speed;
-    else if (b.y < Config_BoardDepth) b.y += b.speed;  // a ball going away waits at the far end
+    if (b.going == 1)
+      b.y -= b.speed;
+    else if (b.y < Config_BoardDepth)
+      b.y += b.speed;  // a ball going away waits at the far end
 
     double lat = b.speed2;
     if (t.LateralScaleWithSpeed) {
@@ -192,8 +194,10 @@ void HandleBall() {
       lat = std::min(lat, t.BallMaxLateral);
     }
 
-    if (b.direction == 1) b.x -= lat;
-    else if (b.direction == 2) b.x += lat;
+    if (b.direction == 1)
+      b.x -= lat;
+    else if (b.direction == 2)
+      b.x += lat;
 
     const bool bounce = (b.x < 1 && b.direction == 1) || (b.x > Config_BoardWidth - 1 && b.direction == 2);
     if (bounce) {

@@ -25,8 +25,8 @@ struct BotLevel {
 };
 
 constexpr BotLevel kBotLevels[5] = {
-    {550, 230, 0.5, 0.35, 3.0, 900, 1400, 2.0},   {480, 230, 0.6, 0.28, 2.6, 800, 1200, 4.0},
-    {340, 230, 0.95, 0.2, 1.8, 750, 1150, 4.0},   {330, 220, 0.95, 0.2, 1.8, 750, 1150, 4.5},
+    {550, 230, 0.5, 0.35, 3.0, 900, 1400, 2.0}, {480, 230, 0.6, 0.28, 2.6, 800, 1200, 4.0},
+    {340, 230, 0.95, 0.2, 1.8, 750, 1150, 4.0}, {330, 220, 0.95, 0.2, 1.8, 750, 1150, 4.5},
     {320, 210, 1.0, 0.15, 1.8, 750, 1150, 4.5},
 };
 
@@ -67,14 +67,18 @@ void bot_move() {
   }
 
   int wanted = 0;
-  if (g_match.BotTargetX < g_match.Oponent.x - 0.05) wanted = -1;
-  else if (g_match.BotTargetX > g_match.Oponent.x + 0.05) wanted = +1;
+  if (g_match.BotTargetX < g_match.Oponent.x - 0.05)
+    wanted = -1;
+  else if (g_match.BotTargetX > g_match.Oponent.x + 0.05)
+    wanted = +1;
 
   if (rand_unit() < g_run.BotErrorChance) return;  // hesitation
 
   const double before = g_match.Oponent.x;
-  if (wanted == 1 && g_match.Oponent.x < 29) g_match.Oponent.x = std::min(29.0, g_match.Oponent.x + step);
-  else if (wanted == -1 && g_match.Oponent.x > 1) g_match.Oponent.x = std::max(1.0, g_match.Oponent.x - step);
+  if (wanted == 1 && g_match.Oponent.x < 29)
+    g_match.Oponent.x = std::min(29.0, g_match.Oponent.x + step);
+  else if (wanted == -1 && g_match.Oponent.x > 1)
+    g_match.Oponent.x = std::max(1.0, g_match.Oponent.x - step);
 
   // Its target never lies beyond a border and it stops within 0.05 of it, so it never pushes against
   // one: its paddle has no border sound.

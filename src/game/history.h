@@ -14,7 +14,7 @@ namespace korvel {
 struct HistoryState {
   std::vector<std::string> EventBuffer;  // oldest first
   std::vector<std::string> ChatBuffer;
-  int EventPtr = -1;   // the entry last spoken or recorded; -1 while there is none
+  int EventPtr = -1;  // the entry last spoken or recorded; -1 while there is none
   int ChatPtr = -1;
   int BufferIndex = 0;  // which history the browse keys address: 0 events, 1 chat
 };

@@ -1,17 +1,17 @@
 #include "game/paddle.h"
 
 #include "audio/catalogue.h"
+#include "audio/volume.h"
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/bot.h"
-#include "audio/volume.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "speech/speech.h"
 #include "net/session_state.h"
 #include "net/transport.h"
 #include "platform/media.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -20,8 +20,10 @@ namespace {
 void send_position() { SendString("_P_P" + std::to_string(static_cast<long long>(g_match.Me.x))); }
 
 void step(int dir) {
-  if (dir < 0) MoveLeft();
-  else MoveRight();
+  if (dir < 0)
+    MoveLeft();
+  else
+    MoveRight();
 }
 
 }  // namespace
@@ -72,11 +74,11 @@ void paddle_keys() {
   if (held != 0) {
     g_match._key_repeat_tick += 1;
     const int delay = g_run.T.KeyRepeatInitialDelayTicks;
-    if (g_match._key_repeat_tick > delay && (g_match._key_repeat_tick - delay) % g_run.T.KeyRepeatIntervalTicks == 0) step(held);
+    if (g_match._key_repeat_tick > delay && (g_match._key_repeat_tick - delay) % g_run.T.KeyRepeatIntervalTicks == 0)
+      step(held);
   }
 
-  const bool up = KeyboardPressed(SDLK_UP), lctrl = KeyboardPressed(SDLK_LCTRL),
-             rctrl = KeyboardPressed(SDLK_RCTRL);
+  const bool up = KeyboardPressed(SDLK_UP), lctrl = KeyboardPressed(SDLK_LCTRL), rctrl = KeyboardPressed(SDLK_RCTRL);
   if (up || lctrl || rctrl) ShootBall();
 
   int dx = 0;

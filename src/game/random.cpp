@@ -1,11 +1,12 @@
 #include "game/random.h"
-#include "report/diag.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string_view>
+
+#include "report/diag.h"
 
 namespace korvel {
 

@@ -10,14 +10,14 @@
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/crowd.h"
+#include "game/history.h"
 #include "game/numbers.h"
 #include "game/paddle.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "speech/speech.h"
-#include "game/history.h"
 #include "net/session_state.h"
 #include "net/transport.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -95,8 +95,8 @@ void _apply_match_length(long long points, bool announce, bool broadcast) {
   g_run.GameMode = _match_mode_for_points(points);
   if (broadcast && _net_active() && SESS.AmServer) SendString("_P_GM" + std::to_string(g_run.GameMode));
   if (announce) {
-    std::string text = std::string(tr("Długość meczu: ", "Match length: ")) +
-                       _match_length_label(CFG.config_Language, points);
+    std::string text =
+        std::string(tr("Długość meczu: ", "Match length: ")) + _match_length_label(CFG.config_Language, points);
     speak_quietly(text);
     _push_event(text, false);
   }
@@ -135,7 +135,8 @@ void _announce_local_match_settings() {
 void _announce_current_server() { speak_quietly(L_Text[g_match.ServeActive == 1 ? 15 : 14], say::kServe); }
 
 std::string score_line() {
-  return L_Text[18] + ": " + std::to_string(g_match.Me.score) + " " + L_Text[19] + " " + std::to_string(g_match.Oponent.score);
+  return L_Text[18] + ": " + std::to_string(g_match.Me.score) + " " + L_Text[19] + " " +
+         std::to_string(g_match.Oponent.score);
 }
 
 void _speak_score() { speak_quietly(score_line(), say::kScore); }
@@ -152,7 +153,8 @@ void _advance_serve_rotation() {
     g_match.ServeTurnUsed = 0;
   }
   // The point that decided the match is followed by the verdict, not by a serve that never comes.
-  if (g_match.GameActive && _has_match_winner(g_match.Me.score, g_match.Oponent.score, g_run.Config_PointsToWin)) return;
+  if (g_match.GameActive && _has_match_winner(g_match.Me.score, g_match.Oponent.score, g_run.Config_PointsToWin))
+    return;
   _announce_current_server();
 }
 
@@ -177,8 +179,8 @@ void ShowScores() {
   CustomSleep(1000);
   speak_quietly(score_line(), say::kFinalScore);
   _push_event(g_match.VsBot ? tr("Koniec meczu – użyj F1, aby rozpocząć ponownie lub zmienić ustawienia",
-                           "Match ended – press F1 to restart or adjust settings")
-                      : tr("Koniec meczu", "Match ended"),
+                                 "Match ended – press F1 to restart or adjust settings")
+                            : tr("Koniec meczu", "Match ended"),
               false);
   _stop_current_match(true);
 }

@@ -14,13 +14,12 @@ inline constexpr std::array<const char*, 3> MATCH_LENGTH_NAMES_PL{"Krótki", "St
 inline constexpr std::array<const char*, 3> MATCH_LENGTH_NAMES_EN{"Short", "Standard", "Long"};
 
 inline constexpr std::array<const char*, 5> NET_DIFFICULTY_NAMES_PL{"Łatwy", "Normalny", "Hardcore", "Szalony",
-                                                                     "Niemożliwy"};
+                                                                    "Niemożliwy"};
 inline constexpr std::array<const char*, 5> NET_DIFFICULTY_NAMES_EN{"Easy", "Normal", "Hardcore", "Insane",
-                                                                     "Impossible"};
+                                                                    "Impossible"};
 inline constexpr std::array<const char*, 5> BOT_DIFFICULTY_NAMES_PL{"Łatwy", "Normalny", "Trudny", "Szalony",
-                                                                     "Niemożliwy"};
-inline constexpr std::array<const char*, 5> BOT_DIFFICULTY_NAMES_EN{"Easy", "Normal", "Hard", "Insane",
-                                                                     "Impossible"};
+                                                                    "Niemożliwy"};
+inline constexpr std::array<const char*, 5> BOT_DIFFICULTY_NAMES_EN{"Easy", "Normal", "Hard", "Insane", "Impossible"};
 
 // Any value to a match mode: what is not a whole number gives 2, the rest is clamped to 1..3.
 int _sanitize_match_mode(std::optional<std::string_view> value);

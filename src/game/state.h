@@ -39,23 +39,23 @@ inline constexpr int Config_BoardDepth = 20;
 
 // The ball's tuning. Those a difficulty preset replaces are marked; the rest never change.
 struct BallTuning {
-  double BallBaseSpeed = 0.05;         // preset
-  double BallBaseSpeed2 = 0.01;        // preset
-  double BallIncMin = 0.004;           // preset
-  double BallIncMax = 0.04;            // preset
-  double BallLateralIncMin = 0.0008;   // preset
-  double BallLateralIncMax = 0.002;    // preset
+  double BallBaseSpeed = 0.05;        // preset
+  double BallBaseSpeed2 = 0.01;       // preset
+  double BallIncMin = 0.004;          // preset
+  double BallIncMax = 0.04;           // preset
+  double BallLateralIncMin = 0.0008;  // preset
+  double BallLateralIncMax = 0.002;   // preset
   double BallIncMinFactor = 0.08;
   double BallLateralIncMinFactor = 0.08;
   double ServeSpeedBoostFactor = 0.2;
-  double BallLateralFactor = 0.03;     // preset
+  double BallLateralFactor = 0.03;  // preset
   double BallMinLateral = 0.03;
   double BallMaxLateral = 0.25;
-  double BallLateralDamping = 0.99;    // preset
+  double BallLateralDamping = 0.99;  // preset
   double BallLateralWallAttenuation = 0.85;
   int LateralScaleWithSpeed = 1;
-  double LateralScaleStart = 2.3;      // preset
-  double LateralScaleMax = 2.8;        // preset
+  double LateralScaleStart = 2.3;  // preset
+  double LateralScaleMax = 2.8;    // preset
   double LateralScaleAbsThreshold = 0.115;
   int Config_GoalSounds = 8;
   int KeyRepeatInitialDelayTicks = 4;
@@ -64,8 +64,8 @@ struct BallTuning {
 
 // One row of the difficulty presets; LateralScaleStart is derived from BallBaseSpeed.
 struct BallPreset {
-  double BallBaseSpeed, BallBaseSpeed2, BallIncMin, BallIncMax, BallLateralIncMin, BallLateralIncMax,
-      BallLateralFactor, BallLateralDamping, LateralScaleMax;
+  double BallBaseSpeed, BallBaseSpeed2, BallIncMin, BallIncMax, BallLateralIncMin, BallLateralIncMax, BallLateralFactor,
+      BallLateralDamping, LateralScaleMax;
 };
 inline constexpr std::array<BallPreset, 5> kBallPresets{{
     {0.03, 0.006, 0.0024, 0.006, 0.00048, 0.0012, 0.03, 0.99, 2.8},

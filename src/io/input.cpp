@@ -7,9 +7,9 @@
 #include "audio/music.h"
 #include "audio/volume.h"
 #include "files/settings.h"
+#include "report/diag.h"
 #include "speech/speech.h"
 #include "speech/speech_pacer.h"
-#include "report/diag.h"
 
 namespace korvel {
 
@@ -31,13 +31,21 @@ bool is_alt(Keycode k) { return k == SDLK_LALT || k == SDLK_RALT; }
 // Keys no screen answers in words: the modifiers, and the music volume, which changes without a word.
 bool never_answered(Keycode k) {
   switch (k) {
-    case SDLK_PAGEUP: case SDLK_PAGEDOWN:
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
-    case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
-    case SDLK_MODE:
-      return true;
-    default:
-      return false;
+    case SDLK_PAGEUP:
+    case SDLK_PAGEDOWN:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+    case SDLK_MODE: return true;
+    default: return false;
   }
 }
 
@@ -56,7 +64,6 @@ void run_pump_steps() {
   absorb_failure("pump: volume save", [] { _maybe_commit_master_volume(); });
   absorb_failure("pump: speech", speech_pacer_pump);
 }
-
 
 void dispatch_event(const media::Event& ev) {
   using media::EventType;
@@ -180,15 +187,10 @@ void _handle_window_event(const media::Event& ev) {
   int active = g_input._window_active;
   switch (ev.type) {
     case EventType::FocusGained:
-    case EventType::Restored:
-      active = 1;
-      break;
+    case EventType::Restored: active = 1; break;
     case EventType::FocusLost:
-    case EventType::Minimized:
-      active = 0;
-      break;
-    default:
-      return;
+    case EventType::Minimized: active = 0; break;
+    default: return;
   }
   if (active == g_input._window_active) return;
   g_input._window_active = active;

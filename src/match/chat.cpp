@@ -1,15 +1,16 @@
 #include "match/chat.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utf8proc.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "files/settings.h"
-#include "io/input.h"
-#include "speech/speech.h"
-#include "menus/text_entry.h"
 #include "game/history.h"
+#include "io/input.h"
+#include "menus/text_entry.h"
 #include "net/transport.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -142,10 +143,8 @@ bool is_word_char(char32_t c) {
     case UTF8PROC_CATEGORY_ME:
     case UTF8PROC_CATEGORY_ND:
     case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-      return true;
-    default:
-      return false;
+    case UTF8PROC_CATEGORY_NO: return true;
+    default: return false;
   }
 }
 
@@ -266,13 +265,17 @@ void _chat_keydown(const media::Event& ev) {
       }
       return;
     case SDLK_LEFT:
-      if (ctrl) CHAT.ChatCaret = static_cast<int>(word_left_start(text, static_cast<std::size_t>(old)));
-      else if (old > 0) CHAT.ChatCaret = old - 1;
+      if (ctrl)
+        CHAT.ChatCaret = static_cast<int>(word_left_start(text, static_cast<std::size_t>(old)));
+      else if (old > 0)
+        CHAT.ChatCaret = old - 1;
       after_move(old, shift, "Koniec", "End");
       return;
     case SDLK_RIGHT:
-      if (ctrl) CHAT.ChatCaret = static_cast<int>(next_word_start(text, static_cast<std::size_t>(old)));
-      else if (old < n) CHAT.ChatCaret = old + 1;
+      if (ctrl)
+        CHAT.ChatCaret = static_cast<int>(next_word_start(text, static_cast<std::size_t>(old)));
+      else if (old < n)
+        CHAT.ChatCaret = old + 1;
       after_move(old, shift, "Koniec", "End");
       return;
     case SDLK_HOME:
@@ -290,11 +293,8 @@ void _chat_keydown(const media::Event& ev) {
       }
       return;
     case SDLK_UP:
-    case SDLK_DOWN:
-      speak_quietly(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text());
-      return;
-    default:
-      break;
+    case SDLK_DOWN: speak_quietly(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text()); return;
+    default: break;
   }
 
   if (ctrl && ev.key == SDLK_a) {

@@ -13,9 +13,9 @@ namespace korvel {
 // The in-window message editor: wiped whole each time it opens.
 struct ChatState {
   int ChatInputActive = 0;
-  std::u32string ChatInputText;          // by characters, so the caret counts characters
-  int ChatCaret = 0;                     // 0 .. length: before the character of that index
-  std::optional<int> ChatSelAnchor;      // where a selection began
+  std::u32string ChatInputText;      // by characters, so the caret counts characters
+  int ChatCaret = 0;                 // 0 .. length: before the character of that index
+  std::optional<int> ChatSelAnchor;  // where a selection began
 };
 extern ChatState CHAT;
 

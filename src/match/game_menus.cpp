@@ -5,12 +5,12 @@
 
 #include "files/settings.h"
 #include "game/bot.h"
+#include "game/history.h"
 #include "game/rules.h"
 #include "io/input.h"
-#include "menus/menu_engine.h"
-#include "game/history.h"
-#include "platform/media.h"
 #include "match/runner.h"
+#include "menus/menu_engine.h"
+#include "platform/media.h"
 
 namespace korvel {
 

@@ -8,16 +8,16 @@
 #include "files/settings.h"
 #include "game/bot.h"
 #include "game/crowd.h"
+#include "game/history.h"
 #include "game/rules.h"
 #include "game/state.h"
-#include "speech/speech.h"
-#include "menus/menu_engine.h"
-#include "game/history.h"
 #include "match/netdiff.h"
 #include "match/protocol.h"
+#include "match/runner.h"
+#include "menus/menu_engine.h"
 #include "net/session_state.h"
 #include "net/transport.h"
-#include "match/runner.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -109,15 +109,16 @@ void InGameControlMenu() {
       });
     }
   }
-  menu.add(change(tr("Trudność sieciowa: ", "Net difficulty: "), _net_difficulty_label(lang(), g_run.NetDifficulty)), [] {
-    auto level = choose_level(tr("Wybierz trudność sieciową", "Select net difficulty"), _net_difficulty_label,
-                              g_run.NetDifficulty);
-    if (!level) return;
-    set_net_difficulty(*level);
-    _push_event(std::string(tr("Trudność sieciowa: ", "Net difficulty: ")) + _net_difficulty_label(lang(), *level));
-    SendString("_P_ND" + std::to_string(g_run.NetDifficulty));
-    _confirm("ok");
-  });
+  menu.add(
+      change(tr("Trudność sieciowa: ", "Net difficulty: "), _net_difficulty_label(lang(), g_run.NetDifficulty)), [] {
+        auto level = choose_level(tr("Wybierz trudność sieciową", "Select net difficulty"), _net_difficulty_label,
+                                  g_run.NetDifficulty);
+        if (!level) return;
+        set_net_difficulty(*level);
+        _push_event(std::string(tr("Trudność sieciowa: ", "Net difficulty: ")) + _net_difficulty_label(lang(), *level));
+        SendString("_P_ND" + std::to_string(g_run.NetDifficulty));
+        _confirm("ok");
+      });
   menu.add(change(tr("Długość meczu: ", "Match length: "), _match_length_label(lang(), g_run.Config_PointsToWin)), [] {
     auto points = choose_length();
     if (!points) return;
@@ -152,8 +153,8 @@ void InGameBotMenu() {
     });
   }
   menu.add(change(tr("Trudność bota: ", "Bot difficulty: "), bot_difficulty_label(lang(), g_run.BotDifficulty)), [] {
-    auto level = choose_level(tr("Wybierz poziom bota", "Select bot difficulty"), bot_difficulty_label,
-                              g_run.BotDifficulty);
+    auto level =
+        choose_level(tr("Wybierz poziom bota", "Select bot difficulty"), bot_difficulty_label, g_run.BotDifficulty);
     if (!level) return;
     set_bot_difficulty(*level);
     _push_event(std::string(tr("Poziom bota: ", "Bot difficulty: ")) + bot_difficulty_label(lang(), *level));

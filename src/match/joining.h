@@ -33,11 +33,11 @@ struct JoinAttempt {
   uint32_t started = 0;  // ticks
   NameLookup lookup;     // while a name is being looked up
   std::vector<netsock::Address> addresses;
-  std::size_t next = 0;         // the next address to try
-  netsock::Socket trying;       // the connection under way, if any
-  uint32_t trying_since = 0;    // ticks
-  uint32_t trying_for = 0;      // its share of the time left
-  std::string error;            // what went wrong last, for the log
+  std::size_t next = 0;       // the next address to try
+  netsock::Socket trying;     // the connection under way, if any
+  uint32_t trying_since = 0;  // ticks
+  uint32_t trying_for = 0;    // its share of the time left
+  std::string error;          // what went wrong last, for the log
 };
 
 // Starts joining `host` (a name, a dotted IPv4 address or an IPv6 literal) on `port` at time `now`.

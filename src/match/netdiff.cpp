@@ -4,10 +4,10 @@
 #include <string>
 
 #include "files/settings.h"
+#include "game/history.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "menus/menu_engine.h"
-#include "game/history.h"
 
 namespace korvel {
 

@@ -8,26 +8,26 @@
 
 #include "audio/catalogue.h"
 #include "audio/music.h"
-#include "game/table_sounds.h"
 #include "audio/sound_mgr.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/crowd.h"
+#include "game/history.h"
+#include "game/numbers.h"
 #include "game/random.h"
 #include "game/rules.h"
-#include "game/numbers.h"
 #include "game/state.h"
+#include "game/table_sounds.h"
 #include "io/input.h"
-#include "speech/speech.h"
 #include "match/chat.h"
 #include "match/netdiff.h"
-#include "game/history.h"
+#include "match/runner.h"
 #include "net/session_state.h"
 #include "net/transport.h"
 #include "platform/media.h"
 #include "report/diag.h"
-#include "match/runner.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -48,7 +48,7 @@ std::string_view trim_blanks(std::string_view s) {
 void log_malformed(std::string_view tag) {
   if (!DIAG_ENABLED) return;
   diag_peer("malformed " + std::string(tag),
-             "net: ignored \"" + std::string(tag) + "\" line with a field that is not a whole number", md().ticks());
+            "net: ignored \"" + std::string(tag) + "\" line with a field that is not a whole number", md().ticks());
 }
 
 // A field that must be a whole number fitting an int; a missing one reads as 0.
@@ -85,7 +85,7 @@ void quietly(F&& f) {
 void announce_first_serve() {
   speak_quietly(L_Text[g_match.ServeActive ? 15 : 14], say::kFirstServe);
   _push_event(g_match.ServeActive ? tr("Start meczu – Twój serw", "Match start – your serve")
-                            : tr("Start meczu – serw przeciwnika", "Match start – opponent's serve"),
+                                  : tr("Start meczu – serw przeciwnika", "Match start – opponent's serve"),
               false);
 }
 
@@ -236,8 +236,8 @@ std::string_view cut_to_editor_length(std::string_view text) {
 }
 
 Then on_chat(std::string_view field) {
-  _push_chat(std::string(tr("Twój przeciwnik: ", "Opponent: ")) + std::string(cut_to_editor_length(field)), true,
-             true, false);
+  _push_chat(std::string(tr("Twój przeciwnik: ", "Opponent: ")) + std::string(cut_to_editor_length(field)), true, true,
+             false);
   return Then::Go;
 }
 
@@ -346,28 +346,17 @@ struct Accept {
 // does must not score points nobody played, start matches, hold the game in pauses or act as the host.
 // In the order of kTags.
 constexpr std::array<Accept, 22> kAccept{{
-    {"CMDRESETSCORE", From::Host, When::Always},
-    {"VARIFIED", From::Host, When::Always},
-    {"CMDRESUME", From::Host, When::Always},
-    {"CMDPAUSE", From::Host, When::Always},
-    {"CMDSTART", From::Guest, When::Always},
-    {"CMDSTOP", From::Host, When::Always},
-    {"CHAT", From::Both, When::Always},
-    {"BYE", From::Both, When::Always},
-    {"DRQ", From::Guest, When::Always},
-    {"BD", From::Both, When::PeerStrikes},
-    {"BE", From::Both, When::PeerStrikes},
-    {"BQ", From::Both, When::PeerStrikes},
-    {"BS", From::Both, When::PeerStrikes},
-    {"GM", From::Host, When::Always},
-    {"HI", From::Guest, When::Always},
-    {"ND", From::Host, When::Always},
-    {"VG", From::Host, When::AfterStart},
-    {"D", From::Host, When::Always},
-    {"G", From::Both, When::BallAtPeer},
-    {"P", From::Both, When::Always},
-    {"R", From::Guest, When::NoMatch},
-    {"S", From::Host, When::NoMatch},
+    {"CMDRESETSCORE", From::Host, When::Always}, {"VARIFIED", From::Host, When::Always},
+    {"CMDRESUME", From::Host, When::Always},     {"CMDPAUSE", From::Host, When::Always},
+    {"CMDSTART", From::Guest, When::Always},     {"CMDSTOP", From::Host, When::Always},
+    {"CHAT", From::Both, When::Always},          {"BYE", From::Both, When::Always},
+    {"DRQ", From::Guest, When::Always},          {"BD", From::Both, When::PeerStrikes},
+    {"BE", From::Both, When::PeerStrikes},       {"BQ", From::Both, When::PeerStrikes},
+    {"BS", From::Both, When::PeerStrikes},       {"GM", From::Host, When::Always},
+    {"HI", From::Guest, When::Always},           {"ND", From::Host, When::Always},
+    {"VG", From::Host, When::AfterStart},        {"D", From::Host, When::Always},
+    {"G", From::Both, When::BallAtPeer},         {"P", From::Both, When::Always},
+    {"R", From::Guest, When::NoMatch},           {"S", From::Host, When::NoMatch},
 }};
 
 constexpr bool same_tags() {
@@ -383,16 +372,11 @@ bool can_come(const Accept& a, bool follows_start) {
   if (a.from == From::Guest && peer_is_host) return false;
   const Ball& b = g_match.ball;
   switch (a.when) {
-    case When::Always:
-      return true;
-    case When::NoMatch:
-      return !g_match.GameActive;
-    case When::AfterStart:
-      return follows_start;
-    case When::PeerStrikes:
-      return g_match.GameActive && (b.going == 2 || (b.going == 0 && !g_match.ServeActive));
-    case When::BallAtPeer:
-      return g_match.GameActive && b.going == 2;
+    case When::Always: return true;
+    case When::NoMatch: return !g_match.GameActive;
+    case When::AfterStart: return follows_start;
+    case When::PeerStrikes: return g_match.GameActive && (b.going == 2 || (b.going == 0 && !g_match.ServeActive));
+    case When::BallAtPeer: return g_match.GameActive && b.going == 2;
   }
   return false;
 }
@@ -401,7 +385,7 @@ void log_dropped(std::string_view tag) {
   if (!DIAG_ENABLED) return;
   const char* peer = SESS.AmServer ? "guest" : "host";
   diag_peer("unexpected " + std::string(tag),
-             "net: dropped a \"" + std::string(tag) + "\" line that the " + peer + " cannot send now", md().ticks());
+            "net: dropped a \"" + std::string(tag) + "\" line that the " + peer + " cannot send now", md().ticks());
 }
 
 std::size_t find_tag(std::string_view payload) {
@@ -491,7 +475,8 @@ void HandleServer() {
   }
   const uint32_t now = md().ticks();
   if (SESS.AmServer) {
-    if (!g_match.GameActive && g_match.ReadyToStart && now - g_match.GameStartTimer > kStartCountdownMs) server_start_match();
+    if (!g_match.GameActive && g_match.ReadyToStart && now - g_match.GameStartTimer > kStartCountdownMs)
+      server_start_match();
     if (g_match.GameActive && our_count_has_winner()) {
       SendString("_P_D");
       ShowScores();

@@ -25,7 +25,7 @@ namespace korvel {
 
 namespace {
 
-constexpr FrameSteps kDefaultSteps{HandleReceived, HandleStrings, HandleBall,   HandleServer,
+constexpr FrameSteps kDefaultSteps{HandleReceived, HandleStrings,  HandleBall,  HandleServer,
                                    HandleInput,    HandleSpecials, UpdateSounds};
 
 // A peer that closed the connection or stopped taking lines ends the session as a closed one does.
@@ -48,10 +48,12 @@ struct MatchKeysOff {
 bool match_key_is_silent(const media::Event& ev) {
   if (!g_match_keys || CHAT.ChatInputActive) return false;
   switch (ev.key) {
-    case SDLK_LEFT: case SDLK_RIGHT: case SDLK_j: case SDLK_l: case SDLK_UP:
-      return true;
-    default:
-      return false;
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+    case SDLK_j:
+    case SDLK_l:
+    case SDLK_UP: return true;
+    default: return false;
   }
 }
 
@@ -151,14 +153,14 @@ void HandleInput() {
       if (SESS.AmServer) {
         MatchKeysOff menu;
         InGameControlMenu();
-      }
-      else speak_quietly(tr("Tylko host zarządza rozgrywką", "Only the host can control the match"));
+      } else
+        speak_quietly(tr("Tylko host zarządza rozgrywką", "Only the host can control the match"));
     } else if (g_match.VsBot) {
       if (!g_match.GameActive || g_match.ServeActive == 1) {
         MatchKeysOff menu;
         InGameBotMenu();
-      }
-      else speak_quietly(tr("Menu dostępne tylko podczas Twojego serwu", "Menu available only on your serve"));
+      } else
+        speak_quietly(tr("Menu dostępne tylko podczas Twojego serwu", "Menu available only on your serve"));
     }
   }
 

@@ -10,18 +10,17 @@
 #include "files/lang.h"
 #include "files/settings.h"
 #include "game/crowd.h"
+#include "game/history.h"
 #include "game/numbers.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "speech/speech.h"
 #include "match/game_menus.h"
-#include "menus/text_entry.h"
-#include "game/history.h"
 #include "match/joining.h"
 #include "match/netdiff.h"
 #include "match/protocol.h"
 #include "match/runner.h"
+#include "menus/text_entry.h"
 #include "net/port_forward.h"
 #include "net/session_state.h"
 #include "net/socket.h"
@@ -29,6 +28,7 @@
 #include "platform/media.h"
 #include "platform/os.h"
 #include "report/diag.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -39,16 +39,17 @@ HostingState HOSTING;
 void reset_hosting_state() { HOSTING = HostingState{}; }
 
 std::string windows_firewall_text() {
-  return tr("Windows może zapytać, czy Korvel może przyjmować połączenia: wybierz \u201EZezwól na dostęp\u201D "
-            "i tam, gdzie zapyta, zaznacz także sieci publiczne.",
-            "Windows may ask whether Korvel may accept connections: choose \"Allow access\", and tick public "
-            "networks where it asks.");
+  return tr(
+      "Windows może zapytać, czy Korvel może przyjmować połączenia: wybierz \u201EZezwól na dostęp\u201D "
+      "i tam, gdzie zapyta, zaznacz także sieci publiczne.",
+      "Windows may ask whether Korvel may accept connections: choose \"Allow access\", and tick public "
+      "networks where it asks.");
 }
 
 std::string internet_address_text(const std::string& address, uint16_t port, bool on_clipboard) {
-  std::string text = std::string(tr("Znajomi z internetu mogą dołączyć pod adresem ",
-                                    "Friends on the internet can join at ")) +
-                     address + tr(", port ", ", port ") + std::to_string(port) + ".";
+  std::string text =
+      std::string(tr("Znajomi z internetu mogą dołączyć pod adresem ", "Friends on the internet can join at ")) +
+      address + tr(", port ", ", port ") + std::to_string(port) + ".";
   if (on_clipboard) text += tr(" Adres skopiowano do schowka.", " The address is copied to the clipboard.");
   return text;
 }
@@ -94,8 +95,9 @@ void ask_port() {
       CFG.port = static_cast<int>(*n);
     return;
   }
-  std::string answer = InputRequester(
-      "Port", tr("Podaj numer portu do hostowania gry", "Enter port number to host the game on"), std::to_string(CFG.port));
+  std::string answer =
+      InputRequester("Port", tr("Podaj numer portu do hostowania gry", "Enter port number to host the game on"),
+                     std::to_string(CFG.port));
   if (auto n = parse_whole_number(answer); n && *n >= INT32_MIN && *n <= INT32_MAX) CFG.port = static_cast<int>(*n);
 }
 
@@ -365,8 +367,8 @@ JoinResult ConnectToServer() {
     host = *g_run.AUTO.ip;
     port_value = parse_whole_number(*g_run.AUTO.port).value_or(0);
   }
-  const std::string port_text = (g_run.AUTO.mode == "client" && g_run.AUTO.ip && g_run.AUTO.port) ? *g_run.AUTO.port
-                                                                                       : std::to_string(port_value);
+  const std::string port_text =
+      (g_run.AUTO.mode == "client" && g_run.AUTO.ip && g_run.AUTO.port) ? *g_run.AUTO.port : std::to_string(port_value);
   speak_quietly(L_Text[8] + " " + host + " " + L_Text[9] + " " + port_text, say::kConnecting);
 
   std::optional<uint16_t> port = usable_port(port_value);

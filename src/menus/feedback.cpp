@@ -279,8 +279,7 @@ bool _send_telegram_message(const std::string& text, bool* cancelled) {
       return false;
     }
     // The path carries the token: the log gets the status or the client's words, scrubbed once more.
-    _diag(without("feedback: not sent (" +
-                      (resp.answered ? "status " + std::to_string(resp.status) : resp.error) + ")",
+    _diag(without("feedback: not sent (" + (resp.answered ? "status " + std::to_string(resp.status) : resp.error) + ")",
                   token));
   } catch (const std::exception&) {
     _diag("feedback: not sent (the request could not be made)");
@@ -337,16 +336,10 @@ void _feedback_collect_and_send(const std::string& kind) {
 
 bool feedback_run_choice(int position) {
   switch (position) {
-    case 1:
-      _feedback_collect_and_send("bug");
-      return true;
-    case 2:
-      _feedback_collect_and_send("suggestion");
-      return true;
-    case 3:
-      return true;
-    default:
-      return false;
+    case 1: _feedback_collect_and_send("bug"); return true;
+    case 2: _feedback_collect_and_send("suggestion"); return true;
+    case 3: return true;
+    default: return false;
   }
 }
 

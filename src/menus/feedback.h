@@ -69,9 +69,9 @@ struct FeedbackReport {
   bool polish = false;  // the interface language: header, kind word and anonymous sender
   bool bug = false;
   std::string sender;
-  std::string language;             // the language code exactly as set
-  std::optional<std::tm> time;      // local time; absent leaves the line out
-  std::string message;              // already trimmed
+  std::string language;                  // the language code exactly as set
+  std::optional<std::tm> time;           // local time; absent leaves the line out
+  std::string message;                   // already trimmed
   std::optional<FeedbackTechInfo> tech;  // bug reports
 };
 

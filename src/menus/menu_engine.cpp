@@ -9,13 +9,13 @@
 #include "audio/sound_mgr.h"
 #include "audio/volume.h"
 #include "files/assets.h"
-#include "platform/fileio.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "files/text.h"
 #include "io/input.h"
-#include "speech/speech.h"
+#include "platform/fileio.h"
 #include "report/diag.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -81,8 +81,10 @@ int count(const MenuLoop& m) { return static_cast<int>(m.items.size()); }
 
 void move(MenuLoop& m, int dir) {
   const int n = count(m);
-  if (dir > 0) m.pos = m.pos + 1 > n ? 1 : m.pos + 1;
-  else m.pos = m.pos - 1 < 1 ? n : m.pos - 1;
+  if (dir > 0)
+    m.pos = m.pos + 1 > n ? 1 : m.pos + 1;
+  else
+    m.pos = m.pos - 1 < 1 ? n : m.pos - 1;
   if (dir < 0 && m.click_after_speech_on_up) {
     ReadMenu(m.items, m.pos);
     play(m.sounds.click);
@@ -156,16 +158,16 @@ struct BuiltinMenu {
 // played and left.
 std::optional<BuiltinMenu> builtin_menu(const std::string& lname) {
   if (lname == "feedback")
-    return BuiltinMenu{tr("Kontakt z twórcą", "Contact developer"),
-                       {tr("Zgłoś błąd", "Report a bug"), tr("Napisz sugestię", "Send a suggestion"),
-                        tr("Powrót", "Go Back")}};
+    return BuiltinMenu{
+        tr("Kontakt z twórcą", "Contact developer"),
+        {tr("Zgłoś błąd", "Report a bug"), tr("Napisz sugestię", "Send a suggestion"), tr("Powrót", "Go Back")}};
   if (lname == "main")
     return BuiltinMenu{tr("Menu główne", "Main menu"),
                        {tr("Utwórz grę", "Host a game"), tr("Dołącz do gry", "Join a game"), tr("Wyjście", "Quit")}};
   if (lname == "connect")
-    return BuiltinMenu{tr("Dołącz do gry", "Join a game"),
-                       {tr("Adres hosta", "Host address"), tr("Port", "Port"), tr("Połącz", "Connect"),
-                        tr("Powrót", "Back")}};
+    return BuiltinMenu{
+        tr("Dołącz do gry", "Join a game"),
+        {tr("Adres hosta", "Host address"), tr("Port", "Port"), tr("Połącz", "Connect"), tr("Powrót", "Back")}};
   return std::nullopt;
 }
 

@@ -39,9 +39,9 @@ void close_menu_sounds(const MenuSoundSet& s);
 
 // What a hook tells the loop to do next.
 enum class MenuStep {
-  EndPass,    // finish this pass with the usual 1 ms pump and 16 ms sleep
-  NextAtOnce, // start the next pass straight away
-  Leave,      // close the menu
+  EndPass,     // finish this pass with the usual 1 ms pump and 16 ms sleep
+  NextAtOnce,  // start the next pass straight away
+  Leave,       // close the menu
 };
 
 // One menu. The data fields are the differences between the menus; the hooks carry out their items.
@@ -56,10 +56,10 @@ struct MenuLoop {
   bool click_after_speech_on_up = false;  // the file menus speak before the click on Up
   bool jump_skips_pump = false;           // after a jump the next pass starts at once
 
-  std::function<void(MenuLoop&)> before_poll;  // first thing of every pass (entries rebuilt from live state)
-  std::function<void(MenuLoop&)> after_poll;   // right after the keyboard poll
-  std::function<bool(MenuLoop&)> swallow_arrow;  // true: this Up or Down press does nothing
-  std::function<void(MenuLoop&)> on_jump_key;    // any jump key pressed, moved or not
+  std::function<void(MenuLoop&)> before_poll;     // first thing of every pass (entries rebuilt from live state)
+  std::function<void(MenuLoop&)> after_poll;      // right after the keyboard poll
+  std::function<bool(MenuLoop&)> swallow_arrow;   // true: this Up or Down press does nothing
+  std::function<void(MenuLoop&)> on_jump_key;     // any jump key pressed, moved or not
   std::function<bool(MenuLoop&)> return_selects;  // false: the click instead of the select sound, no pause
   std::function<MenuStep(MenuLoop&)> on_return;   // after the sound and the pause; default: leave
   std::function<MenuStep(MenuLoop&)> on_escape;   // default: leave

@@ -9,9 +9,9 @@
 #include "files/lang.h"
 #include "files/settings.h"
 #include "io/input.h"
-#include "speech/speech.h"
 #include "menus/menu_engine.h"
 #include "report/diag.h"
+#include "speech/speech.h"
 
 namespace korvel {
 
@@ -29,21 +29,33 @@ std::optional<std::string> named(const std::optional<std::string>& d) {
 }
 
 struct AudioTexts {
-  const char *title, *system_default, *refresh, *back, *no_devices, *tag_current, *tag_saved, *tag_missing,
-      *already, *switched, *not_switched, *refreshed;
+  const char *title, *system_default, *refresh, *back, *no_devices, *tag_current, *tag_saved, *tag_missing, *already,
+      *switched, *not_switched, *refreshed;
 };
-constexpr AudioTexts kAudioEn{"Sound device",       "System default device",
-                              "Refresh list",       "Back",
-                              "No devices reported by SDL2", "current",
-                              "saved",              "missing",
-                              "This device is already active", "Active device: ",
-                              "Could not switch to ",          "Device list refreshed"};
-constexpr AudioTexts kAudioPl{"Karta dźwiękowa",    "Domyślna karta systemowa",
-                              "Odśwież listę",      "Powrót",
-                              "Brak urządzeń zgłoszonych przez SDL2", "aktywny",
-                              "zapisany",           "niedostępny",
-                              "Ta karta jest już aktywna", "Aktywna karta: ",
-                              "Nie udało się przełączyć na ", "Zaktualizowano listę"};
+constexpr AudioTexts kAudioEn{"Sound device",
+                              "System default device",
+                              "Refresh list",
+                              "Back",
+                              "No devices reported by SDL2",
+                              "current",
+                              "saved",
+                              "missing",
+                              "This device is already active",
+                              "Active device: ",
+                              "Could not switch to ",
+                              "Device list refreshed"};
+constexpr AudioTexts kAudioPl{"Karta dźwiękowa",
+                              "Domyślna karta systemowa",
+                              "Odśwież listę",
+                              "Powrót",
+                              "Brak urządzeń zgłoszonych przez SDL2",
+                              "aktywny",
+                              "zapisany",
+                              "niedostępny",
+                              "Ta karta jest już aktywna",
+                              "Aktywna karta: ",
+                              "Nie udało się przełączyć na ",
+                              "Zaktualizowano listę"};
 
 std::vector<std::string> device_list() {
   try {
@@ -108,8 +120,10 @@ void LanguageMenu() {
   m.on_return = [&](MenuLoop& self) {
     if (self.pos >= 1 && self.pos <= static_cast<int>(self.items.size())) {
       const std::string item = lower_ascii(self.items[static_cast<std::size_t>(self.pos - 1)]);
-      if (item.rfind("pol", 0) == 0) chosen = "pl";
-      else if (item.rfind("english", 0) == 0) chosen = "en";
+      if (item.rfind("pol", 0) == 0)
+        chosen = "pl";
+      else if (item.rfind("english", 0) == 0)
+        chosen = "en";
     }
     return MenuStep::Leave;
   };
@@ -171,19 +185,17 @@ void AudioSettingsMenu() {
         devices = device_list();
         speak_quietly(t.refreshed);
         break;
-      case AudioMenuEntry::Kind::Info:
-        speak_quietly(e.label);
-        break;
-      case AudioMenuEntry::Kind::Back:
-        back_chosen = true;
-        return MenuStep::Leave;
+      case AudioMenuEntry::Kind::Info: speak_quietly(e.label); break;
+      case AudioMenuEntry::Kind::Back: back_chosen = true; return MenuStep::Leave;
     }
     return MenuStep::NextAtOnce;
   };
   run_menu(m);
   // The key that left must be up before the main menu looks at the keyboard, or it would act there too.
-  if (back_chosen) _wait_for_keys_release({SDLK_RETURN, SDLK_ESCAPE});
-  else _wait_for_keys_release({SDLK_ESCAPE});
+  if (back_chosen)
+    _wait_for_keys_release({SDLK_RETURN, SDLK_ESCAPE});
+  else
+    _wait_for_keys_release({SDLK_ESCAPE});
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
 }
 

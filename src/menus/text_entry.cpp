@@ -17,11 +17,11 @@
 #include "audio/volume.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "speech/speech.h"
-#include "speech/speech_pacer.h"
 #include "menus/wx_module.h"
 #include "platform/media.h"
 #include "report/diag.h"
+#include "speech/speech.h"
+#include "speech/speech_pacer.h"
 
 namespace korvel {
 
@@ -158,21 +158,11 @@ std::string overlay(const std::string& title, const std::string& prompt, const s
         if (!multiline) return false;
         finish = Finish::Confirm;
         return true;
-      case SDLK_ESCAPE:
-        finish = Finish::Cancel;
-        return true;
-      case SDLK_BACKSPACE:
-        buf.backspace();
-        return false;
-      case SDLK_DELETE:
-        buf.del();
-        return false;
-      case SDLK_LEFT:
-        buf.left();
-        return false;
-      case SDLK_RIGHT:
-        buf.right();
-        return false;
+      case SDLK_ESCAPE: finish = Finish::Cancel; return true;
+      case SDLK_BACKSPACE: buf.backspace(); return false;
+      case SDLK_DELETE: buf.del(); return false;
+      case SDLK_LEFT: buf.left(); return false;
+      case SDLK_RIGHT: buf.right(); return false;
       default:
         if (auto c = typed_character(ev)) buf.insert(*c);
         return false;

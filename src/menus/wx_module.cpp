@@ -11,14 +11,14 @@
 #include <dlfcn.h>
 #endif
 
-#include "platform/fileio.h"
 #include "files/settings.h"
-#include "speech/speech_pacer.h"
 #include "korvel_build.h"
 #include "menus/wx/korvel_wx_abi.h"
+#include "platform/fileio.h"
 #include "platform/media.h"
 #include "platform/os.h"
 #include "report/diag.h"
+#include "speech/speech_pacer.h"
 
 namespace korvel {
 
@@ -51,8 +51,8 @@ std::filesystem::path fs_path(const std::string& utf8);
 void* open_library(const std::string& path) {
   const std::filesystem::path p = fs_path(path);
   if (!p.is_absolute()) return nullptr;
-  return reinterpret_cast<void*>(LoadLibraryExW(
-      p.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+  return reinterpret_cast<void*>(
+      LoadLibraryExW(p.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 void* symbol(void* lib, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
@@ -89,8 +89,8 @@ const WxModule* load_module() {
     m.feedback_text_input = lookup<korvel_wx_feedback_text_input_fn>(lib, "korvel_wx_feedback_text_input");
     m.message_box = lookup<korvel_wx_message_box_fn>(lib, "korvel_wx_message_box");
     m.free_text = lookup<korvel_wx_free_fn>(lib, "korvel_wx_free");
-    if (!version || version() != KORVEL_WX_ABI_VERSION || !m.text_input || !m.feedback_text_input ||
-        !m.message_box || !m.free_text) {
+    if (!version || version() != KORVEL_WX_ABI_VERSION || !m.text_input || !m.feedback_text_input || !m.message_box ||
+        !m.free_text) {
       _diag("dialogs: " + path + " is not a dialog module of this version");
       close_library(lib);
       continue;
@@ -155,7 +155,8 @@ std::vector<std::string> wx_module_candidates() {
   if (!exe.empty()) out.push_back(utf8_of(fs_path(exe).parent_path() / kModuleFile));
   // The Linux package keeps the module with its private libraries, not beside the game in games/.
   if (!exe.empty() && build::kPackageModuleDir[0] != '\0')
-    out.push_back(utf8_of((fs_path(exe).parent_path() / fs_path(build::kPackageModuleDir) / kModuleFile).lexically_normal()));
+    out.push_back(
+        utf8_of((fs_path(exe).parent_path() / fs_path(build::kPackageModuleDir) / kModuleFile).lexically_normal()));
 #ifdef KORVEL_WX_BUILD_DIR
   if (!build::kPackaged) out.push_back(utf8_of(fs_path(KORVEL_WX_BUILD_DIR) / kModuleFile));
 #endif

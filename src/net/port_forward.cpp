@@ -23,7 +23,7 @@ namespace korvel {
 struct PortForward::Shared {
   std::mutex lock;
   std::condition_variable wake;
-  bool stop = false;                         // the forwarding is no longer wanted
+  bool stop = false;  // the forwarding is no longer wanted
   std::optional<PortForwardOutcome> outcome;
 };
 
@@ -38,9 +38,9 @@ struct Registry {
   std::condition_variable changed;
   int pending = 0;
   std::vector<std::weak_ptr<PortForward::Shared>> live;
-  uint64_t tickets = 0;        // handed out so far
-  uint64_t done_through = 0;   // every forwarding up to this one has ended
-  std::set<uint64_t> done;     // ended out of turn (a helper thread that could not start)
+  uint64_t tickets = 0;       // handed out so far
+  uint64_t done_through = 0;  // every forwarding up to this one has ended
+  std::set<uint64_t> done;    // ended out of turn (a helper thread that could not start)
 };
 Registry& registry() {
   static Registry* r = new Registry;
@@ -163,12 +163,12 @@ class Miniupnpc final : public RouterClient {
   bool add_mapping(uint16_t port, uint32_t lease_s, std::string& error) override {
     const std::string p = std::to_string(port);
     std::string lease = std::to_string(lease_s);
-    int r = UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, p.c_str(), p.c_str(), lan_,
-                                kPortMappingName, "TCP", nullptr, lease.c_str());
+    int r = UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, p.c_str(), p.c_str(), lan_, kPortMappingName,
+                                "TCP", nullptr, lease.c_str());
     // A router that keeps only permanent forwardings (error 725) gets one; it is removed all the same.
     if (r == 725)
-      r = UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, p.c_str(), p.c_str(), lan_,
-                              kPortMappingName, "TCP", nullptr, "0");
+      r = UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, p.c_str(), p.c_str(), lan_, kPortMappingName,
+                              "TCP", nullptr, "0");
     if (r != UPNPCOMMAND_SUCCESS) {
       error = "the router refused the forwarding (" + std::to_string(r) + ")";
       return false;
@@ -231,7 +231,8 @@ bool port_forward_enabled_from(const char* env_value) {
   if (!env_value) return true;
   std::string v;
   for (const char* c = env_value; *c; ++c)
-    if (!std::isspace(static_cast<unsigned char>(*c))) v += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    if (!std::isspace(static_cast<unsigned char>(*c)))
+      v += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   return !(v == "0" || v == "no" || v == "false" || v == "off");
 }
 

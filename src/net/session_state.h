@@ -14,23 +14,23 @@ namespace korvel {
 // What a connection leaves behind on the wire: wiped whole by clear_received (net/transport.h) when the
 // connection closes, so the next one starts from nothing of it.
 struct WireState {
-  std::string NTW_String;                          // received text not yet cut into lines
-  std::string NTW_Unfinished;                      // the start of a character the last read cut off
-  bool NTW_Skipping = false;                       // an overlong line is thrown away up to its "$"
-  bool AfterStart = false;                         // the line parsed last was the host's match start
-  std::string NTW_Unsent;                          // sent text the system has not taken yet, in order
-  uint32_t NTW_UnsentSince = 0;                    // when the system last took any of it
-  bool NTW_PeerGone = false;                       // the peer stopped taking lines: the next frame clears
+  std::string NTW_String;        // received text not yet cut into lines
+  std::string NTW_Unfinished;    // the start of a character the last read cut off
+  bool NTW_Skipping = false;     // an overlong line is thrown away up to its "$"
+  bool AfterStart = false;       // the line parsed last was the host's match start
+  std::string NTW_Unsent;        // sent text the system has not taken yet, in order
+  uint32_t NTW_UnsentSince = 0;  // when the system last took any of it
+  bool NTW_PeerGone = false;     // the peer stopped taking lines: the next frame clears
 };
 
 // Lives from a session's set-up to its clearing. reset_session_state() (called by reset_all_state)
 // closes whatever is still open.
 struct SessionState : WireState {
-  int AmServer = 0;                                // 1 on the hosting side
-  std::optional<netsock::Socket> OPID;             // the host's connection to its guest
-  std::optional<netsock::Socket> ConnectionHND;    // the guest's connection to the host
-  std::optional<int> CountdownTimer;               // the armed start-of-match timer, if any
-  bool StartingMatch = false;                      // server_start_match runs (its pause pumps events)
+  int AmServer = 0;                              // 1 on the hosting side
+  std::optional<netsock::Socket> OPID;           // the host's connection to its guest
+  std::optional<netsock::Socket> ConnectionHND;  // the guest's connection to the host
+  std::optional<int> CountdownTimer;             // the armed start-of-match timer, if any
+  bool StartingMatch = false;                    // server_start_match runs (its pause pumps events)
 };
 extern SessionState SESS;
 

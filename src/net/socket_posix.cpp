@@ -1,9 +1,5 @@
 // The socket layer on BSD sockets.
-#include "net/socket.h"
-
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -12,6 +8,11 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "net/socket.h"
 
 namespace korvel {
 

@@ -64,10 +64,14 @@ bool unfinished_character(std::string_view bytes) {
     const auto b = static_cast<unsigned char>(bytes[k]);
     unsigned char lo = 0x80, hi = 0xBF;
     if (k == 1) {
-      if (lead == 0xE0) lo = 0xA0;
-      else if (lead == 0xED) hi = 0x9F;
-      else if (lead == 0xF0) lo = 0x90;
-      else if (lead == 0xF4) hi = 0x8F;
+      if (lead == 0xE0)
+        lo = 0xA0;
+      else if (lead == 0xED)
+        hi = 0x9F;
+      else if (lead == 0xF0)
+        lo = 0x90;
+      else if (lead == 0xF4)
+        hi = 0x8F;
     }
     if (b < lo || b > hi) return false;
   }
@@ -208,8 +212,7 @@ void HandleReceived() {
   if (!conn) return;
   const netsock::Socket c = *conn;
   // What the peer has not taken yet goes before anything new.
-  if (!flush_unsent(c) &&
-      (SESS.NTW_PeerGone || media::get().ticks() - SESS.NTW_UnsentSince >= kSendStallMs)) {
+  if (!flush_unsent(c) && (SESS.NTW_PeerGone || media::get().ticks() - SESS.NTW_UnsentSince >= kSendStallMs)) {
     SESS.NTW_PeerGone = true;
   }
   if (SESS.NTW_PeerGone) {
@@ -224,8 +227,7 @@ void HandleReceived() {
   if (SESS.NTW_String.size() > kMaxLineBytes) return;
   // Never waits: the frame must not stand still on the network.
   switch (receive_available(c)) {
-    case netsock::Recv::Data:
-      break;
+    case netsock::Recv::Data: break;
     case netsock::Recv::Closed:
       net_log("recv: end of stream");
       peer_lost();

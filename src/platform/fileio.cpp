@@ -50,9 +50,7 @@ bool flush_to_disk(std::FILE* f) {
 
 }  // namespace
 
-std::filesystem::path path_of_utf8(std::string_view utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+std::filesystem::path path_of_utf8(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 std::string utf8_of_path(const std::filesystem::path& path) {
   std::u8string u = path.u8string();

@@ -14,7 +14,7 @@ namespace korvel {
 
 namespace media {
 
-using Keycode = int32_t;  // SDL2 key codes (SDLK_*)
+using Keycode = int32_t;    // SDL2 key codes (SDLK_*)
 using Scancode = uint16_t;  // SDL2 scan codes (SDL_SCANCODE_*): where the key sits, whatever the layout
 
 // A key named by where it sits on the keyboard rather than by what it types. Keys that type nothing
@@ -105,12 +105,12 @@ class Media {
   virtual bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) = 0;
   virtual void mix_close() = 0;
   virtual bool mix_query(MixerFormat& out) = 0;  // false while closed
-  virtual int mix_channels(int want) = 0;          // want < 0: query; returns the count in force
+  virtual int mix_channels(int want) = 0;        // want < 0: query; returns the count in force
   virtual ChunkId mix_load(const std::string& path, std::string& error) = 0;
   virtual ChunkId mix_raw_chunk(std::size_t bytes) = 0;  // that many zero bytes in the output format
   virtual void mix_free(ChunkId chunk) = 0;
   virtual int mix_play(int channel, ChunkId chunk, int loops) = 0;  // -1 channel: any free; returns channel or -1
-  virtual void mix_halt(int channel) = 0;                            // -1: every channel
+  virtual void mix_halt(int channel) = 0;                           // -1: every channel
   virtual bool mix_playing(int channel) = 0;
   virtual int mix_free_channel() = 0;  // lowest channel not playing, -1 when none
   virtual bool mix_panning(int channel, uint8_t left, uint8_t right) = 0;

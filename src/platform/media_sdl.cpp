@@ -99,8 +99,8 @@ class SdlMedia final : public Media {
     int n = 0;
     const Uint8* state = SDL_GetKeyboardState(&n);
     // Keys that type nothing carry their place in their code; so does a physical_key().
-    const SDL_Scancode sc = (key & SDLK_SCANCODE_MASK) ? static_cast<SDL_Scancode>(key & ~SDLK_SCANCODE_MASK)
-                                                        : SDL_GetScancodeFromKey(key);
+    const SDL_Scancode sc =
+        (key & SDLK_SCANCODE_MASK) ? static_cast<SDL_Scancode>(key & ~SDLK_SCANCODE_MASK) : SDL_GetScancodeFromKey(key);
     return state && sc > 0 && sc < n && state[sc];
   }
 
@@ -299,9 +299,7 @@ class SdlMedia final : public Media {
       Event out;
       out.raw_type = ev.type;
       switch (ev.type) {
-        case SDL_QUIT:
-          out.type = EventType::Quit;
-          break;
+        case SDL_QUIT: out.type = EventType::Quit; break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
           // Auto-repeated key-downs are never presses.
@@ -311,9 +309,7 @@ class SdlMedia final : public Media {
           out.mod = ev.key.keysym.mod;
           out.scancode = static_cast<Scancode>(ev.key.keysym.scancode);
           break;
-        case SDL_TEXTINPUT:
-          take_text(ev.text.text);
-          continue;
+        case SDL_TEXTINPUT: take_text(ev.text.text); continue;
         case SDL_WINDOWEVENT:
           switch (ev.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::FocusGained; break;

@@ -18,8 +18,10 @@ std::vector<std::string> SimMedia::spoken() const {
   std::vector<std::string> out;
   out.reserve(titles.size());
   for (const auto& t : titles) {
-    if (!t.empty() && t.back() == ' ') out.push_back(t.substr(0, t.size() - 1));
-    else out.push_back(t);
+    if (!t.empty() && t.back() == ' ')
+      out.push_back(t.substr(0, t.size() - 1));
+    else
+      out.push_back(t);
   }
   return out;
 }
@@ -110,17 +112,14 @@ void SimMedia::apply_state(const Event& ev) {
       keys_.erase(ev.key);
       if (ev.scancode) keys_.erase(physical_key(ev.scancode));
       break;
-    case EventType::MouseMotion:
-      mouse_dx_ += ev.dx;
-      break;
+    case EventType::MouseMotion: mouse_dx_ += ev.dx; break;
     case EventType::MouseButtonDown:
       if (ev.button == 1) mouse_left_ = true;
       break;
     case EventType::MouseButtonUp:
       if (ev.button == 1) mouse_left_ = false;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -360,7 +359,8 @@ const SimMedia::Channel* SimMedia::channel(int index) const {
 
 int SimMedia::last_channel_of(const std::string& suffix) const {
   for (auto it = plays.rbegin(); it != plays.rend(); ++it) {
-    if (it->path.size() >= suffix.size() && it->path.compare(it->path.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (it->path.size() >= suffix.size() &&
+        it->path.compare(it->path.size() - suffix.size(), suffix.size(), suffix) == 0)
       return it->channel;
   }
   return -1;

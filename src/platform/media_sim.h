@@ -25,8 +25,7 @@ class SimMedia : public Media {
   void at(uint32_t time_ms, const Event& ev);
   // A key event may name the key's place (`scancode`), as a real keyboard does: the game then finds the
   // key by its place too (physical_key()). Without one, only the key code is known.
-  void key_down_at(uint32_t time_ms, Keycode key, uint16_t mod = 0, const char* text = nullptr,
-                   Scancode scancode = 0);
+  void key_down_at(uint32_t time_ms, Keycode key, uint16_t mod = 0, const char* text = nullptr, Scancode scancode = 0);
   void key_up_at(uint32_t time_ms, Keycode key, uint16_t mod = 0, Scancode scancode = 0);
   void tap_at(uint32_t time_ms, Keycode key, uint32_t hold_ms = 5, Scancode scancode = 0);
   void quit_at(uint32_t time_ms);
@@ -36,10 +35,10 @@ class SimMedia : public Media {
   std::size_t scripted_left() const { return script_.size(); }
 
   // ---- observation (tests) ----
-  std::vector<std::string> titles;        // every title set, in order
-  std::string clipboard;                   // what the game last put on the clipboard
-  bool clipboard_works = true;             // false: the clipboard refuses every text
-  std::vector<uint32_t> title_times;      // the clock when each of them was set
+  std::vector<std::string> titles;          // every title set, in order
+  std::string clipboard;                    // what the game last put on the clipboard
+  bool clipboard_works = true;              // false: the clipboard refuses every text
+  std::vector<uint32_t> title_times;        // the clock when each of them was set
   std::vector<std::string> spoken() const;  // titles with the speech toggle's trailing blank removed
   uint32_t now() const { return clock_; }
   uint64_t delay_calls = 0;
@@ -87,10 +86,10 @@ class SimMedia : public Media {
   std::vector<std::string> devices{"Sim Speakers"};
   std::set<std::string> failing_devices;  // named devices that refuse to open
   bool default_device_fails = false;
-  std::optional<int> granted_frequency;     // the device grants this instead of what was asked
-  std::optional<int> granted_channels;      // likewise for the channel count (1: a mono device)
-  std::set<std::string> undecodable;        // paths that fail to decode (existing files)
-  bool check_files_exist = true;            // mix_load fails for paths that do not exist on disk
+  std::optional<int> granted_frequency;  // the device grants this instead of what was asked
+  std::optional<int> granted_channels;   // likewise for the channel count (1: a mono device)
+  std::set<std::string> undecodable;     // paths that fail to decode (existing files)
+  bool check_files_exist = true;         // mix_load fails for paths that do not exist on disk
   int open_attempts = 0;
   std::vector<std::optional<std::string>> open_requests;  // device asked for at each open
   std::vector<MixerFormat> open_formats;                  // format asked for at each open

@@ -149,8 +149,7 @@ class SystemOs : public Os {
   void sleep_ms(int ms) override;
   std::optional<std::string> get_env(const std::string& name) override;
   void unset_env(const std::string& name) override;
-  std::vector<std::string> environment_with(
-      const std::vector<std::pair<std::string, std::string>>& overrides) override;
+  std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& overrides) override;
   SystemInfo system_info() override;
   std::string user_folder(UserFolder which) override;
   bool folder_writable(const std::string& dir) override;

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -167,8 +167,7 @@ std::optional<std::string> SystemOs::get_env(const std::string& name) {
 
 void SystemOs::unset_env(const std::string& name) { ::unsetenv(name.c_str()); }
 
-std::vector<std::string> SystemOs::environment_with(
-    const std::vector<std::pair<std::string, std::string>>& overrides) {
+std::vector<std::string> SystemOs::environment_with(const std::vector<std::pair<std::string, std::string>>& overrides) {
   std::vector<std::string> out;
   for (char** e = environ; e && *e; ++e) {
     std::string entry(*e);

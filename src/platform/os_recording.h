@@ -35,9 +35,9 @@ class RecordingOs : public SystemOs {
   SystemInfo system;
   std::string roaming_folder, local_folder;  // what user_folder answers
   std::vector<std::string> read_only;        // folders that cannot be written; others ask the disk
-  std::optional<std::tm> time;  // the local time; absent: the clock cannot be read
-  std::optional<unsigned long> sticky;  // Sticky Keys' flags; absent: they cannot be read
-  bool sticky_settable = true;          // whether setting them succeeds
+  std::optional<std::tm> time;               // the local time; absent: the clock cannot be read
+  std::optional<unsigned long> sticky;       // Sticky Keys' flags; absent: they cannot be read
+  bool sticky_settable = true;               // whether setting them succeeds
 
   // ---- the record ----
   std::vector<Box> boxes;
@@ -49,7 +49,7 @@ class RecordingOs : public SystemOs {
   int foreground_calls = 0;  // allow_set_foreground_any
   // The order of the calls that change something: "foreground", "copy", "spawn".
   std::vector<std::string> order;
-  int raises = 0;            // bring_to_front
+  int raises = 0;                          // bring_to_front
   std::vector<unsigned long> sticky_sets;  // every setting of Sticky Keys' flags
 
   void bring_to_front(void* native_window_handle) override;

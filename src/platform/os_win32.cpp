@@ -69,8 +69,8 @@ std::wstring quote_argument(const std::wstring& arg) {
 }
 
 bool same_name(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 class Handle {
@@ -182,8 +182,8 @@ void* spawn_process_handle(const SpawnRequest& request, bool suspended) {
     std::vector<std::wstring> entries;
     for (const std::string& e : *request.environment) entries.push_back(widen(e));
     std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-      return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_LESS_THAN;
+      return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+             CSTR_LESS_THAN;
     });
     for (const std::wstring& e : entries) {
       env_block.insert(env_block.end(), e.begin(), e.end());
@@ -272,8 +272,8 @@ bool SystemOs::copy_file_with_times(const std::string& from, const std::string& 
   }
   // CopyFileW keeps the attributes and the time of the last change; the other two times follow here.
   {
-    Handle src(CreateFileW(wfrom.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle src(CreateFileW(wfrom.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     Handle dst(CreateFileW(tmp.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     FILETIME created{}, accessed{}, written{};
@@ -331,8 +331,7 @@ void SystemOs::unset_env(const std::string& name) {
   _wputenv((wname + L"=").c_str());
 }
 
-std::vector<std::string> SystemOs::environment_with(
-    const std::vector<std::pair<std::string, std::string>>& overrides) {
+std::vector<std::string> SystemOs::environment_with(const std::vector<std::pair<std::string, std::string>>& overrides) {
   std::vector<std::wstring> names;
   for (const auto& o : overrides) names.push_back(widen(o.first));
   std::vector<std::string> out;

@@ -32,7 +32,7 @@ std::string account_home() {
   return {};
 #else
   std::vector<char> buf(16384);
-  struct passwd pw{};
+  struct passwd pw {};
   struct passwd* found = nullptr;
   if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir) return {};
   return found->pw_dir;
@@ -59,8 +59,8 @@ std::string xdg_user_folder(UserFolder which, const EnvLookup& env, const std::s
 std::string per_user_folder(build::Kind kind, UserFolder which) {
   if (kind != build::Kind::linux_package) return {};
   std::optional<std::string> home = os::get_env("HOME");
-  return xdg_user_folder(which, [](const char* name) { return os::get_env(name); },
-                         absolute(home) ? std::string() : account_home());
+  return xdg_user_folder(
+      which, [](const char* name) { return os::get_env(name); }, absolute(home) ? std::string() : account_home());
 }
 
 bool make_private_folders(const std::string& folder) {

@@ -69,9 +69,9 @@ std::string where(const void* address) {
       if (*p == L'\\' || *p == L'/') name = p + 1;
     char narrow[MAX_PATH * 3] = {};
     WideCharToMultiByte(CP_UTF8, 0, name, -1, narrow, sizeof(narrow), nullptr, nullptr);
-    std::snprintf(text, sizeof(text), "%s+0x%llx", narrow,
-                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address) -
-                                                  reinterpret_cast<uintptr_t>(module)));
+    std::snprintf(
+        text, sizeof(text), "%s+0x%llx", narrow,
+        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(module)));
   } else {
     std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
   }
@@ -87,7 +87,9 @@ std::string describe(const EXCEPTION_RECORD& record) {
       record.NumberParameters >= 2) {
     const ULONG_PTR kind = record.ExceptionInformation[0];
     std::snprintf(text, sizeof(text), " %s address 0x%llx",
-                  kind == 0 ? "reading" : kind == 1 ? "writing" : "executing",
+                  kind == 0   ? "reading"
+                  : kind == 1 ? "writing"
+                              : "executing",
                   static_cast<unsigned long long>(record.ExceptionInformation[1]));
     out += text;
   }
@@ -96,16 +98,16 @@ std::string describe(const EXCEPTION_RECORD& record) {
 
 void write_dump(EXCEPTION_POINTERS* info) {
   if (!g_write_dump) return;
-  HANDLE file = CreateFileW(path_of_utf8(crash_dump_path()).wstring().c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path_of_utf8(crash_dump_path()).wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   MINIDUMP_EXCEPTION_INFORMATION exception{};
   exception.ThreadId = GetCurrentThreadId();
   exception.ExceptionPointers = info;
   exception.ClientPointers = FALSE;
   // The stacks, and the memory they point at: enough to see where and why, small enough to send.
-  const auto type = static_cast<MINIDUMP_TYPE>(MiniDumpNormal | MiniDumpWithIndirectlyReferencedMemory |
-                                               MiniDumpWithThreadInfo);
+  const auto type =
+      static_cast<MINIDUMP_TYPE>(MiniDumpNormal | MiniDumpWithIndirectlyReferencedMemory | MiniDumpWithThreadInfo);
   g_write_dump(GetCurrentProcess(), GetCurrentProcessId(), file, type, &exception, nullptr, nullptr);
   CloseHandle(file);
 }
@@ -146,8 +148,8 @@ void install_crash_filter(bool logging) {
   if (logging && !g_write_dump) {
     // From the system folder only (the library search is limited to it and the game's folder).
     if (HMODULE dbghelp = LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
-      g_write_dump = reinterpret_cast<MiniDumpWriteDumpFn>(
-          reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
+      g_write_dump =
+          reinterpret_cast<MiniDumpWriteDumpFn>(reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
   }
   SetUnhandledExceptionFilter(crash_filter);
 }

@@ -1,11 +1,9 @@
 #include "report/diag.h"
 
 #include <cxxabi.h>
-
-#include <algorithm>
-
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -17,8 +15,8 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <vector>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/fileio.h"
 #include "platform/places.h"
@@ -76,15 +74,16 @@ void exit_hook() {
   std::exit(EXIT_FAILURE);
 }
 
-void terminate_hook() {
-  fail_unhandled(describe_exception(std::current_exception()));
-}
+void terminate_hook() { fail_unhandled(describe_exception(std::current_exception())); }
 
 #if !defined(_WIN32)
 // A fatal signal leaves no room for ordinary work: only raw writes, then the default action.
 void signal_hook(int sig) {
-  const char* name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGFPE ? "SIGFPE" : sig == SIGILL ? "SIGILL"
-                   : sig == SIGBUS ? "SIGBUS" : "SIGABRT";
+  const char* name = sig == SIGSEGV  ? "SIGSEGV"
+                     : sig == SIGFPE ? "SIGFPE"
+                     : sig == SIGILL ? "SIGILL"
+                     : sig == SIGBUS ? "SIGBUS"
+                                     : "SIGABRT";
   char line[96];
   int n = std::snprintf(line, sizeof(line), "FatalSignal: %s (signal %d)\n", name, sig);
   if (n > 0) {
@@ -115,8 +114,8 @@ std::string diag_stamp(long long epoch_us) {
   localtime_r(&secs, &tm);
 #endif
   char buf[64];
-  std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%06lld", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, micros);
+  std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%06lld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, micros);
   return buf;
 }
 
@@ -151,7 +150,7 @@ std::FILE* current_log() {
     // A log in a folder of its own stays where it is whatever the working folder.
     bool stale = g_diag_folder.empty() && !ec && here != g_log.folder;
 #if !defined(_WIN32)
-    struct stat st{};
+    struct stat st {};
     if (::fstat(::fileno(g_log.file), &st) == 0 && st.st_nlink == 0) stale = true;
 #endif
     if (!stale) return g_log.file;

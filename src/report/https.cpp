@@ -19,7 +19,7 @@ struct Transfer {
   Response* resp = nullptr;
   CURL* curl = nullptr;
   std::size_t received = 0;
-  bool capped = false;         // stopped at max_body on purpose
+  bool capped = false;          // stopped at max_body on purpose
   bool status_refused = false;  // an answer other than 200: its body is left unread
   bool sink_failed = false;
   bool idle_expired = false;
@@ -77,8 +77,7 @@ int on_progress(void* user, curl_off_t down_total, curl_off_t down, curl_off_t, 
   curl_off_t pretransfer = 0;
   curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
   if (pretransfer == 0) t->last_activity = now;
-  if (t->req->idle_timeout_ms > 0 &&
-      now - t->last_activity > std::chrono::milliseconds(t->req->idle_timeout_ms)) {
+  if (t->req->idle_timeout_ms > 0 && now - t->last_activity > std::chrono::milliseconds(t->req->idle_timeout_ms)) {
     t->idle_expired = true;
     return 1;
   }

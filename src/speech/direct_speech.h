@@ -11,7 +11,7 @@ namespace korvel {
 class DirectSpeech {
  public:
   virtual ~DirectSpeech() = default;
-  virtual bool cancel() = 0;                          // stop whatever the game said before
+  virtual bool cancel() = 0;  // stop whatever the game said before
   virtual bool say(const std::string& utf8) = 0;
   virtual bool set_language(const std::string& code) = 0;  // "pl" or "en"
 };

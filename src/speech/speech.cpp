@@ -1,10 +1,10 @@
 #include "speech/speech.h"
 
-#include "speech/direct_speech.h"
-#include "speech/speech_pacer.h"
 #include "platform/media.h"
 #include "platform/os.h"
 #include "report/diag.h"
+#include "speech/direct_speech.h"
+#include "speech/speech_pacer.h"
 
 namespace korvel {
 

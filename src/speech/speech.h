@@ -30,7 +30,7 @@ void speak_quietly(const std::string& text, const SpeechTag& tag = {});
 // What the game's news is about, for the pacer (speech/speech_pacer.h).
 namespace say {
 inline constexpr SpeechTopics kMatchNews = topic_bit(SpeechTopic::Serve) | topic_bit(SpeechTopic::Score) |
-                                    topic_bit(SpeechTopic::Countdown) | topic_bit(SpeechTopic::MatchSettings);
+                                           topic_bit(SpeechTopic::Countdown) | topic_bit(SpeechTopic::MatchSettings);
 // Who serves next, during a match: an older notice still waiting is stale.
 inline constexpr SpeechTag kServe{SpeechTopic::Serve, topic_bit(SpeechTopic::Serve), false};
 // Who serves first, at a match start: nothing else tells the player, so no key drops it.
@@ -45,9 +45,8 @@ inline constexpr SpeechTag kFinalScore{SpeechTopic::Score,
 // The match's winner: the serve, the score and the countdown it follows are over.
 inline constexpr SpeechTag kVerdict{SpeechTopic::Verdict, kMatchNews, true};
 // "New match started": what was said about the match before is over.
-inline constexpr SpeechTag kMatchStart{SpeechTopic::None,
-                                       kMatchNews | topic_bit(SpeechTopic::Verdict) | topic_bit(SpeechTopic::Connection),
-                                       true};
+inline constexpr SpeechTag kMatchStart{
+    SpeechTopic::None, kMatchNews | topic_bit(SpeechTopic::Verdict) | topic_bit(SpeechTopic::Connection), true};
 // The long settings line at a match start; the history and F3 keep it.
 inline constexpr SpeechTag kMatchSettings{SpeechTopic::MatchSettings, topic_bit(SpeechTopic::MatchSettings), false};
 // A connection's progress: each step is heard in turn until the connection fails or closes.
@@ -55,8 +54,7 @@ inline constexpr SpeechTag kConnecting{SpeechTopic::Connection, 0, false};
 // The countdown to a network match start.
 inline constexpr SpeechTag kCountdown{SpeechTopic::Countdown, topic_bit(SpeechTopic::Countdown), false};
 // A connection failed or closed: its progress, its countdown and the match it carried are over.
-inline constexpr SpeechTag kConnectionEnd{SpeechTopic::None, kMatchNews | topic_bit(SpeechTopic::Connection),
-                                          true};
+inline constexpr SpeechTag kConnectionEnd{SpeechTopic::None, kMatchNews | topic_bit(SpeechTopic::Connection), true};
 // A line the other player wrote: said once, never dropped.
 inline constexpr SpeechTag kChatLine{SpeechTopic::None, 0, true};
 }  // namespace say

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "speech/direct_speech.h"
-#include "speech/speech.h"
 #include "platform/media.h"
 #include "report/diag.h"
+#include "speech/direct_speech.h"
+#include "speech/speech.h"
 
 namespace korvel {
 

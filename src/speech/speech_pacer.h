@@ -55,9 +55,7 @@ enum class SpeechTopic : uint8_t {
   Countdown,      // the countdown to a network match start
 };
 using SpeechTopics = uint32_t;
-constexpr SpeechTopics topic_bit(SpeechTopic t) {
-  return t == SpeechTopic::None ? 0u : 1u << static_cast<unsigned>(t);
-}
+constexpr SpeechTopics topic_bit(SpeechTopic t) { return t == SpeechTopic::None ? 0u : 1u << static_cast<unsigned>(t); }
 
 struct SpeechTag {
   SpeechTopic topic = SpeechTopic::None;
@@ -75,15 +73,15 @@ struct WaitingMessage {
 
 // Lives for the run; reset_pacer_state() puts it back to start-up (pacing on, nothing held).
 struct PacerState {
-  bool enabled = true;                 // KORVEL_SPEECH_PACING=0 turns it off: every message goes out at once
-  bool held = false;                   // a message is within its hold time until hold_until
-  uint32_t hold_until = 0;             // tick
+  bool enabled = true;                         // KORVEL_SPEECH_PACING=0 turns it off: every message goes out at once
+  bool held = false;                           // a message is within its hold time until hold_until
+  uint32_t hold_until = 0;                     // tick
   SpeechTopic held_topic = SpeechTopic::None;  // what the message on the title is about
   std::array<WaitingMessage, kSpeechQueueSlots> queue;  // oldest first
   std::size_t count = 0;
-  WaitingMessage out;        // the message going out from the front of the queue
-  bool answer_due = false;   // a key that may be answered was pressed and not yet answered
-  int answer_passes = 0;     // the screen's reads of its keys since the press
+  WaitingMessage out;       // the message going out from the front of the queue
+  bool answer_due = false;  // a key that may be answered was pressed and not yet answered
+  int answer_passes = 0;    // the screen's reads of its keys since the press
   uint32_t pressed_at = 0;
   bool direct_said = false;  // the direct speech has been given something since it was last cancelled
   uint64_t dropped = 0;      // messages dropped by a key, superseded, forgotten or by a full queue

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/fileio.h"
 #include "korvel_build.h"
+#include "platform/fileio.h"
 #include "platform/os.h"
 #include "update/kv_update.h"
 
@@ -19,9 +19,7 @@ constexpr int kDeleteTries = 40;
 constexpr int kRetryWaitMs = 250;
 constexpr int kWaitAfterHandoffMs = 700;
 
-std::string parent_folder(const std::string& path) {
-  return utf8_of_path(path_of_utf8(path).parent_path());
-}
+std::string parent_folder(const std::string& path) { return utf8_of_path(path_of_utf8(path).parent_path()); }
 
 struct Seams {
   UpdateServer server;

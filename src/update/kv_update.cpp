@@ -6,15 +6,15 @@
 #include <fstream>
 
 #include "audio/mixer.h"
-#include "io/background.h"
-#include "speech/speech.h"
-#include "speech/speech_pacer.h"
 #include "files/assets.h"
+#include "io/background.h"
 #include "platform/fileio.h"
 #include "platform/media.h"
 #include "platform/os.h"
 #include "platform/places.h"
 #include "report/diag.h"
+#include "speech/speech.h"
+#include "speech/speech_pacer.h"
 #include "update/signature.h"
 
 namespace korvel {
@@ -431,8 +431,10 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
     print_line(seams.out, t.unreachable);
     // Only a server that answers the connection and then says nothing is worth a word: without a network
     // the game starts as quietly as ever.
-    if (check.cancelled) speak_quietly(t.check_cancelled);
-    else if (check.stalled) speak_quietly(t.check_stalled);
+    if (check.cancelled)
+      speak_quietly(t.check_cancelled);
+    else if (check.stalled)
+      speak_quietly(t.check_stalled);
     return true;
   }
   if (*server == local) return true;

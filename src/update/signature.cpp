@@ -58,8 +58,8 @@ std::optional<std::array<unsigned char, 32>> decode_release_key(const std::strin
   return key;
 }
 
-bool verify_release_file(const std::string& public_key_base64, const std::string& signature,
-                         const std::string& version, const std::string& path) {
+bool verify_release_file(const std::string& public_key_base64, const std::string& signature, const std::string& version,
+                         const std::string& path) {
   auto key = decode_release_key(public_key_base64);
   if (!key || signature.size() != 64 || version.empty()) return false;
   // The version ends at its line feed: a version text holding one could pass for another.

@@ -20,7 +20,7 @@ std::optional<std::array<unsigned char, 32>> decode_release_key(const std::strin
 // Whether `signature` (64 raw bytes) is the key's signature of `version` and the whole file. Files
 // larger than kMaxReleaseBytes are never accepted: they are read whole to be checked.
 inline constexpr std::size_t kMaxReleaseBytes = 256u * 1024u * 1024u;
-bool verify_release_file(const std::string& public_key_base64, const std::string& signature,
-                         const std::string& version, const std::string& path);
+bool verify_release_file(const std::string& public_key_base64, const std::string& signature, const std::string& version,
+                         const std::string& path);
 
 }  // namespace korvel

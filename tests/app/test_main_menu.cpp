@@ -1,14 +1,13 @@
-#include "app/main_menu.h"
-
 #include <cstdint>
 
+#include "app/main_menu.h"
+#include "app/zentaro.h"
 #include "files/config.h"
 #include "files/lang.h"
 #include "game/state.h"
-#include "app/zentaro.h"
+#include "match/runner.h"
 #include "menus/menu_fixture.h"
 #include "net/full_listener.h"
-#include "match/runner.h"
 
 using namespace korvel;
 
@@ -100,8 +99,9 @@ TEST_F(MainMenuTest, EscapeWhileConnectingReturnsToTheConnectMenu) {
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   const auto s = spoken();
-  EXPECT_EQ(std::count_if(s.begin(), s.end(), [](const std::string& t) { return t.find("127.0.0.1") != std::string::npos; }),
-            1)
+  EXPECT_EQ(
+      std::count_if(s.begin(), s.end(), [](const std::string& t) { return t.find("127.0.0.1") != std::string::npos; }),
+      1)
       << "the address is said once, as the attempt begins";
   EXPECT_EQ(times_said("Connection failed"), 0);
   EXPECT_EQ(times_said("Join a game"), 3);  // the main menu item, then the connect menu's title twice
@@ -112,7 +112,7 @@ TEST_F(MainMenuTest, HostAddressIsTakenAsTypedAndCancellingKeepsIt) {
   CFG.ip = "10.0.0.1";
   keys({SDLK_DOWN, SDLK_RETURN}, 200);
   pause(1000);
-  keys({SDLK_RETURN}, 1200);  // host address
+  keys({SDLK_RETURN}, 1200);                 // host address
   keys({SDLK_BACKSPACE, SDLK_ESCAPE}, 100);  // cancelled
   pause(300);
   keys({SDLK_RETURN}, 1200);  // again
@@ -130,8 +130,8 @@ TEST_F(MainMenuTest, HostAddressIsTakenAsTypedAndCancellingKeepsIt) {
 
 struct PortCase {
   const char* typed;
-  int port;          // in force after the answer
-  int next_start;    // after the next start
+  int port;        // in force after the answer
+  int next_start;  // after the next start
 };
 void PrintTo(const PortCase& c, std::ostream* os) { *os << "\"" << c.typed << "\""; }
 
@@ -233,10 +233,10 @@ void trip_frame() {
     tap(SDLK_q, 400);
     tap(SDLK_RETURN, 200);
   } else {
-    tap(SDLK_p, 400);       // "Play vs Bot"
-    tap(SDLK_RETURN, 200);  // the computer menu opens a second later
-    tap(SDLK_RETURN, 1300); // Short
-    tap(SDLK_RETURN, 700);  // Easy
+    tap(SDLK_p, 400);        // "Play vs Bot"
+    tap(SDLK_RETURN, 200);   // the computer menu opens a second later
+    tap(SDLK_RETURN, 1300);  // Short
+    tap(SDLK_RETURN, 700);   // Easy
   }
   t.next_match_earliest = at + 200;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <SDL_audio.h>
+
 #include <unistd.h>
 
 #include <filesystem>

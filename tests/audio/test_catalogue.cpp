@@ -1,5 +1,4 @@
 #include "audio/catalogue.h"
-
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
 #include "audio_fixture.h"
@@ -17,11 +16,11 @@ struct Effect {
 
 std::vector<Effect> catalogue() {
   std::vector<Effect> out = {
-      {"SFX_Ballsound", "Pong/Rolling.wav", true},   {"SFX_BallBorder", "Pong/Ballborder.wav", true},
-      {"SFX_MeBorder", "Pong/border.wav", true},     {"SFX_OpBorder", "Pong/border.wav", true},
-      {"SFX_MeMove", "Pong/move.wav", true},         {"SFX_OpMove", "Pong/move.wav", true},
-      {"SFX_Hit_Me", "Pong/Hit.wav", true},          {"SFX_Hit_Op", "Pong/Hit.wav", true},
-      {"SFX_Won", "Music/GAME_WON.wav", false},      {"SFX_Lost", "Music/GAME_LOST.wav", false}};
+      {"SFX_Ballsound", "Pong/Rolling.wav", true}, {"SFX_BallBorder", "Pong/Ballborder.wav", true},
+      {"SFX_MeBorder", "Pong/border.wav", true},   {"SFX_OpBorder", "Pong/border.wav", true},
+      {"SFX_MeMove", "Pong/move.wav", true},       {"SFX_OpMove", "Pong/move.wav", true},
+      {"SFX_Hit_Me", "Pong/Hit.wav", true},        {"SFX_Hit_Op", "Pong/Hit.wav", true},
+      {"SFX_Won", "Music/GAME_WON.wav", false},    {"SFX_Lost", "Music/GAME_LOST.wav", false}};
   auto family = [&](const std::string& name, const std::string& stem, int members, bool own = false) {
     for (int i = 1; i <= members; ++i)
       out.push_back({name + "_" + std::to_string(i), stem + std::to_string(i) + ".wav", own});

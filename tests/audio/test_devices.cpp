@@ -1,5 +1,4 @@
 #include "audio/devices.h"
-
 #include "audio_fixture.h"
 #include "files/settings.h"
 

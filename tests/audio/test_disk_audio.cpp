@@ -2,6 +2,7 @@
 // mixer plays into a file (raw signed 16-bit stereo), and the samples are measured.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -13,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/all_state.h"
 #include "audio/mixer.h"
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
 #include "files/settings.h"
 #include "game/state.h"
 #include "platform/media.h"
-#include "app/all_state.h"
 
 using namespace korvel;
 
@@ -68,8 +69,10 @@ class ScopedEnv {
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:

@@ -1,8 +1,7 @@
-#include "audio/mixer.h"
-
 #include <SDL_keycode.h>
 
 #include "audio/catalogue.h"
+#include "audio/mixer.h"
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
 #include "audio_fixture.h"

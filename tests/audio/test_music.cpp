@@ -1,5 +1,4 @@
 #include "audio/music.h"
-
 #include "audio/volume.h"
 #include "audio_fixture.h"
 #include "files/settings.h"
@@ -11,9 +10,7 @@ namespace {
 
 class MusicTest : public AudioTest {
  protected:
-  std::string track_path(const std::string& name) const {
-    return pjoin(pjoin(ROOT, "Sounds", "Music"), name + ".wav");
-  }
+  std::string track_path(const std::string& name) const { return pjoin(pjoin(ROOT, "Sounds", "Music"), name + ".wav"); }
   void SetUp() override {
     AudioTest::SetUp();
     for (const char* t : {"Menu", "title", "InGame"}) asset(std::string("Sounds/Music/") + t + ".wav");

@@ -1,23 +1,22 @@
 // Each screen has its music, from the shipped tracks: the title, the main menu, a match against the
 // computer; the network session's stages are heard in the session tests.
-#include <gtest/gtest.h>
-
 #include <SDL_audio.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/main_menu.h"
 #include "audio/music.h"
 #include "files/assets.h"
 #include "files/settings.h"
 #include "game/bot.h"
 #include "io/input.h"
-#include "app/main_menu.h"
+#include "match/runner.h"
 #include "menus/menu_engine.h"
 #include "menus/text_entry.h"
 #include "support/sim_fixture.h"
-#include "match/runner.h"
 
 using namespace korvel;
 

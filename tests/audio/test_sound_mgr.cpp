@@ -1,13 +1,12 @@
-#include "audio/sound_mgr.h"
-
 #include <SDL_audio.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "game/table_sounds.h"
+#include "audio/sound_mgr.h"
 #include "files/assets.h"
 #include "files/settings.h"
+#include "game/table_sounds.h"
 #include "support/sim_fixture.h"
 
 using namespace korvel;
@@ -165,7 +164,7 @@ TEST_F(SoundMgrTest, GeneratePanPlacesByTheTable) {
     double volume;
   };
   const Case cases[] = {
-      {15, 25, 10, 50, 0.6}, {15, 15, 20, 0, 0.2}, {15, 15, -5, 0, 0.8},  {15, 17.9, 0, 14, 1.0},
+      {15, 25, 10, 50, 0.6}, {15, 15, 20, 0, 0.2},  {15, 15, -5, 0, 0.8},   {15, 17.9, 0, 14, 1.0},
       {15, 5, 0, -50, 1.0},  {0, 30, 25, 100, 0.0}, {29, 1, 30, -100, 0.0},
   };
   SND.load("a", "Sounds/a.wav");

@@ -1,5 +1,3 @@
-#include "audio/volume.h"
-
 #include <SDL_keycode.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
+#include "audio/volume.h"
 #include "audio_fixture.h"
 #include "files/settings.h"
 
@@ -152,7 +151,7 @@ TEST_F(VolumeTest, MusicVolumeStepsByAQuarterWithinZeroToTen) {
     double expected;
     int stream;  // the stream's volume of 128 at that setting, the master at 100 %
   };
-  const Case cases[] = {{9.9, "Up", 10.0, 128},  {0.1, "Down", 0.0, 0},          {5.0, "Up", 5.25, 67},
+  const Case cases[] = {{9.9, "Up", 10.0, 128},  {0.1, "Down", 0.0, 0},         {5.0, "Up", 5.25, 67},
                         {5.0, "Down", 4.75, 60}, {12.0, "Sideways", 10.0, 128}, {-3.0, "", 0.0, 0},
                         {10.0, "Up", 10.0, 128}, {0.0, "Down", 0.0, 0}};
   ChangeMusicTrack("Menu", 1);
@@ -191,8 +190,10 @@ TEST_F(VolumeTest, HeldPageKeysSaveOnceWhenReleased) {
       ExamineKeyboard();
       WaitWindowEvent(1);
       if (KeyboardPushed(c.key)) {
-        if (c.title) ChangeIntroVolume(c.key == SDLK_PAGEUP ? "Up" : "Down");
-        else ChangeMusicVolume(c.key == SDLK_PAGEUP ? "Up" : "Down");
+        if (c.title)
+          ChangeIntroVolume(c.key == SDLK_PAGEUP ? "Up" : "Down");
+        else
+          ChangeMusicVolume(c.key == SDLK_PAGEUP ? "Up" : "Down");
       }
       CustomSleep(15);
       EXPECT_EQ(saves, 0) << "nothing saved while the key is held";

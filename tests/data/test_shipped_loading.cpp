@@ -1,9 +1,8 @@
 // The data that ships is complete: the game's own loading, with the asset root at the shipped assets,
 // finds every sound, track and text file it asks for. (assets_data_test checks that what is there
 // decodes and sounds right; this checks that nothing the game asks for is absent.)
-#include <gtest/gtest.h>
-
 #include <SDL_audio.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -57,11 +56,10 @@ class ShippedData : public SimTest {
 
 TEST_F(ShippedData, EveryEffectOfTheCatalogueIsFound) {
   LoadSounds();
-  std::vector<std::string> names{SFX_Ballsound,  SFX_BallBorder,  SFX_MeBorder,      SFX_OpBorder,
-                                 SFX_MeMove,     SFX_OpMove,      SFX_Hit_Me,        SFX_Hit_Op,
-                                 SFX_Won,        SFX_Lost,        SFX_Crowd_Chant,   SFX_Crowd_Lost,
-                                 SFX_Crowd_Won,  SFX_Crowd_Loop,  SFX_Buffer_Next,   SFX_Buffer_ItemNext,
-                                 SFX_Chat_Incoming, SFX_Chat_Sent};
+  std::vector<std::string> names{SFX_Ballsound,       SFX_BallBorder,    SFX_MeBorder,  SFX_OpBorder,   SFX_MeMove,
+                                 SFX_OpMove,          SFX_Hit_Me,        SFX_Hit_Op,    SFX_Won,        SFX_Lost,
+                                 SFX_Crowd_Chant,     SFX_Crowd_Lost,    SFX_Crowd_Won, SFX_Crowd_Loop, SFX_Buffer_Next,
+                                 SFX_Buffer_ItemNext, SFX_Chat_Incoming, SFX_Chat_Sent};
   for (std::size_t i = 1; i < SFX_Goal.size(); ++i) names.push_back(SFX_Goal[i]);
   for (std::size_t i = 1; i < SFX_Crowd_cheer.size(); ++i) names.push_back(SFX_Crowd_cheer[i]);
   for (const auto* fam : {&SFX_Crowd_Clap, &SFX_Crowd_EpicFail, &SFX_Crowd_OK})

@@ -26,7 +26,7 @@ class SaveRecorder {
     set_config_file_writer(nullptr);
   }
 
-  bool real_file = false;        // also write the real file (else the write only counts)
+  bool real_file = false;         // also write the real file (else the write only counts)
   std::atomic<bool> fail{false};  // report every write as failed (after the real file, if any)
 
   ConfigFileWriter writer() {

@@ -1,5 +1,4 @@
 #include "files/assets.h"
-
 #include "files/files_fixture.h"
 
 using namespace korvel;
@@ -73,9 +72,9 @@ TEST_P(PackageDataRootTest, ThePackagesOwnFolderComesAfterTheWorkingFolder) {
   const PackageDataCase& c = GetParam();
   for (const char* f : {"usr/games", "C", "D"}) machine.mkdir(f);
   for (const std::string& entry : c.layout) machine.mkdir(entry);
-  const std::string got = _detect_asset_root(c.packaged, (machine / "usr/games/korvel").string(),
-                                             (machine / "C").string(), (machine / "D").string(),
-                                             "../share/games/korvel");
+  const std::string got =
+      _detect_asset_root(c.packaged, (machine / "usr/games/korvel").string(), (machine / "C").string(),
+                         (machine / "D").string(), "../share/games/korvel");
   EXPECT_EQ(fs::path(got), machine / c.expected);
 }
 

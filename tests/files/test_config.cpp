@@ -19,8 +19,8 @@
 #include "game/state.h"
 #include "korvel_build.h"
 #include "platform/os.h"
-#include "support/win_env.h"
 #include "platform/os_recording.h"
+#include "support/win_env.h"
 
 using namespace korvel;
 
@@ -154,14 +154,14 @@ std::string garbage(std::size_t n) {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BadConfigFileTest,
-    ::testing::Values(BadFileCase{"Empty", ""}, BadFileCase{"OnlyMagic", "ZT1"},
-                      BadFileCase{"FiftyBytes", "ZT1" + std::string(47, 'x')},
-                      BadFileCase{"ForeignMagic", "ZT2" + garbage(120)}, BadFileCase{"Garbage", garbage(4096)},
-                      BadFileCase{"PlainJson", R"({"v":2,"music_volume":1.0,"port":9})"},
-                      BadFileCase{"Oversized", "ZT1" + std::string((1u << 20) + 10, 'x')}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BadConfigFileTest,
+                         ::testing::Values(BadFileCase{"Empty", ""}, BadFileCase{"OnlyMagic", "ZT1"},
+                                           BadFileCase{"FiftyBytes", "ZT1" + std::string(47, 'x')},
+                                           BadFileCase{"ForeignMagic", "ZT2" + garbage(120)},
+                                           BadFileCase{"Garbage", garbage(4096)},
+                                           BadFileCase{"PlainJson", R"({"v":2,"music_volume":1.0,"port":9})"},
+                                           BadFileCase{"Oversized", "ZT1" + std::string((1u << 20) + 10, 'x')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, TruncatedOrTamperedSaveLoadsTheDefaults) {
   CFG = custom();
@@ -266,22 +266,22 @@ INSTANTIATE_TEST_SUITE_P(
                   with([](Settings& s) {
                     s.Config_IntroVolume = 0.0;
                     s.Config_MusicVolume = 2.5;
-                  }), kApplied},
+                  }),
+                  kApplied},
         ApplyCase{"MasterBelowZero", R"({"master_volume":-3})", with([](Settings& s) { s.Config_MasterVolume = 0; }),
                   kApplied},
-        ApplyCase{"MasterFractionCutAndHuge", R"({"master_volume":42.9,"intro_volume":"1e400"})",
-                  with([](Settings& s) {
+        ApplyCase{"MasterFractionCutAndHuge", R"({"master_volume":42.9,"intro_volume":"1e400"})", with([](Settings& s) {
                     s.Config_MasterVolume = 42;
                     s.Config_IntroVolume = 10.0;
-                  }), kApplied},
+                  }),
+                  kApplied},
         ApplyCase{"MasterNotANumberIgnored", R"({"master_volume":"loud","audio_device":" Speakers "})",
                   with([](Settings& s) { s.PreferredAudioDevice = "Speakers"; }), kApplied},
         ApplyCase{"PortZero", R"({"port":0})", Settings{}, kPreAudio},
         ApplyCase{"PortAboveRange", R"({"port":70000})", Settings{}, kPreAudio},
         ApplyCase{"PortEdgesAndText", R"({"port":"65535"})", with([](Settings& s) { s.port = 65535; }), kPreAudio},
         ApplyCase{"PortNotAWholeNumber", R"({"port":"12.5"})", Settings{}, kPreAudio},
-        ApplyCase{"LangInCapitals", R"({"lang":"PL"})", with([](Settings& s) { s.config_Language = "pl"; }),
-                  kPreAudio},
+        ApplyCase{"LangInCapitals", R"({"lang":"PL"})", with([](Settings& s) { s.config_Language = "pl"; }), kPreAudio},
         ApplyCase{"LangWithoutAFile", R"({"lang":"de"})", Settings{}, kPreAudio},
         ApplyCase{"BlankDeviceIsTheDefault", R"({"audio_device":"   "})", Settings{}, kApplied},
         ApplyCase{"DeviceThatIsNotTextIgnored", R"({"audio_device":5})", Settings{}, kApplied},
@@ -349,14 +349,13 @@ TEST_F(ConfigTest, LegacyRules) {
     bool changed;
   };
   const auto none = std::nullopt;
-  for (const Case& c : {Case{R"({"audio_device":" USB "})", none, "USB", 100, true},
-                        Case{R"({"audio_device":""})", "USB", none, 100, true},
-                        Case{R"({"audio_device":""})", none, none, 100, false},
-                        Case{R"({"audio_device":7,"master_volume":"40"})", "USB", "USB", 100, false},
-                        Case{R"({"master_volume":-5})", none, none, 0, true},
-                        Case{R"({"master_volume":1e300})", none, none, 100, false},
-                        Case{R"({"master_volume":true})", none, none, 100, false},
-                        Case{R"("just text")", none, none, 100, false}}) {
+  for (const Case& c :
+       {Case{R"({"audio_device":" USB "})", none, "USB", 100, true},
+        Case{R"({"audio_device":""})", "USB", none, 100, true}, Case{R"({"audio_device":""})", none, none, 100, false},
+        Case{R"({"audio_device":7,"master_volume":"40"})", "USB", "USB", 100, false},
+        Case{R"({"master_volume":-5})", none, none, 0, true},
+        Case{R"({"master_volume":1e300})", none, none, 100, false},
+        Case{R"({"master_volume":true})", none, none, 100, false}, Case{R"("just text")", none, none, 100, false}}) {
     CFG = Settings{};
     CFG.PreferredAudioDevice = c.device_before;
     work.write("config.json", c.json);
@@ -501,11 +500,14 @@ TEST_F(ConfigTest, AGameFolderThatCannotBeWrittenKeepsTheSettingsInThePlayersFol
   work.write("AppData/Roaming/Korvel/config.dat", "saved since");
   EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::portable)), roaming / "config.dat");
   sys.read_only.clear();
-  EXPECT_EQ(fs::path(_cfg_path(build::Kind::portable)), roaming / "config.dat") << "once there, the settings stay there";
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::portable)), roaming / "config.dat")
+      << "once there, the settings stay there";
   fs::remove(roaming / "config.dat");
-  EXPECT_EQ(fs::path(_cfg_path(build::Kind::portable)), game / "config.dat") << "a writable folder keeps them beside the game";
+  EXPECT_EQ(fs::path(_cfg_path(build::Kind::portable)), game / "config.dat")
+      << "a writable folder keeps them beside the game";
   EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::portable)), game / "config.dat");
-  EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::development)), work / "config.dat") << "a development run reads its working folder";
+  EXPECT_EQ(fs::path(_cfg_read_path(build::Kind::development)), work / "config.dat")
+      << "a development run reads its working folder";
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ std::string quoted(const std::string& s) {
 
 // Runs the tool with the secrets of this build; its standard output, and whether it exited with 0.
 std::pair<std::string, bool> config_tool(const std::string& args) {
-  const std::string cmd = "python3 " + quoted(KORVEL_SOURCE_DIR "/tools/config_tool.py") + " " + args +
-                          " --header " + quoted(KORVEL_BINARY_DIR "/generated/korvel_build.h");
+  const std::string cmd = "python3 " + quoted(KORVEL_SOURCE_DIR "/tools/config_tool.py") + " " + args + " --header " +
+                          quoted(KORVEL_BINARY_DIR "/generated/korvel_build.h");
   std::FILE* p = popen(cmd.c_str(), "r");
   if (!p) return {"", false};
   std::string out;
@@ -39,9 +39,8 @@ class ConfigInteropTest : public FilesTest {
 };
 
 TEST_F(ConfigInteropTest, TheGameLoadsAFileThePythonToolWrote) {
-  const std::string body =
-      R"({"v":2,"music_volume":2.5,"host":"10.1.2.3","port":5555,"lang":"pl","intro_volume":9.0,)"
-      R"("master_volume":64,"audio_device":"G\u0142o\u015bniki"})";
+  const std::string body = R"({"v":2,"music_volume":2.5,"host":"10.1.2.3","port":5555,"lang":"pl","intro_volume":9.0,)"
+                           R"("master_volume":64,"audio_device":"G\u0142o\u015bniki"})";
   ASSERT_TRUE(config_tool("write " + quoted(cfg()) + " " + quoted(body)).second);
   load_config();
   EXPECT_EQ(CFG.Config_MusicVolume, 2.5);

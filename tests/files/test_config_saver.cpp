@@ -1,5 +1,3 @@
-#include "files/config_saver.h"
-
 #include <SDL_keycode.h>
 
 #include <chrono>
@@ -7,6 +5,7 @@
 
 #include "audio/volume.h"
 #include "files/config.h"
+#include "files/config_saver.h"
 #include "files/files_fixture.h"
 #include "files/save_recorder.h"
 #include "files/settings.h"

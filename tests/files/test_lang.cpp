@@ -1,10 +1,9 @@
-#include "files/lang.h"
-
 #include <map>
 
-#include "files/files_fixture.h"
-#include "files/settings.h"
 #include "app/zentaro.h"
+#include "files/files_fixture.h"
+#include "files/lang.h"
+#include "files/settings.h"
 
 using namespace korvel;
 
@@ -29,7 +28,11 @@ TEST_F(LangTest, AllSlotsAreEmptyAtStart) {
 
 TEST_F(LangTest, CapitalPlReadsPolishFileAndRewritesItAsUtf8) {
   // Windows-1250 with CR LF, as an older editor saved it.
-  const fs::path file = root.write("lang/pl.lng", numbered("linia", 20, {{1, "\xA3" "adowanie..."}}, "\r\n"));
+  const fs::path file = root.write("lang/pl.lng", numbered("linia", 20,
+                                                           {{1,
+                                                             "\xA3"
+                                                             "adowanie..."}},
+                                                           "\r\n"));
   ReadLang("PL");
   EXPECT_EQ(L_Text[1], "Ładowanie...");
   EXPECT_EQ(L_Text[2], "linia 2");
@@ -73,14 +76,20 @@ TEST_P(LangSlotTest, StoresTheLines) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LangSlotTest,
     ::testing::Values(
-        SlotCase{"CountdownFromThree", "en", {{7, "110"}, {12, "Start in 10 s, 10!"}}, {{7, "13"}, {12, "Start in 3 s, 3!"}}},
+        SlotCase{"CountdownFromThree",
+                 "en",
+                 {{7, "110"}, {12, "Start in 10 s, 10!"}},
+                 {{7, "13"}, {12, "Start in 3 s, 3!"}}},
         SlotCase{"EmptyCountdownStaysEmpty", "en", {{7, "  "}, {12, ""}}, {{7, ""}, {12, ""}}},
         SlotCase{"CountdownInEveryLanguage", "de", {{7, "100"}}, {{7, "30"}}},
-        SlotCase{"OtherLanguageReplacesTheOldName", "de", {{20, "Zentaro! Willkommen bei Zentaro"}},
+        SlotCase{"OtherLanguageReplacesTheOldName",
+                 "de",
+                 {{20, "Zentaro! Willkommen bei Zentaro"}},
                  {{20, "Korvel! Willkommen bei Korvel"}}},
         SlotCase{"PolishWelcomeIgnoresTheFile", "pl", {{20, "Witaj w Zentaro"}}, {{20, "Witaj w Korvel!"}}},
         SlotCase{"EnglishWelcomeIgnoresTheFile", "en", {{20, ""}}, {{20, "Welcome to Korvel!"}}},
-        SlotCase{"BlanksTrimmedAtBothEnds", "en", {{3, " \t Waiting\u00A0 "}, {5, "a  b"}}, {{3, "Waiting"}, {5, "a  b"}}},
+        SlotCase{
+            "BlanksTrimmedAtBothEnds", "en", {{3, " \t Waiting\u00A0 "}, {5, "a  b"}}, {{3, "Waiting"}, {5, "a  b"}}},
         SlotCase{"OnlySlots7And12Count", "en", {{6, "10"}, {13, "10"}}, {{6, "10"}, {13, "10"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "files/codepages.h"
-#include "report/diag.h"
 #include "files/files_fixture.h"
+#include "report/diag.h"
 
 using namespace korvel;
 
@@ -79,16 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"TruncatedUtf8IsNotUtf8", "ok\xC5", L{"okĹ"}},
         DecodeCase{"AboveUnicodeIsNotUtf8", "\xF4\x90\x80\x80", L{"ô\u0090\u0080\u0080"}},
         DecodeCase{"ByteOrderMarkStaysInTheText", "\xEF\xBB\xBFtitle\nitem", L{"\uFEFFtitle", "item"}},
-        DecodeCase{"CrLf", "a\r\nb\r\n", L{"a", "b"}},
-        DecodeCase{"LoneCr", "a\rb\r\rc", L{"a", "b", "", "c"}},
+        DecodeCase{"CrLf", "a\r\nb\r\n", L{"a", "b"}}, DecodeCase{"LoneCr", "a\rb\r\rc", L{"a", "b", "", "c"}},
         DecodeCase{"MixedEnds", "a\n\r\nb\rc", L{"a", "", "b", "c"}},
-        DecodeCase{"LfCrIsTwoEnds", "a\n\rb", L{"a", "", "b"}},
-        DecodeCase{"FinalEndAddsNoLine", "a\n", L{"a"}},
+        DecodeCase{"LfCrIsTwoEnds", "a\n\rb", L{"a", "", "b"}}, DecodeCase{"FinalEndAddsNoLine", "a\n", L{"a"}},
         DecodeCase{"NoFinalEnd", "a\nb", L{"a", "b"}},
-        DecodeCase{"EmptyLinesInsideStay", "a\n\n\nb\n\n", L{"a", "", "", "b", ""}},
-        DecodeCase{"EmptyFile", "", L{}},
-        DecodeCase{"OnlyALineEnd", "\r\n", L{""}},
-        DecodeCase{"NothingTrimmed", "  x \t\n\t", L{"  x \t", "\t"}},
+        DecodeCase{"EmptyLinesInsideStay", "a\n\n\nb\n\n", L{"a", "", "", "b", ""}}, DecodeCase{"EmptyFile", "", L{}},
+        DecodeCase{"OnlyALineEnd", "\r\n", L{""}}, DecodeCase{"NothingTrimmed", "  x \t\n\t", L{"  x \t", "\t"}},
         DecodeCase{"NulBytesKept", std::string("a\0b", 3), L{std::string("a\0b", 3)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -109,10 +105,10 @@ struct TrimCase {
 };
 
 TEST(TrimBlanks, TrimsAsciiAndUnicodeBlanksAtBothEndsOnly) {
-  for (const TrimCase& c : {TrimCase{"  Hello  ", "Hello"}, TrimCase{"\t\r\n x y \f\v", "x y"},
-                            TrimCase{"\u00A0Tak\u3000", "Tak"}, TrimCase{"\u2003 a\u00A0b \u202F", "a\u00A0b"},
-                            TrimCase{"   ", ""}, TrimCase{"", ""}, TrimCase{"\xFF x \xFF", "\xFF x \xFF"},
-                            TrimCase{"Łódź", "Łódź"}})
+  for (const TrimCase& c :
+       {TrimCase{"  Hello  ", "Hello"}, TrimCase{"\t\r\n x y \f\v", "x y"}, TrimCase{"\u00A0Tak\u3000", "Tak"},
+        TrimCase{"\u2003 a\u00A0b \u202F", "a\u00A0b"}, TrimCase{"   ", ""}, TrimCase{"", ""},
+        TrimCase{"\xFF x \xFF", "\xFF x \xFF"}, TrimCase{"Łódź", "Łódź"}})
     EXPECT_EQ(trim_blanks(c.in), c.out) << c.in;
 }
 

@@ -11,10 +11,10 @@
 
 #include "files/config.h"
 #include "files/config_saver.h"
-#include "platform/fileio.h"
 #include "files/files_fixture.h"
 #include "files/lang.h"
 #include "files/settings.h"
+#include "platform/fileio.h"
 #include "platform/os.h"
 #include "update/kv_update.h"
 #include "update/signature.h"
@@ -190,7 +190,8 @@ TEST_F(PolishFolder, TheHandOffReplacesTheGameThereAndStartsItThere) {
   std::vector<os::SpawnRequest>& spawns = sys.spawns;
 
   EXPECT_EQ(run_update_handoff({"--apply-update", target}), 0);
-  EXPECT_EQ(read_file_bytes(target, 1024, ec), std::optional<std::string>("nowa")) << "the real copy, through wide calls";
+  EXPECT_EQ(read_file_bytes(target, 1024, ec), std::optional<std::string>("nowa"))
+      << "the real copy, through wide calls";
   ASSERT_EQ(spawns.size(), 1u);
   ASSERT_EQ(spawns[0].argv.size(), 1u);
   EXPECT_TRUE(fs::equivalent(path_of_utf8(spawns[0].argv[0]), dir / "korvel.exe")) << spawns[0].argv[0];
@@ -206,8 +207,8 @@ TEST(CommandLine, TheUtf16CommandLineIsSplitIntoUtf8) {
       L"\"C:\\Gry Micha\u0142a\\korvel.exe\" --apply-update \"C:\\Users\\Micha\u0142\\Gry\\korvel.exe\" "
       L"a\\\\\\\"b \"\"";
   EXPECT_EQ(os::split_command_line(line),
-            (std::vector<std::string>{"C:\\Gry Michała\\korvel.exe", "--apply-update", "C:\\Users\\Michał\\Gry\\korvel.exe",
-                                      "a\\\"b", ""}));
+            (std::vector<std::string>{"C:\\Gry Michała\\korvel.exe", "--apply-update",
+                                      "C:\\Users\\Michał\\Gry\\korvel.exe", "a\\\"b", ""}));
   EXPECT_TRUE(os::split_command_line(L"").empty());
 }
 #else
@@ -216,7 +217,8 @@ TEST(CommandLine, TheArgumentsAfterTheProgramNameArePassedOnAsGiven) {
   char flag[] = "--apply-update";
   char target[] = "/home/michał/Gry Michała/korvel";
   char* argv[] = {prog, flag, target, nullptr};
-  EXPECT_EQ(os::command_line_args(3, argv), (std::vector<std::string>{"--apply-update", "/home/michał/Gry Michała/korvel"}));
+  EXPECT_EQ(os::command_line_args(3, argv),
+            (std::vector<std::string>{"--apply-update", "/home/michał/Gry Michała/korvel"}));
   EXPECT_TRUE(os::command_line_args(1, argv).empty());
   EXPECT_TRUE(os::command_line_args(0, nullptr).empty());
 }

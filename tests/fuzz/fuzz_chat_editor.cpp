@@ -4,6 +4,7 @@
 // printable characters; and a message goes out only on Return, as exactly one chat line.
 #include <SDL_audio.h>
 #include <SDL_keycode.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,25 +15,25 @@
 #include <string>
 #include <string_view>
 
+#include "app/all_state.h"
 #include "files/settings.h"
 #include "files/text.h"
+#include "fuzz_support.h"
+#include "game/history.h"
 #include "game/state.h"
 #include "match/chat.h"
-#include "game/history.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "platform/media_sim.h"
-#include "fuzz_support.h"
 #include "report/diag.h"
-#include "app/all_state.h"
 
 using namespace korvel;
 
 namespace {
 
-constexpr media::Keycode kKeys[] = {SDLK_LEFT,   SDLK_RIGHT,  SDLK_HOME, SDLK_END, SDLK_BACKSPACE, SDLK_DELETE,
-                                    SDLK_UP,     SDLK_DOWN,   SDLK_a,    SDLK_b,   SDLK_SPACE,     SDLK_RETURN,
-                                    SDLK_ESCAPE, SDLK_F2,     SDLK_TAB,  SDLK_1};
+constexpr media::Keycode kKeys[] = {SDLK_LEFT,   SDLK_RIGHT, SDLK_HOME, SDLK_END, SDLK_BACKSPACE, SDLK_DELETE,
+                                    SDLK_UP,     SDLK_DOWN,  SDLK_a,    SDLK_b,   SDLK_SPACE,     SDLK_RETURN,
+                                    SDLK_ESCAPE, SDLK_F2,    SDLK_TAB,  SDLK_1};
 constexpr uint16_t kMods[] = {0, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LCTRL | KMOD_LSHIFT, KMOD_RSHIFT, KMOD_LALT};
 
 void check_editor() {

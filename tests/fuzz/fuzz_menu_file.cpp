@@ -6,6 +6,8 @@
 #include <SDL_audio.h>
 #include <SDL_keycode.h>
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,17 +16,16 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
+#include "app/all_state.h"
 #include "files/assets.h"
 #include "files/settings.h"
 #include "files/text.h"
+#include "fuzz_support.h"
 #include "game/state.h"
 #include "menus/menu_engine.h"
 #include "platform/media_sim.h"
-#include "fuzz_support.h"
 #include "report/diag.h"
-#include "app/all_state.h"
 
 using namespace korvel;
 
@@ -49,8 +50,10 @@ constexpr media::Keycode kKeys[] = {SDLK_UP, SDLK_DOWN, SDLK_a, SDLK_h, SDLK_p, 
 std::pair<std::string, std::vector<std::string>> menu_of(const std::vector<std::string>& lines) {
   std::pair<std::string, std::vector<std::string>> m;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == 0) m.first = lines[i];
-    else if (lines[i].find_first_not_of(" \t\r\n\f\v") != std::string::npos) m.second.push_back(lines[i]);
+    if (i == 0)
+      m.first = lines[i];
+    else if (lines[i].find_first_not_of(" \t\r\n\f\v") != std::string::npos)
+      m.second.push_back(lines[i]);
   }
   return m;
 }
@@ -76,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* lang = polish ? "pl" : "en";
   const char* name = main_menu ? "main" : "connect";
   const fs::path file = root() / "Menu" / lang / (std::string(name) + ".mnu");
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(content.data(), static_cast<std::streamsize>(content.size()));
 
   media::SimMedia sim;
   fuzz_bring_up(sim);

@@ -4,6 +4,7 @@
 // media. Nothing may crash or hang; the receive buffer and the histories stay within their bounds; the
 // table holds finite numbers; and every line the game sends back is one well-formed line.
 #include <SDL_audio.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,22 +14,22 @@
 #include <string>
 #include <string_view>
 
-#include "game/table_sounds.h"
+#include "app/all_state.h"
 #include "files/lang.h"
 #include "files/settings.h"
 #include "files/text.h"
+#include "fuzz_support.h"
 #include "game/ball.h"
-#include "game/state.h"
-#include "io/input.h"
 #include "game/history.h"
+#include "game/state.h"
+#include "game/table_sounds.h"
+#include "io/input.h"
 #include "match/protocol.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "net/transport.h"
 #include "platform/media_sim.h"
-#include "fuzz_support.h"
 #include "report/diag.h"
-#include "app/all_state.h"
 
 using namespace korvel;
 

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "app/zentaro.h"
 #include "audio/catalogue.h"
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
 #include "files/lang.h"
 #include "game/bot.h"
 #include "game/state.h"
-#include "app/zentaro.h"
 #include "io/input.h"
+#include "match/runner.h"
 #include "support/match_lines.h"
 #include "support/sim_fixture.h"
-#include "match/runner.h"
 
 namespace korvel {
 
@@ -35,10 +35,9 @@ struct Effect {
 };
 
 inline std::vector<Effect> effects() {
-  std::vector<Effect> out{{SFX_Ballsound, true}, {SFX_BallBorder, true}, {SFX_MeBorder, true},
-                          {SFX_OpBorder, true},  {SFX_MeMove, true},     {SFX_OpMove, true},
-                          {SFX_Hit_Me, true},    {SFX_Hit_Op, true},     {SFX_Won, false},
-                          {SFX_Lost, false}};
+  std::vector<Effect> out{{SFX_Ballsound, true}, {SFX_BallBorder, true}, {SFX_MeBorder, true}, {SFX_OpBorder, true},
+                          {SFX_MeMove, true},    {SFX_OpMove, true},     {SFX_Hit_Me, true},   {SFX_Hit_Op, true},
+                          {SFX_Won, false},      {SFX_Lost, false}};
   for (int i = 1; i <= 8; ++i) out.push_back({SFX_Goal[static_cast<std::size_t>(i)], true});
   out.push_back({SFX_Crowd_Chant, false});
   for (int i = 1; i <= 5; ++i) out.push_back({SFX_Crowd_cheer[static_cast<std::size_t>(i)], false});

@@ -1,12 +1,11 @@
-#include "game/ball.h"
-
 #include <cmath>
 
+#include "game/ball.h"
 #include "game/bot.h"
 #include "game/crowd.h"
+#include "game/history.h"
 #include "game/state.h"
 #include "match_fixture.h"
-#include "game/history.h"
 
 using namespace korvel;
 
@@ -105,8 +104,8 @@ TEST_F(BallTest, AReturnIsAngledByWhereThePaddleMetTheBall) {
     int direction;
     double angle;  // before the random gain: 0.03 + |delta| x 0.03 x 1.6 at level 2, none when straight
   };
-  const Case cases[] = {{0.0, 3, 0.0},     {0.1, 3, 0.0},     {-0.149, 3, 0.0}, {0.15, 2, 0.0372},
-                        {-0.5, 1, 0.054},  {3.9, 2, 0.2172},  {-3.9, 1, 0.2172}};
+  const Case cases[] = {{0.0, 3, 0.0},    {0.1, 3, 0.0},    {-0.149, 3, 0.0}, {0.15, 2, 0.0372},
+                        {-0.5, 1, 0.054}, {3.9, 2, 0.2172}, {-3.9, 1, 0.2172}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delta);
     begin(2);
@@ -194,9 +193,9 @@ TEST_F(BallTest, TheComputerReachesOnlyAsFarAsItsLevelAllows) {
     bool returned;
     int direction;  // of the return: toward the side of the paddle the ball met
   };
-  const Case cases[] = {{1, 1.99, true, 2},  {1, 2.0, false, 0}, {2, 3.99, true, 2},  {2, 4.0, false, 0},
-                        {3, -3.99, true, 1}, {4, 4.49, true, 2}, {4, 4.5, false, 0}, {5, -4.49, true, 1},
-                        {5, -4.5, false, 0}};
+  const Case cases[] = {{1, 1.99, true, 2}, {1, 2.0, false, 0},  {2, 3.99, true, 2},
+                        {2, 4.0, false, 0}, {3, -3.99, true, 1}, {4, 4.49, true, 2},
+                        {4, 4.5, false, 0}, {5, -4.49, true, 1}, {5, -4.5, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level << " " << c.offset);
     begin(c.level);

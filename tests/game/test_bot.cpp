@@ -1,10 +1,9 @@
-#include "game/bot.h"
-
 #include "game/ball.h"
+#include "game/bot.h"
 #include "game/crowd.h"
-#include "match_fixture.h"
 #include "match/ingame_menus.h"
 #include "match/runner.h"
+#include "match_fixture.h"
 
 using namespace korvel;
 
@@ -30,9 +29,9 @@ TEST_F(BotTest, EachLevelSetsItsRowAndTheBallPreset) {
     double threshold, base_speed;
   };
   const Row rows[] = {
-      {1, 1, 550, 230, 0.5, 0.35, 3.0, 900, 1400, 2.0, 0.03},   {2, 2, 480, 230, 0.6, 0.28, 2.6, 800, 1200, 4.0, 0.05},
-      {3, 3, 340, 230, 0.95, 0.2, 1.8, 750, 1150, 4.0, 0.1},    {4, 4, 330, 220, 0.95, 0.2, 1.8, 750, 1150, 4.5, 0.15},
-      {5, 5, 320, 210, 1.0, 0.15, 1.8, 750, 1150, 4.5, 0.2},    {0, 1, 550, 230, 0.5, 0.35, 3.0, 900, 1400, 2.0, 0.03},
+      {1, 1, 550, 230, 0.5, 0.35, 3.0, 900, 1400, 2.0, 0.03}, {2, 2, 480, 230, 0.6, 0.28, 2.6, 800, 1200, 4.0, 0.05},
+      {3, 3, 340, 230, 0.95, 0.2, 1.8, 750, 1150, 4.0, 0.1},  {4, 4, 330, 220, 0.95, 0.2, 1.8, 750, 1150, 4.5, 0.15},
+      {5, 5, 320, 210, 1.0, 0.15, 1.8, 750, 1150, 4.5, 0.2},  {0, 1, 550, 230, 0.5, 0.35, 3.0, 900, 1400, 2.0, 0.03},
       {9, 5, 320, 210, 1.0, 0.15, 1.8, 750, 1150, 4.5, 0.2},
   };
   for (const Row& r : rows) {
@@ -90,8 +89,11 @@ TEST_F(BotTest, AFasterBallShortensTheReactionDownToItsFloor) {
     int react;
     double step;
   };
-  const Case cases[] = {{2, 1.3, 369, 0.6 * 1.15}, {2, 2.0, 369, 0.6 * 1.4}, {2, 0.5, 480, 0.6},
-                        {5, 3.0, 246, 1.4},        {1, 1.3, 423, 0.5 * 1.15}};
+  const Case cases[] = {{2, 1.3, 369, 0.6 * 1.15},
+                        {2, 2.0, 369, 0.6 * 1.4},
+                        {2, 0.5, 480, 0.6},
+                        {5, 3.0, 246, 1.4},
+                        {1, 1.3, 423, 0.5 * 1.15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level << " " << c.ratio);
     set_bot_difficulty(c.level);

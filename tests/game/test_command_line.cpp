@@ -1,5 +1,5 @@
-#include "files/settings.h"
 #include "app/zentaro.h"
+#include "files/settings.h"
 #include "support/sim_fixture.h"
 
 using namespace korvel;
@@ -44,12 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"GamemodeMissing", {"--auto-gamemode"}, "EN", none, none, none, 2},
         CommandLineCase{"HostLastAsksForPort", {"--auto-host"}, "EN", S("host"), none, none, 2},
         CommandLineCase{"HostAndClientGivesClient",
-                        {"--auto-host", "5000", "--auto-client", "10.0.0.2", "5001"}, "EN", S("client"), S("5001"),
-                        S("10.0.0.2"), 2},
+                        {"--auto-host", "5000", "--auto-client", "10.0.0.2", "5001"},
+                        "EN",
+                        S("client"),
+                        S("5001"),
+                        S("10.0.0.2"),
+                        2},
         CommandLineCase{"ClientWithoutPort", {"--auto-client", "1.2.3.4"}, "EN", S("client"), none, S("1.2.3.4"), 2},
         CommandLineCase{"ClientAlone", {"--auto-client"}, "EN", S("client"), none, none, 2},
-        CommandLineCase{"UnknownArgumentsIgnored", {"--fullscreen", "--auto-gamemode", " 1 ", "zzz"}, "EN", none, none,
-                        none, 1}),
+        CommandLineCase{
+            "UnknownArgumentsIgnored", {"--fullscreen", "--auto-gamemode", " 1 ", "zzz"}, "EN", none, none, none, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimTest, LanguageFolderIsListedOnlyForACandidate) {
@@ -66,9 +70,8 @@ TEST_F(SimTest, LanguageFolderIsListedOnlyForACandidate) {
 }
 
 TEST_F(SimTest, NumericOptionsIgnoreWordsAndApplyTheNetworkLevel) {
-  parse_command_line({"--auto-char", "x", "--auto-end", "12", "--auto-netdiff", "9"}, [] {
-    return std::vector<std::string>{};
-  });
+  parse_command_line({"--auto-char", "x", "--auto-end", "12", "--auto-netdiff", "9"},
+                     [] { return std::vector<std::string>{}; });
   EXPECT_FALSE(g_run.AUTO.char_.has_value());
   EXPECT_EQ(g_run.AUTO.end_ms, 12);
   EXPECT_EQ(g_run.NetDifficulty, 5);

@@ -1,6 +1,5 @@
-#include "game/crowd.h"
-
 #include "game/ball.h"
+#include "game/crowd.h"
 #include "match_fixture.h"
 
 using namespace korvel;
@@ -46,10 +45,14 @@ TEST_F(CrowdTest, VariantsFollowTheClock) {
     uint32_t tick;
     std::string sound;
   };
-  const Case cases[] = {{"cheer", 1000, SFX_Crowd_cheer[1]},     {"cheer", 1003, SFX_Crowd_cheer[4]},
-                        {"clap", 2001, SFX_Crowd_Clap[2]},       {"epicfail", 3000, SFX_Crowd_EpicFail[1]},
-                        {"epicfail", 3001, SFX_Crowd_EpicFail[2]}, {"won", 4000, SFX_Crowd_Won},
-                        {"lost", 4001, SFX_Crowd_Lost},          {"start", 5000, SFX_Crowd_Loop}};
+  const Case cases[] = {{"cheer", 1000, SFX_Crowd_cheer[1]},
+                        {"cheer", 1003, SFX_Crowd_cheer[4]},
+                        {"clap", 2001, SFX_Crowd_Clap[2]},
+                        {"epicfail", 3000, SFX_Crowd_EpicFail[1]},
+                        {"epicfail", 3001, SFX_Crowd_EpicFail[2]},
+                        {"won", 4000, SFX_Crowd_Won},
+                        {"lost", 4001, SFX_Crowd_Lost},
+                        {"start", 5000, SFX_Crowd_Loop}};
   for (const Case& c : cases) {
     sim.delay(c.tick - sim.now());
     const std::size_t before = sim.plays.size();

@@ -1,7 +1,7 @@
 #include "app/zentaro.h"
 #include "io/input.h"
-#include "support/sim_fixture.h"
 #include "match/runner.h"
+#include "support/sim_fixture.h"
 
 using namespace korvel;
 

@@ -1,8 +1,7 @@
-#include "game/history.h"
-#include "speech/speech_pacer.h"
-
 #include "files/settings.h"
+#include "game/history.h"
 #include "game/match_fixture.h"
+#include "speech/speech_pacer.h"
 
 using namespace korvel;
 
@@ -12,9 +11,9 @@ class HistoryTest : public MatchTest {
  protected:
   void SetUp() override {
     MatchTest::SetUp();
-    // The speech pacer off: these tests call the browsing steps directly, without the key press that would drop what waits; they read the titles right after the step that spoke them, without
-    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/speech/test_paced_flows.cpp.
+    // The speech pacer off: these tests call the browsing steps directly, without the key press that would drop what
+    // waits; they read the titles right after the step that spoke them, without the pumping passes that would let
+    // waiting messages out. Paced, these messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
   std::string back(bool shift = false) {

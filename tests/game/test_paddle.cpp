@@ -1,13 +1,11 @@
-#include "game/paddle.h"
-
 #include "audio/volume.h"
 #include "files/settings.h"
-
 #include "game/ball.h"
-#include "game/rules.h"
-#include "match_fixture.h"
-#include "match/chat.h"
 #include "game/history.h"
+#include "game/paddle.h"
+#include "game/rules.h"
+#include "match/chat.h"
+#include "match_fixture.h"
 
 using namespace korvel;
 
@@ -236,8 +234,8 @@ TEST_F(PaddleTest, TheBrowseKeysAnswerByTheirPlaceOnOtherLayouts) {
       {0xFC /* ü */, SDL_SCANCODE_LEFTBRACKET, 0, "Chat"},
       {'+', SDL_SCANCODE_RIGHTBRACKET, 0, "Events"},
       {'8', SDL_SCANCODE_8, KMOD_RALT | KMOD_LCTRL, nullptr},  // AltGr+8: a [ only in what it types
-      {';', SDL_SCANCODE_COMMA, 0, "two"},                      // AZERTY: the semicolon key
-      {':', SDL_SCANCODE_PERIOD, 0, "three"},                   // AZERTY: the colon key
+      {';', SDL_SCANCODE_COMMA, 0, "two"},                     // AZERTY: the semicolon key
+      {':', SDL_SCANCODE_PERIOD, 0, "three"},                  // AZERTY: the colon key
   };
   for (const Press& p : presses) {
     const std::size_t before = spoken().size();

@@ -1,11 +1,10 @@
-#include "game/random.h"
-
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/ball.h"
+#include "game/random.h"
 #include "match_fixture.h"
 
 using namespace korvel;
@@ -64,12 +63,16 @@ class SeedVariable {
  public:
   explicit SeedVariable(const char* value) {
     if (const char* old = std::getenv("KORVEL_SEED")) old_ = old;
-    if (value) setenv("KORVEL_SEED", value, 1);
-    else unsetenv("KORVEL_SEED");
+    if (value)
+      setenv("KORVEL_SEED", value, 1);
+    else
+      unsetenv("KORVEL_SEED");
   }
   ~SeedVariable() {
-    if (old_) setenv("KORVEL_SEED", old_->c_str(), 1);
-    else unsetenv("KORVEL_SEED");
+    if (old_)
+      setenv("KORVEL_SEED", old_->c_str(), 1);
+    else
+      unsetenv("KORVEL_SEED");
   }
 
  private:
@@ -105,10 +108,9 @@ TEST(RunSeed, OnlyAWholeNumberThatFitsFixesTheSeed) {
     const char* value;
     std::optional<uint32_t> seed;
   };
-  const Case cases[] = {{"0", 0u},         {"42", 42u},        {" 7\n", 7u},      {"4294967295", 4294967295u},
-                        {"4294967296", {}}, {"-1", {}},          {"+5", {}},         {"", {}},
-                        {"12x", {}},        {"0x10", {}},        {"99999999999999999999", {}},
-                        {"1 2", {}}};
+  const Case cases[] = {
+      {"0", 0u}, {"42", 42u}, {" 7\n", 7u}, {"4294967295", 4294967295u},  {"4294967296", {}}, {"-1", {}}, {"+5", {}},
+      {"", {}},  {"12x", {}}, {"0x10", {}}, {"99999999999999999999", {}}, {"1 2", {}}};
   for (const Case& c : cases) {
     if (c.seed) {
       EXPECT_EQ(run_seed(c.value), *c.seed) << '"' << c.value << '"';

@@ -1,13 +1,12 @@
-#include "game/rules.h"
-#include "speech/speech_pacer.h"
-
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/crowd.h"
-#include "match_fixture.h"
 #include "game/history.h"
-#include "match/protocol.h"
+#include "game/rules.h"
 #include "match/ingame_menus.h"
+#include "match/protocol.h"
+#include "match_fixture.h"
+#include "speech/speech_pacer.h"
 
 using namespace korvel;
 
@@ -17,9 +16,9 @@ class RulesTest : public MatchTest {
  protected:
   void SetUp() override {
     MatchTest::SetUp();
-    // The speech pacer off: these tests are about the match rules, not when a title appears; they read the titles right after the step that spoke them, without
-    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/speech/test_paced_flows.cpp.
+    // The speech pacer off: these tests are about the match rules, not when a title appears; they read the titles right
+    // after the step that spoke them, without the pumping passes that would let waiting messages out. Paced, these
+    // messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
 };
@@ -29,7 +28,7 @@ TEST_F(RulesTest, TheWinnerRuleNeedsTheTargetAndALeadOfTwo) {
     int a, b, target;
     bool won;
   };
-  const Case cases[] = {{7, 5, 7, true},    {7, 6, 7, false},   {8, 6, 7, true},    {6, 4, 7, false},
+  const Case cases[] = {{7, 5, 7, true},    {7, 6, 7, false},   {8, 6, 7, true},     {6, 4, 7, false},
                         {11, 0, 11, true},  {10, 12, 11, true}, {10, 10, 11, false}, {12, 11, 11, false},
                         {13, 11, 11, true}, {21, 19, 21, true}, {0, 0, 7, false}};
   for (const Case& c : cases) EXPECT_EQ(_has_match_winner(c.a, c.b, c.target), c.won) << c.a << ":" << c.b;
@@ -108,10 +107,9 @@ TEST_F(RulesTest, ShowScoresGivesTheVerdictAndStopsTheMatch) {
     ShowScores();
     EXPECT_GE(sim.now() - t0, 1000u);
     EXPECT_EQ(played_names(plays), (std::vector<std::string>{c.sound, c.crowd, c.cue}));
-    EXPECT_EQ(spoken_since(titles), (std::vector<std::string>{c.verdict,
-                                                               "You: " + std::to_string(c.me) + " Computer " +
-                                                                   std::to_string(c.op),
-                                                               "Match stopped"}));
+    EXPECT_EQ(spoken_since(titles),
+              (std::vector<std::string>{c.verdict, "You: " + std::to_string(c.me) + " Computer " + std::to_string(c.op),
+                                        "Match stopped"}));
     ASSERT_GE(HIST.EventBuffer.size(), 2u);
     EXPECT_EQ(HIST.EventBuffer[HIST.EventBuffer.size() - 2], "Match ended – press F1 to restart or adjust settings");
     EXPECT_EQ(HIST.EventBuffer.back(), "Match stopped");

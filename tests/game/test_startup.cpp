@@ -11,20 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "app/all_state.h"
+#include "app/zentaro.h"
 #include "files/assets.h"
 #include "files/config.h"
 #include "files/config_saver.h"
 #include "files/files_fixture.h"
 #include "files/settings.h"
-#include "platform/os.h"
-#include "report/diag.h"
 #include "korvel_build.h"
-#include "app/zentaro.h"
 #include "net/net_test_util.h"
-#include "update/kv_update.h"
-#include "app/all_state.h"
 #include "platform/os.h"
 #include "platform/os_recording.h"
+#include "report/diag.h"
+#include "update/kv_update.h"
 
 using namespace korvel;
 

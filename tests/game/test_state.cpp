@@ -1,7 +1,7 @@
-#include "game/state.h"
-
 #include <gtest/gtest.h>
+
 #include "app/all_state.h"
+#include "game/state.h"
 
 using namespace korvel;
 
@@ -30,9 +30,8 @@ TEST(StateTest, PresetsSetEveryValueAndDeriveTheLateralScaleStart) {
     double base, inc_max, lat_factor, damping, scale_start;
   };
   const Row rows[] = {
-      {1, 0.03, 0.006, 0.03, 0.99, 0.115 / 0.03}, {2, 0.05, 0.01, 0.03, 0.99, 2.3},
-      {3, 0.1, 0.015, 0.024, 0.985, 1.4},         {4, 0.15, 0.012, 0.03, 0.985, 1.4},
-      {5, 0.2, 0.01, 0.035, 0.985, 1.4},
+      {1, 0.03, 0.006, 0.03, 0.99, 0.115 / 0.03}, {2, 0.05, 0.01, 0.03, 0.99, 2.3},  {3, 0.1, 0.015, 0.024, 0.985, 1.4},
+      {4, 0.15, 0.012, 0.03, 0.985, 1.4},         {5, 0.2, 0.01, 0.035, 0.985, 1.4},
   };
   for (const Row& r : rows) {
     reset_all_state();

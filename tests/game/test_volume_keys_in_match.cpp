@@ -10,18 +10,18 @@
 #include "files/save_recorder.h"
 #include "files/settings.h"
 #include "game/crowd.h"
-#include "match_fixture.h"
 #include "match/runner.h"
+#include "match_fixture.h"
 
 using namespace korvel;
 
 namespace {
 
 struct FrameNote {
-  uint32_t at;          // the simulated clock when the frame's special step ran
+  uint32_t at;  // the simulated clock when the frame's special step ran
   double music;
   int master;
-  uint64_t requested;   // saves asked for so far
+  uint64_t requested;  // saves asked for so far
 };
 
 std::vector<FrameNote>* g_notes = nullptr;
@@ -31,8 +31,7 @@ media::Keycode g_key = 0;
 
 void note_frame() {
   HandleSpecials();
-  g_notes->push_back({g_sim->now(), CFG.Config_MusicVolume, CFG.Config_MasterVolume,
-                      config_save_counts().requested});
+  g_notes->push_back({g_sim->now(), CFG.Config_MusicVolume, CFG.Config_MasterVolume, config_save_counts().requested});
   if (g_notes->size() == g_release_after) g_sim->key_up_at(g_sim->now(), g_key);
 }
 

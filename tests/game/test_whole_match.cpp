@@ -5,12 +5,12 @@
 #include <regex>
 
 #include "game/bot.h"
-#include "speech/speech_pacer.h"
+#include "game/history.h"
 #include "game/paddle.h"
 #include "game/rules.h"
-#include "match_fixture.h"
-#include "game/history.h"
 #include "match/runner.h"
+#include "match_fixture.h"
+#include "speech/speech_pacer.h"
 
 using namespace korvel;
 
@@ -19,11 +19,11 @@ namespace {
 struct Player {
   std::mt19937 rng;
   double miss_chance = 0.12;
-  bool will_miss = false;   // decided once for every ball that comes at the player
-  double aim = 0;           // where on the paddle it means to meet the ball, for an angled return
+  bool will_miss = false;  // decided once for every ball that comes at the player
+  double aim = 0;          // where on the paddle it means to meet the ball, for an angled return
   int last_going = -1;
-  bool left = false;        // Escape already pressed
-  bool finished = false;    // the verdict has been given
+  bool left = false;      // Escape already pressed
+  bool finished = false;  // the verdict has been given
   long frames = 0;
   int score_me_at_end = -1, score_op_at_end = -1;
 };
@@ -75,9 +75,9 @@ class WholeMatchTest : public MatchTest {
  protected:
   void SetUp() override {
     MatchTest::SetUp();
-    // The speech pacer off: this test is about playing whole matches to the verdict, not when a title appears; they read the titles right after the step that spoke them, without
-    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/speech/test_paced_flows.cpp.
+    // The speech pacer off: this test is about playing whole matches to the verdict, not when a title appears; they
+    // read the titles right after the step that spoke them, without the pumping passes that would let waiting messages
+    // out. Paced, these messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
   void TearDown() override {
@@ -114,9 +114,8 @@ TEST_F(WholeMatchTest, EveryLevelIsPlayedFromTheFirstServeToTheVerdict) {
 
     // The verdict and the final score, as the player heard them.
     const auto said = spoken_since(titles);
-    auto verdict = std::find_if(said.begin(), said.end(), [](const std::string& s) {
-      return s == "You won" || s == "You lost";
-    });
+    auto verdict =
+        std::find_if(said.begin(), said.end(), [](const std::string& s) { return s == "You won" || s == "You lost"; });
     ASSERT_NE(verdict, said.end());
     ASSERT_NE(verdict + 1, said.end());
     std::smatch m;

@@ -1,13 +1,12 @@
 // Waiting for the network with the window alive: the request runs on a worker while the game thread
 // pumps events. The stand-in servers are real local sockets; the game's side runs on the simulated media.
-#include "io/background.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "files/settings.h"
+#include "io/background.h"
 #include "io/input.h"
 #include "report/tls_server.h"
 #include "support/sim_fixture.h"
@@ -32,7 +31,7 @@ class PumpedWait : public SimTest {
 TEST_F(PumpedWait, EscapeGivesUpARequestToASilentServerAndIsSpent) {
   SilentServer silent;
   ASSERT_TRUE(silent.running());
-  sim.tap_at(200, SDLK_END);     // the master volume works on this screen as on every other
+  sim.tap_at(200, SDLK_END);  // the master volume works on this screen as on every other
   sim.tap_at(400, SDLK_ESCAPE);
   PumpedRequest how;
   how.escape_cancels = true;

@@ -1,5 +1,4 @@
 #include "io/input.h"
-
 #include "match/chat.h"
 #include "support/sim_fixture.h"
 
@@ -110,7 +109,7 @@ TEST_F(InputTest, QuitDuringAnyWaitEndsWithStatusZero) {
 
 TEST_F(InputTest, ChatEditorTakesKeyDownsWithoutLatch) {
   CHAT.ChatInputActive = 1;
-  sim.tap_at(1, SDLK_s, 3);   // a tap: only a latch could have reported it
+  sim.tap_at(1, SDLK_s, 3);    // a tap: only a latch could have reported it
   sim.key_down_at(1, SDLK_d);  // held: the level edge still reports it
   CustomSleep(16);
   EXPECT_FALSE(KeyboardPressed(SDLK_s));

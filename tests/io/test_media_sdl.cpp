@@ -88,10 +88,12 @@ TEST_F(SdlEvents, TheTypedCharacterRidesOnItsKeyDown) {
   push_text("A");
   push_key(SDL_KEYUP, SDLK_a, false);
   push_key(SDL_KEYDOWN, SDLK_z, false);
-  push_text("\xC5\xBC");  // ż, from a Polish layout
+  push_text("\xC5\xBC");                  // ż, from a Polish layout
   push_key(SDL_KEYDOWN, SDLK_F2, false);  // no character of its own
   push_key(SDL_KEYDOWN, SDLK_e, false);
-  push_text("\xE2\x82\xAC" "x");  // one key, one character: the rest comes as keys of its own
+  push_text(
+      "\xE2\x82\xAC"
+      "x");  // one key, one character: the rest comes as keys of its own
   const auto evs = drain_keys_and_window();
   ASSERT_EQ(evs.size(), 6u) << "a character on its key-down is no event of its own";
   EXPECT_EQ(evs[0].key, SDLK_a);
@@ -143,8 +145,8 @@ TEST_F(SdlEvents, FocusMinimiseAndQuitAreMapped) {
   std::vector<media::EventType> types;
   for (const auto& e : evs) types.push_back(e.type);
   EXPECT_EQ(types, (std::vector<media::EventType>{media::EventType::FocusLost, media::EventType::Minimized,
-                                                   media::EventType::Restored, media::EventType::FocusGained,
-                                                   media::EventType::Quit}));
+                                                  media::EventType::Restored, media::EventType::FocusGained,
+                                                  media::EventType::Quit}));
 }
 
 TEST_F(SdlEvents, ATimerPostsItsUserEvent) {

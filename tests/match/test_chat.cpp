@@ -6,8 +6,8 @@
 
 #include "io/input.h"
 #include "match/chat.h"
-#include "net/transport.h"
 #include "net/net_fixture.h"
+#include "net/transport.h"
 
 using namespace korvel;
 
@@ -117,23 +117,28 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"up_on_empty", U"", 0, {plain(SDLK_UP)}, U"", 0, {"Empty"}},
         // AltGr on Windows arrives as Left Ctrl with Right Alt: it types, it is no Ctrl.
         EditCase{"windows_altgr_a_types", U"ab", 2, {altgr_win(SDLK_a, "ą")}, U"abą", 3, {}},
-        EditCase{"windows_altgr_a_replaces_no_selection", U"abc", 3, {altgr_win(SDLK_a, "ą"), altgr_win(SDLK_z, "ż")},
-                 U"abcąż", 5, {}},
-        EditCase{"windows_altgr_backspace_deletes_one", kTwoWords, 11, {altgr_win(SDLK_BACKSPACE, nullptr)},
-                 U"hello worl", 10, {"d"}},
+        EditCase{"windows_altgr_a_replaces_no_selection",
+                 U"abc",
+                 3,
+                 {altgr_win(SDLK_a, "ą"), altgr_win(SDLK_z, "ż")},
+                 U"abcąż",
+                 5,
+                 {}},
+        EditCase{"windows_altgr_backspace_deletes_one",
+                 kTwoWords,
+                 11,
+                 {altgr_win(SDLK_BACKSPACE, nullptr)},
+                 U"hello worl",
+                 10,
+                 {"d"}},
         EditCase{"windows_altgr_left_moves_one", kTwoWords, 11, {altgr_win(SDLK_LEFT, nullptr)}, kTwoWords, 10, {"d"}},
         EditCase{"right_ctrl_a_still_selects_all", U"ab", 0, {Key{SDLK_a, KMOD_RCTRL}}, U"ab", 2, {"Selected: ab"}},
         EditCase{"linux_altgr_types", U"", 0, {Key{SDLK_a, KMOD_RALT, "ą"}, Key{SDLK_s, KMOD_MODE, "ś"}}, U"ąś", 2, {}},
         EditCase{"down_reads_text", U"żółw", 1, {plain(SDLK_DOWN)}, U"żółw", 1, {"żółw"}},
         EditCase{"type_inserts_at_caret", U"ac", 1, {ch("b")}, U"abc", 2, {}},
         EditCase{"control_characters_are_not_typed", U"a", 1, {ch("\t"), ch("\x7f"), plain(SDLK_F5)}, U"a", 1, {}},
-        EditCase{"full_line_takes_no_more",
-                 std::u32string(512, U'q'),
-                 512,
-                 {ch("r")},
-                 std::u32string(512, U'q'),
-                 512,
-                 {}},
+        EditCase{
+            "full_line_takes_no_more", std::u32string(512, U'q'), 512, {ch("r")}, std::u32string(512, U'q'), 512, {}},
         EditCase{"one_below_full_takes_one",
                  std::u32string(511, U'q'),
                  511,
@@ -142,20 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                  512,
                  {}},
         EditCase{"cyrillic_words", U"привет мир", 10, {ctrl(SDLK_LEFT)}, U"привет мир", 7, {"м"}},
-        EditCase{"devanagari_marks_stay_in_their_word",
-                 U"नमस्ते दुनिया",
-                 13,
-                 {ctrl(SDLK_LEFT)},
-                 U"नमस्ते दुनिया",
-                 7,
-                 {"द"}},
-        EditCase{"digits_and_underscore_are_word_characters",
-                 U"a_1 ++ b2",
-                 0,
-                 {ctrl(SDLK_RIGHT)},
-                 U"a_1 ++ b2",
-                 7,
-                 {"b"}},
+        EditCase{"devanagari_marks_stay_in_their_word", U"नमस्ते दुनिया", 13, {ctrl(SDLK_LEFT)}, U"नमस्ते दुनिया", 7, {"द"}},
+        EditCase{
+            "digits_and_underscore_are_word_characters", U"a_1 ++ b2", 0, {ctrl(SDLK_RIGHT)}, U"a_1 ++ b2", 7, {"b"}},
         EditCase{"caret_out_of_range_is_clamped", U"ab", 40, {plain(SDLK_BACKSPACE)}, U"a", 1, {"b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -175,9 +169,12 @@ class ChatSending : public NetTest {
     for (std::size_t i = 0; i < utf8_chars.size();) {
       std::size_t n = 1;
       const auto lead = static_cast<unsigned char>(utf8_chars[i]);
-      if (lead >= 0xF0) n = 4;
-      else if (lead >= 0xE0) n = 3;
-      else if (lead >= 0xC0) n = 2;
+      if (lead >= 0xF0)
+        n = 4;
+      else if (lead >= 0xE0)
+        n = 3;
+      else if (lead >= 0xC0)
+        n = 2;
       _chat_keydown(key_event(ch(utf8_chars.substr(i, n).c_str())));
       i += n;
     }

@@ -1,11 +1,10 @@
-#include "match/game_menus.h"
-#include "speech/speech_pacer.h"
-
+#include "app/zentaro.h"
 #include "files/lang.h"
 #include "game/state.h"
-#include "app/zentaro.h"
-#include "menus/menu_fixture.h"
+#include "match/game_menus.h"
 #include "match/runner.h"
+#include "menus/menu_fixture.h"
+#include "speech/speech_pacer.h"
 
 using namespace korvel;
 
@@ -21,9 +20,9 @@ class GameMenusTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    // The speech pacer off: these tests are about the two stages of the computer menu, not when a title appears; they read the titles right after the step that spoke them, without
-    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/speech/test_paced_flows.cpp.
+    // The speech pacer off: these tests are about the two stages of the computer menu, not when a title appears; they
+    // read the titles right after the step that spoke them, without the pumping passes that would let waiting messages
+    // out. Paced, these messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
     g_frames = 0;
     L_Text[15] = "Your serve";
@@ -49,7 +48,8 @@ TEST_F(GameMenusTest, FirstArrowAfterTheStageChangeIsSwallowed) {
   ASSERT_NE(title, s.end());
   EXPECT_EQ(*(title - 1), "Match mode: Short (7)");
   // After the title only the second Down was heard, then the choice.
-  EXPECT_EQ(std::vector<std::string>(title + 1, title + 3), (std::vector<std::string>{"Normal", "Bot difficulty: Normal"}));
+  EXPECT_EQ(std::vector<std::string>(title + 1, title + 3),
+            (std::vector<std::string>{"Normal", "Bot difficulty: Normal"}));
   EXPECT_EQ(g_run.Config_PointsToWin, 7);
   EXPECT_EQ(g_run.BotDifficulty, 2);
   EXPECT_EQ(g_frames, 1) << "the match ran";

@@ -3,14 +3,14 @@
 
 #include <string>
 
+#include "game/history.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "game/history.h"
 #include "match/protocol.h"
+#include "match/runner.h"
+#include "net/net_fixture.h"
 #include "net/session_state.h"
 #include "net/transport.h"
-#include "net/net_fixture.h"
-#include "match/runner.h"
 #include "support/peer_lines.h"
 
 using namespace korvel;

@@ -12,6 +12,7 @@
 #include "app/all_state.h"
 #include "files/lang.h"
 #include "game/history.h"
+#include "game/match_fixture.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "match/protocol.h"
@@ -21,7 +22,6 @@
 #include "net/transport.h"
 #include "speech/speech.h"
 #include "support/speech_record.h"
-#include "game/match_fixture.h"
 
 using namespace korvel;
 
@@ -35,11 +35,11 @@ struct Play;
 
 struct Case {
   const char* name;
-  std::function<void(Play&)> set_up;       // the table as the moment finds it
-  std::function<void(Play&)> each_frame;   // what the peer does, seen once a frame
-  uint32_t listen_ms;                      // how long the player listens
-  std::vector<std::string> heard;          // every title, in order
-  std::vector<std::string> never;          // what must not be heard at all
+  std::function<void(Play&)> set_up;      // the table as the moment finds it
+  std::function<void(Play&)> each_frame;  // what the peer does, seen once a frame
+  uint32_t listen_ms;                     // how long the player listens
+  std::vector<std::string> heard;         // every title, in order
+  std::vector<std::string> never;         // what must not be heard at all
   // Pairs of titles: the second comes within `within` ms of the first (0: no such check).
   std::string from, to;
   uint32_t within = 0;
@@ -72,8 +72,10 @@ void network(Play& p, bool host) {
   ASSERT_TRUE(nettest::make_pair(p.peer, p.ours));
   g_match.VsBot = 0;
   SESS.AmServer = host ? 1 : 0;
-  if (host) SESS.OPID = p.ours;
-  else SESS.ConnectionHND = p.ours;
+  if (host)
+    SESS.OPID = p.ours;
+  else
+    SESS.ConnectionHND = p.ours;
   g_run.NetDifficulty = 2;
   _apply_match_length(11, false, false);
 }
@@ -129,13 +131,23 @@ const Case kCases[] = {
        against_the_computer(6, 3);
        ball_past_the_computer();
      },
-     nullptr, 8000, {"You: 7 Computer 3", "You won", "You: 7 Computer 3", "Match stopped"}, kServes, "", ""},
+     nullptr,
+     8000,
+     {"You: 7 Computer 3", "You won", "You: 7 Computer 3", "Match stopped"},
+     kServes,
+     "",
+     ""},
     {"LostAgainstTheComputer",
      [](Play&) {
        against_the_computer(3, 6);
        ball_past_the_player();
      },
-     nullptr, 8000, {"You: 3 Computer 7", "You lost", "You: 3 Computer 7", "Match stopped"}, kServes, "", ""},
+     nullptr,
+     8000,
+     {"You: 3 Computer 7", "You lost", "You: 3 Computer 7", "Match stopped"},
+     kServes,
+     "",
+     ""},
     {"TheHostsFinalPoint",
      [](Play& p) {
        network(p, true);
@@ -149,7 +161,12 @@ const Case kCases[] = {
        g_match.ball.speed = 0.5;
        nettest::put(p.peer, "_P_G$");
      },
-     nullptr, 8000, {"You: 11 Computer 5", "You won", "You: 11 Computer 5", "Match stopped"}, kServes, "", ""},
+     nullptr,
+     8000,
+     {"You: 11 Computer 5", "You won", "You: 11 Computer 5", "Match stopped"},
+     kServes,
+     "",
+     ""},
     {"TheGuestsVerdictOnTheHostsD",
      [](Play& p) {
        network(p, false);
@@ -168,14 +185,24 @@ const Case kCases[] = {
          nettest::put(p.peer, "_P_D$");
        }
      },
-     8000, {"You: 5 Computer 11", "You lost", "You: 5 Computer 11", "Match stopped"}, kServes, "", ""},
+     8000,
+     {"You: 5 Computer 11", "You lost", "You: 5 Computer 11", "Match stopped"},
+     kServes,
+     "",
+     ""},
     {"TheHostsMatchStart",
      [](Play& p) {
        network(p, true);
        g_match.ReadyToStart = 1;
        g_match.GameStartTimer = media::get().ticks() - 3001;  // the countdown is over
      },
-     nullptr, 5000, {"New match started", "You serve", kSettings}, {}, "New match started", "You serve", 1000},
+     nullptr,
+     5000,
+     {"New match started", "You serve", kSettings},
+     {},
+     "New match started",
+     "You serve",
+     1000},
     {"TheGuestsMatchStart",
      [](Play& p) {
        network(p, false);
@@ -192,19 +219,32 @@ const Case kCases[] = {
      5000,
      {"Connected. Waiting for the host. Press Escape to cancel.", "New match started", "Opponent serves",
       "Host net difficulty: Normal", kSettings},
-     {}, "New match started", "Opponent serves", 1000},
+     {},
+     "New match started",
+     "Opponent serves",
+     1000},
     {"AChatLineDuringARally",
      [](Play& p) {
        rally_on_the_network(p);
        nettest::put(p.peer, "_P_CHATwell – played — really…$");
      },
-     nullptr, 3000, {"Opponent: well – played — really…"}, {}, "", ""},
+     nullptr,
+     3000,
+     {"Opponent: well – played — really…"},
+     {},
+     "",
+     ""},
     {"DisconnectedMidRally",
      [](Play& p) {
        rally_on_the_network(p);
        netsock::close(p.peer);
      },
-     nullptr, 3000, {"Disconnected"}, {}, "", ""},
+     nullptr,
+     3000,
+     {"Disconnected"},
+     {},
+     "",
+     ""},
     {"AVersionMismatch",
      [](Play& p) {
        network(p, true);
@@ -216,10 +256,14 @@ const Case kCases[] = {
        speak_quietly("The match starts in 3 seconds. Get ready!", say::kCountdown);
        nettest::put(p.peer, "_P_HI0.99$");
      },
-     nullptr, 6000,
+     nullptr,
+     6000,
      {"A player has joined.", "Client connected", "The match starts in 3 seconds. Get ready!", kVersionError,
       "Disconnected"},
-     {"New match started"}, "The match starts in 3 seconds. Get ready!", kVersionError, kFrame},
+     {"New match started"},
+     "The match starts in 3 seconds. Get ready!",
+     kVersionError,
+     kFrame},
 };
 
 class HeardInPlay : public MatchTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "game/state.h"
-#include "speech/speech_pacer.h"
-#include "menus/menu_fixture.h"
-#include "menus/text_entry.h"
-#include "match/chat.h"
 #include "game/history.h"
+#include "game/state.h"
+#include "match/chat.h"
 #include "match/ingame_menus.h"
 #include "match/netdiff.h"
-#include "net/session_state.h"
+#include "menus/menu_fixture.h"
+#include "menus/text_entry.h"
 #include "net/net_test_util.h"
+#include "net/session_state.h"
+#include "speech/speech_pacer.h"
 
 using namespace korvel;
 
@@ -29,9 +29,9 @@ class InGameMenu : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     sim.quit_at(600000);  // a menu that never closes ends the test instead of hanging it
-    // The speech pacer off: these tests are about the in-game menus' choices and lines, not when a title appears; they read the titles right after the step that spoke them, without
-    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/speech/test_paced_flows.cpp.
+    // The speech pacer off: these tests are about the in-game menus' choices and lines, not when a title appears; they
+    // read the titles right after the step that spoke them, without the pumping passes that would let waiting messages
+    // out. Paced, these messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
   void TearDown() override {
@@ -71,15 +71,13 @@ TEST_F(InGameMenu, ARunningMatchAtNilHasFiveItemsAndAfterAPointSix) {
   g_match.GameActive = 1;
   downs(5);
   keys({SDLK_ESCAPE});
-  EXPECT_EQ(run(InGameControlMenu),
-            (Spoken{"Match control", "Stop", "Net difficulty: Normal (change)", "Match length: Standard (11) (change)",
-                    "Back", "Pause"}));
+  EXPECT_EQ(run(InGameControlMenu), (Spoken{"Match control", "Stop", "Net difficulty: Normal (change)",
+                                            "Match length: Standard (11) (change)", "Back", "Pause"}));
   g_match.Oponent.score = 1;
   downs(6);
   keys({SDLK_ESCAPE});
-  EXPECT_EQ(run(InGameControlMenu),
-            (Spoken{"Match control", "Stop", "Reset scores", "Net difficulty: Normal (change)",
-                    "Match length: Standard (11) (change)", "Back", "Pause"}));
+  EXPECT_EQ(run(InGameControlMenu), (Spoken{"Match control", "Stop", "Reset scores", "Net difficulty: Normal (change)",
+                                            "Match length: Standard (11) (change)", "Back", "Pause"}));
   EXPECT_EQ(sent(), "");
 }
 
@@ -161,10 +159,9 @@ TEST_F(InGameMenu, TheComputerMatchMenuListsItsItemsAndLetterKeysCycle) {
   g_match.Me.score = 2;
   downs(8);
   keys({SDLK_s, SDLK_s, SDLK_s, SDLK_ESCAPE});
-  EXPECT_EQ(run(InGameBotMenu),
-            (Spoken{"Match control", "Stop", "Start new match", "Reset scores", "Bot difficulty: Normal (change)",
-                    "Match length: Standard (11) (change)", "Return to main menu", "Back", "Pause", "Stop",
-                    "Start new match", "Stop"}));
+  EXPECT_EQ(run(InGameBotMenu), (Spoken{"Match control", "Stop", "Start new match", "Reset scores",
+                                        "Bot difficulty: Normal (change)", "Match length: Standard (11) (change)",
+                                        "Return to main menu", "Back", "Pause", "Stop", "Start new match", "Stop"}));
 }
 
 TEST_F(InGameMenu, ReturnToMainMenuEndsTheComputerMatchWithoutTraffic) {

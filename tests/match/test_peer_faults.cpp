@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <process.h>
 #include <winsock2.h>
+#include <process.h>
 #else
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,21 +19,21 @@
 #include <tuple>
 #include <vector>
 
+#include "app/zentaro.h"
 #include "audio/sound_mgr.h"
 #include "files/lang.h"
 #include "files/text.h"
 #include "game/crowd.h"
+#include "game/history.h"
 #include "game/rules.h"
 #include "game/state.h"
-#include "app/zentaro.h"
 #include "io/input.h"
-#include "game/history.h"
 #include "match/protocol.h"
+#include "match/runner.h"
+#include "net/net_fixture.h"
 #include "net/session_state.h"
 #include "net/transport.h"
-#include "net/net_fixture.h"
 #include "report/diag.h"
-#include "match/runner.h"
 
 using namespace korvel;
 
@@ -44,9 +44,9 @@ namespace fs = std::filesystem;
 // Everything the peer's lines could change on this side.
 auto snapshot() {
   const Ball& b = g_match.ball;
-  return std::make_tuple(g_match.Me.score, g_match.Oponent.score, g_match.GameActive, g_match.ServeActive, g_match.ServeTurnUsed, g_match.paused,
-                         g_match.ReadyToStart, g_run.Config_PointsToWin, g_run.NetDifficulty, b.going, b.direction, b.x, b.y,
-                         b.speed, b.speed2, g_match.ExitToMenu);
+  return std::make_tuple(g_match.Me.score, g_match.Oponent.score, g_match.GameActive, g_match.ServeActive,
+                         g_match.ServeTurnUsed, g_match.paused, g_match.ReadyToStart, g_run.Config_PointsToWin,
+                         g_run.NetDifficulty, b.going, b.direction, b.x, b.y, b.speed, b.speed2, g_match.ExitToMenu);
 }
 
 void set_buffer(netsock::Socket s, int option, int bytes) {
@@ -232,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(g_match.GameActive, 0);
                    EXPECT_EQ(g_match.Me.score + g_match.Oponent.score, 0);
                  }},
-        Possible{"DRQ_to_the_host_that_agrees", true, host_has_won, "_P_DRQ$", [] { EXPECT_EQ(g_match.GameActive, 0); }},
+        Possible{"DRQ_to_the_host_that_agrees", true, host_has_won, "_P_DRQ$",
+                 [] { EXPECT_EQ(g_match.GameActive, 0); }},
         Possible{"R_to_the_host_before_a_match", true, no_match, "_P_R$", [] { EXPECT_EQ(g_match.ReadyToStart, 1); }},
         Possible{"GM_from_the_host", false, match_with_scores, "_P_GM1$",
                  [] { EXPECT_EQ(g_run.Config_PointsToWin, 7); }}),
@@ -319,8 +320,7 @@ TEST_P(LongChat, IsCutToTheEditorsLengthInCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LongChat,
                          ::testing::Values(ChatCase{"ascii_at_the_limit", {"a"}, 512},
-                                           ChatCase{"ascii_one_over", {"a"}, 513},
-                                           ChatCase{"polish_over", {"ż"}, 600},
+                                           ChatCase{"ascii_one_over", {"a"}, 513}, ChatCase{"polish_over", {"ż"}, 600},
                                            ChatCase{"mixed_widths_over", {"a", "ż", "€", "\xF0\x9F\x8F\x93"}, 2000},
                                            ChatCase{"short", {"ó", "k"}, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -387,8 +387,10 @@ TEST_F(FloodLog, TenThousandBadLinesWriteAFewEntriesThatCountThemAll) {
   int firsts = 0;
   for (std::size_t i = before; i < entries.size(); ++i) {
     std::smatch m;
-    if (std::regex_match(entries[i], m, count_re)) counted += std::stoll(m[1].str());
-    else if (entries[i].rfind("net: ", 0) == 0) ++firsts;
+    if (std::regex_match(entries[i], m, count_re))
+      counted += std::stoll(m[1].str());
+    else if (entries[i].rfind("net: ", 0) == 0)
+      ++firsts;
   }
   EXPECT_EQ(firsts, 4);
   EXPECT_EQ(counted + firsts, 10000);
@@ -498,7 +500,9 @@ TEST_F(PeerFaults, TheFarewellFollowsALineStillGoingOut) {
   const std::string got_before = nettest::read_all(peer, 50);  // room again, as if the peer read on
   _best_effort_bye(SESS.OPID);
   const std::string got = got_before + nettest::read_all(peer, 50);
-  EXPECT_TRUE(got == expected + "_P_BYE$") << "the waiting tail, then the farewell: " << got.size() << " " << expected.size() << " " << got.substr(got.size() > 40 ? got.size() - 40 : 0) << " waiting " << waiting.size();
+  EXPECT_TRUE(got == expected + "_P_BYE$")
+      << "the waiting tail, then the farewell: " << got.size() << " " << expected.size() << " "
+      << got.substr(got.size() > 40 ? got.size() - 40 : 0) << " waiting " << waiting.size();
 }
 
 }  // namespace

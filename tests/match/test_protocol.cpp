@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "audio/catalogue.h"
-#include "game/state.h"
-#include "io/input.h"
-#include "match/protocol.h"
-#include "net/session_state.h"
-#include "game/history.h"
-#include "net/transport.h"
 #include "files/lang.h"
 #include "game/ball.h"
 #include "game/crowd.h"
+#include "game/history.h"
+#include "game/state.h"
+#include "io/input.h"
+#include "match/protocol.h"
 #include "net/net_fixture.h"
+#include "net/session_state.h"
+#include "net/transport.h"
 #include "support/peer_lines.h"
 
 using namespace korvel;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,19 +18,19 @@
 #include "files/assets.h"
 #include "files/lang.h"
 #include "files/settings.h"
+#include "game/history.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "net/full_listener.h"
-#include "net/port_forward.h"
-#include "platform/os_recording.h"
-#include "game/history.h"
 #include "match/joining.h"
 #include "match/protocol.h"
+#include "match/runner.h"
 #include "match/session.h"
+#include "net/full_listener.h"
+#include "net/net_fixture.h"
+#include "net/port_forward.h"
 #include "net/session_state.h"
 #include "net/transport.h"
-#include "net/net_fixture.h"
-#include "match/runner.h"
+#include "platform/os_recording.h"
 
 using namespace korvel;
 
@@ -588,21 +588,18 @@ TEST_P(HostSettings, AreReadFromTheCharacterAfterEachTagOnceTheLineIsWhole) {
   EXPECT_TRUE(spoken().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostSettings,
-                         ::testing::Values(SettingsCase{"_P_VARIFIED1$_P_ND4$", true, 7, 4, ""},
-                                           SettingsCase{"_P_VARIFIED9$", true, 21, 2, ""},
-                                           SettingsCase{"_P_VARIFIEDx$_P_ND9$", true, 11, 5, ""},
-                                           SettingsCase{"_P_VARIFIED$", true, 11, 2, ""},
-                                           SettingsCase{"_P_VARIFIED3$_P_NDz$", true, 21, 2, ""},
-                                           SettingsCase{"_P_ND5$_P_VARIFIED1$", true, 7, 5, ""},
-                                           SettingsCase{"_P_VARIFIED3$_P_ND5$_P_CHATx$", true, 21, 5, "_P_CHATx$"},
-                                           SettingsCase{"_P_VARIFIED3$_P_ND", true, 21, 2, "_P_ND"},
-                                           SettingsCase{"_P_VARIFIED3$_P_CHATx$_P_ND4$", true, 21, 2, "_P_CHATx$_P_ND4$"},
-                                           SettingsCase{"_P_VARIFIED", false, 11, 2, "_P_VARIFIED"},
-                                           SettingsCase{"_P_VARIFIED3", false, 11, 2, "_P_VARIFIED3"},
-                                           SettingsCase{"_P_VARIF", false, 11, 2, "_P_VARIF"},
-                                           SettingsCase{"_P_CHATx$_P_VARIF", false, 11, 2, "_P_VARIF"},
-                                           SettingsCase{"_P_ND5$", false, 11, 2, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostSettings,
+    ::testing::Values(
+        SettingsCase{"_P_VARIFIED1$_P_ND4$", true, 7, 4, ""}, SettingsCase{"_P_VARIFIED9$", true, 21, 2, ""},
+        SettingsCase{"_P_VARIFIEDx$_P_ND9$", true, 11, 5, ""}, SettingsCase{"_P_VARIFIED$", true, 11, 2, ""},
+        SettingsCase{"_P_VARIFIED3$_P_NDz$", true, 21, 2, ""}, SettingsCase{"_P_ND5$_P_VARIFIED1$", true, 7, 5, ""},
+        SettingsCase{"_P_VARIFIED3$_P_ND5$_P_CHATx$", true, 21, 5, "_P_CHATx$"},
+        SettingsCase{"_P_VARIFIED3$_P_ND", true, 21, 2, "_P_ND"},
+        SettingsCase{"_P_VARIFIED3$_P_CHATx$_P_ND4$", true, 21, 2, "_P_CHATx$_P_ND4$"},
+        SettingsCase{"_P_VARIFIED", false, 11, 2, "_P_VARIFIED"},
+        SettingsCase{"_P_VARIFIED3", false, 11, 2, "_P_VARIFIED3"}, SettingsCase{"_P_VARIF", false, 11, 2, "_P_VARIF"},
+        SettingsCase{"_P_CHATx$_P_VARIF", false, 11, 2, "_P_VARIF"}, SettingsCase{"_P_ND5$", false, 11, 2, ""}));
 
 // The settings as the host sends them, cut at every byte over two reads of a real loopback
 // connection, read the way the guest's wait reads them.
@@ -761,8 +758,10 @@ struct ScopedEnv {
 #ifdef _WIN32
     _putenv_s(name.c_str(), value ? value : "");
 #else
-    if (value) ::setenv(name.c_str(), value, 1);
-    else ::unsetenv(name.c_str());
+    if (value)
+      ::setenv(name.c_str(), value, 1);
+    else
+      ::unsetenv(name.c_str());
 #endif
   }
 };
@@ -976,8 +975,9 @@ TEST_F(Session, OnWindowsTheFirstListenOfARunExplainsTheFirewallsQuestion) {
     run(CreateServer);
   }
   const std::string text = windows_firewall_text();
-  EXPECT_EQ(text, "Windows may ask whether Korvel may accept connections: choose \"Allow access\", and tick public "
-                  "networks where it asks.");
+  EXPECT_EQ(text,
+            "Windows may ask whether Korvel may accept connections: choose \"Allow access\", and tick public "
+            "networks where it asks.");
   EXPECT_EQ(said(text), 1) << "once a run";
   const auto s = paced.spoken();
   const auto at = std::find(s.begin(), s.end(), text);

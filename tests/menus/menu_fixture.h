@@ -43,7 +43,8 @@ class MenuTest : public FilesTest {
   // How often a sound file whose path ends in `suffix` has been started.
   int plays_of(const std::string& suffix) const {
     return static_cast<int>(std::count_if(sim.plays.begin(), sim.plays.end(), [&](const auto& p) {
-      return p.path.size() >= suffix.size() && p.path.compare(p.path.size() - suffix.size(), suffix.size(), suffix) == 0;
+      return p.path.size() >= suffix.size() &&
+             p.path.compare(p.path.size() - suffix.size(), suffix.size(), suffix) == 0;
     }));
   }
 

@@ -1,13 +1,12 @@
 // Feedback reports: the flow with a scripted player, the report text, and the request as a local
 // stand-in of the messaging service receives it.
-#include "menus/feedback.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
 #include "files/settings.h"
+#include "menus/feedback.h"
 #include "platform/os_recording.h"
 #include "report/tls_server.h"
 #include "support/sim_fixture.h"
@@ -202,17 +201,32 @@ TEST_F(Feedback, TheDeviceLinesFollowWhatIsInUseAndPreferred) {
   };
   const std::string def = "domyślna karta systemowa";
   const Case cases[] = {
-      {"both default, devices listed", {}, {}, {"Speakers (Realtek)", "USB Headset"},
+      {"both default, devices listed",
+       {},
+       {},
+       {"Speakers (Realtek)", "USB Headset"},
        "Karta dźwiękowa (aktywna): " + def + "\nKarta dźwiękowa (preferowana): " + def +
            "\nDostępne urządzenia audio (wg SDL2):\n  1. Speakers (Realtek)\n  2. USB Headset"},
-      {"both default, nothing listed", {}, {}, {},
+      {"both default, nothing listed",
+       {},
+       {},
+       {},
        "Karta dźwiękowa (aktywna): " + def + "\nKarta dźwiękowa (preferowana): " + def +
            "\nLista urządzeń audio: brak danych z SDL2"},
-      {"both named", "USB Headset", "USB Headset", {"Speakers (Realtek)", "USB Headset"},
+      {"both named",
+       "USB Headset",
+       "USB Headset",
+       {"Speakers (Realtek)", "USB Headset"},
        "Karta dźwiękowa (aktywna): USB Headset\nKarta dźwiękowa (preferowana): USB Headset"},
-      {"preferred one missing, default in use", {}, "Old DAC", {"Speakers (Realtek)"},
+      {"preferred one missing, default in use",
+       {},
+       "Old DAC",
+       {"Speakers (Realtek)"},
        "Karta dźwiękowa (aktywna): " + def + "\nKarta dźwiękowa (preferowana): Old DAC"},
-      {"named in use, none preferred", "Speakers (Realtek)", {}, {"Speakers (Realtek)"},
+      {"named in use, none preferred",
+       "Speakers (Realtek)",
+       {},
+       {"Speakers (Realtek)"},
        "Karta dźwiękowa (aktywna): Speakers (Realtek)\nKarta dźwiękowa (preferowana): " + def},
   };
   for (const Case& c : cases) {
@@ -336,8 +350,7 @@ TEST_F(Feedback, EveryFailureToSendIsASendErrorAndTheTokenIsNeverWritten) {
     _feedback_collect_and_send("suggestion");
     ASSERT_EQ(shown.size(), 1u) << c.what;
     EXPECT_EQ(shown[0].title, "Send error") << c.what;
-    EXPECT_EQ(shown[0].text,
-              "Could not send your report. Please check your internet connection and try again later.")
+    EXPECT_EQ(shown[0].text, "Could not send your report. Please check your internet connection and try again later.")
         << c.what;
     EXPECT_EQ(good.requests().size(), before + (c.reaches_server ? 1 : 0)) << c.what;
   }

@@ -1,6 +1,3 @@
-#include "menus/menu_engine.h"
-#include "speech/speech_pacer.h"
-
 #include "audio/catalogue.h"
 #include "audio/sound_mgr.h"
 #include "audio/volume.h"
@@ -8,7 +5,9 @@
 #include "files/lang.h"
 #include "files/save_recorder.h"
 #include "io/input.h"
+#include "menus/menu_engine.h"
 #include "menus/menu_fixture.h"
+#include "speech/speech_pacer.h"
 
 using namespace korvel;
 
@@ -20,9 +19,9 @@ class MenuEngineTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    // The speech pacer off: these tests are about the menu engine's moves, not when a title appears; they read the titles right after the step that spoke them, without
-    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/speech/test_paced_flows.cpp.
+    // The speech pacer off: these tests are about the menu engine's moves, not when a title appears; they read the
+    // titles right after the step that spoke them, without the pumping passes that would let waiting messages out.
+    // Paced, these messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
 };
@@ -30,13 +29,13 @@ class MenuEngineTest : public MenuTest {
 TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersSeven) {
   menu_file("en", "main", "Main menu\nHost a game\n\n   \nJoin a game\n\t\nQuit\n");
   // Walk the whole list once, then choose the first appended entry.
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_UP, SDLK_UP,
-        SDLK_UP, SDLK_RETURN});
+  keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP,
+        SDLK_RETURN});
   EXPECT_EQ(ShowMenu("main"), 4);
-  EXPECT_EQ(spoken(), (std::vector<std::string>{"Main menu", "Join a game", "Quit", "Play vs Bot", "Language",
-                                                "Sound device", "Report bug or suggestion", "Host a game",
-                                                "Report bug or suggestion", "Sound device", "Language",
-                                                "Play vs Bot"}));
+  EXPECT_EQ(spoken(),
+            (std::vector<std::string>{"Main menu", "Join a game", "Quit", "Play vs Bot", "Language", "Sound device",
+                                      "Report bug or suggestion", "Host a game", "Report bug or suggestion",
+                                      "Sound device", "Language", "Play vs Bot"}));
   EXPECT_EQ(MENU.Menu_Last_File, "main");
   EXPECT_EQ(MENU.Menu_Last_Orig, 3);
   EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
@@ -150,7 +149,10 @@ TEST_F(MenuEngineTest, AnUnreadableMainMenuStillOffersHostingJoiningAndQuitting)
 TEST_F(MenuEngineTest, PolishMenuFilesAreRewrittenAsUtf8) {
   CFG.config_Language = "pl";
   // "Wyjście" in Windows-1250.
-  menu_file("pl", "connect", "Po\xb3\xb9" "czenie\r\nWyj\x9c" "cie\r\n");
+  menu_file("pl", "connect",
+            "Po\xb3\xb9"
+            "czenie\r\nWyj\x9c"
+            "cie\r\n");
   keys({SDLK_DOWN, SDLK_RETURN});
   EXPECT_EQ(ShowMenu("connect"), 1);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Połączenie", "Wyjście"}));
@@ -201,14 +203,15 @@ TEST_P(JumpToLetter, FindsTheNextItemWithThatLetter) {
 const std::vector<std::string> kLevels{"Easy", "Normal", "Hard", "Insane", "Impossible", "Go Back"};
 const std::vector<std::string> kPolishLevels{"Łatwy", "Normalny", "Trudny", "Szalony", "Niemożliwy", "Powrót"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JumpToLetter,
-    ::testing::Values(JumpCase{kLevels, 1, "i", 4}, JumpCase{kLevels, 4, "i", 5}, JumpCase{kLevels, 5, "I", 4},
-                      JumpCase{kLevels, 2, "n", 2},  // only the current item: no move
-                      JumpCase{kLevels, 3, "x", 3}, JumpCase{kLevels, 9, "e", 1},  // outside: from the first
-                      JumpCase{kLevels, 0, "g", 6}, JumpCase{{}, 2, "a", 2}, JumpCase{kLevels, 2, "", 2},
-                      JumpCase{kPolishLevels, 2, "l", 2}, JumpCase{kPolishLevels, 1, "n", 2},
-                      JumpCase{{"  spaced", "b"}, 2, "s", 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, JumpToLetter,
+                         ::testing::Values(JumpCase{kLevels, 1, "i", 4}, JumpCase{kLevels, 4, "i", 5},
+                                           JumpCase{kLevels, 5, "I", 4},
+                                           JumpCase{kLevels, 2, "n", 2},  // only the current item: no move
+                                           JumpCase{kLevels, 3, "x", 3},
+                                           JumpCase{kLevels, 9, "e", 1},  // outside: from the first
+                                           JumpCase{kLevels, 0, "g", 6}, JumpCase{{}, 2, "a", 2},
+                                           JumpCase{kLevels, 2, "", 2}, JumpCase{kPolishLevels, 2, "l", 2},
+                                           JumpCase{kPolishLevels, 1, "n", 2}, JumpCase{{"  spaced", "b"}, 2, "s", 1}));
 
 TEST_F(MenuEngineTest, InlineChoiceStartsOnTheLastEntryWhenTheStartIsBeyondIt) {
   keys({SDLK_RETURN});

@@ -1,9 +1,8 @@
-#include "menus/settings_menus.h"
-
 #include "files/config.h"
 #include "files/lang.h"
 #include "io/input.h"
 #include "menus/menu_fixture.h"
+#include "menus/settings_menus.h"
 
 using namespace korvel;
 
@@ -25,26 +24,55 @@ class AudioEntries : public ::testing::TestWithParam<EntriesCase> {};
 TEST_P(AudioEntries, ReadAsThePlayerHearsThem) {
   const EntriesCase& c = GetParam();
   std::vector<std::string> labels;
-  for (const AudioMenuEntry& e : audio_menu_entries(c.devices, c.current, c.preferred, c.polish)) labels.push_back(e.label);
+  for (const AudioMenuEntry& e : audio_menu_entries(c.devices, c.current, c.preferred, c.polish))
+    labels.push_back(e.label);
   EXPECT_EQ(labels, c.labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, AudioEntries,
     ::testing::Values(
-        EntriesCase{"DefaultInUseNothingSaved", {"A", "B"}, std::nullopt, std::nullopt, false,
+        EntriesCase{"DefaultInUseNothingSaved",
+                    {"A", "B"},
+                    std::nullopt,
+                    std::nullopt,
+                    false,
                     {"System default device (current, saved)", "A", "B", "Refresh list", "Back"}},
-        EntriesCase{"SwitchedToA", {"A", "B"}, "A", "A", false,
+        EntriesCase{"SwitchedToA",
+                    {"A", "B"},
+                    "A",
+                    "A",
+                    false,
                     {"System default device", "A (current, saved)", "B", "Refresh list", "Back"}},
-        EntriesCase{"SavedDeviceGoneButStillInUse", {"A"}, "Gone", "Gone", false,
+        EntriesCase{"SavedDeviceGoneButStillInUse",
+                    {"A"},
+                    "Gone",
+                    "Gone",
+                    false,
                     {"System default device", "A", "Gone (current, saved, missing)", "Refresh list", "Back"}},
-        EntriesCase{"SavedDeviceGoneDefaultInUse", {"A"}, std::nullopt, "Gone", false,
+        EntriesCase{"SavedDeviceGoneDefaultInUse",
+                    {"A"},
+                    std::nullopt,
+                    "Gone",
+                    false,
                     {"System default device (current)", "A", "Gone (saved, missing)", "Refresh list", "Back"}},
-        EntriesCase{"EmptyPreferenceMeansDefault", {"A"}, "A", "", false,
+        EntriesCase{"EmptyPreferenceMeansDefault",
+                    {"A"},
+                    "A",
+                    "",
+                    false,
                     {"System default device (saved)", "A (current)", "Refresh list", "Back"}},
-        EntriesCase{"NoDevices", {}, std::nullopt, std::nullopt, false,
+        EntriesCase{"NoDevices",
+                    {},
+                    std::nullopt,
+                    std::nullopt,
+                    false,
                     {"System default device (current, saved)", "No devices reported by SDL2", "Refresh list", "Back"}},
-        EntriesCase{"Polish", {"Głośniki"}, "Głośniki", std::nullopt, true,
+        EntriesCase{"Polish",
+                    {"Głośniki"},
+                    "Głośniki",
+                    std::nullopt,
+                    true,
                     {"Domyślna karta systemowa (zapisany)", "Głośniki (aktywny)", "Odśwież listę", "Powrót"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -173,8 +201,8 @@ TEST_F(AudioMenuTest, WithoutDevicesTheInformationEntryIsSpokenOnReturn) {
   sim.devices.clear();
   keys({SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE});
   AudioSettingsMenu();
-  EXPECT_EQ(spoken(), (std::vector<std::string>{"Sound device", "No devices reported by SDL2",
-                                                "No devices reported by SDL2"}));
+  EXPECT_EQ(spoken(),
+            (std::vector<std::string>{"Sound device", "No devices reported by SDL2", "No devices reported by SDL2"}));
 }
 
 TEST_F(AudioMenuTest, EscapeWaitsOnlyForEscapeToComeUp) {

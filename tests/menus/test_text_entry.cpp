@@ -1,12 +1,11 @@
-#include "menus/text_entry.h"
-#include "speech/speech_pacer.h"
-
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
 #include "io/input.h"
+#include "menus/text_entry.h"
 #include "menus/wx_module.h"
+#include "speech/speech_pacer.h"
 #include "support/sim_fixture.h"
 
 using namespace korvel;
@@ -31,9 +30,9 @@ class TextEntryTest : public SimTest {
     SimTest::SetUp();
     g_dialog.USE_WX_DIALOGS = false;  // no native dialogs on simulated media
     TEXT_ENTRY = default_text_entry_steps();
-    // The speech pacer off: these tests are about the ways of typing text, not when a title appears; they read the titles right after the step that spoke them, without
-    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/speech/test_paced_flows.cpp.
+    // The speech pacer off: these tests are about the ways of typing text, not when a title appears; they read the
+    // titles right after the step that spoke them, without the pumping passes that would let waiting messages out.
+    // Paced, these messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
   void TearDown() override {
@@ -170,8 +169,8 @@ TEST_P(DialogSwitch, FollowsTheEnvironment) { EXPECT_EQ(use_wx_from(GetParam().v
 INSTANTIATE_TEST_SUITE_P(Values, DialogSwitch,
                          ::testing::Values(SwitchCase{nullptr, true}, SwitchCase{"", true}, SwitchCase{"No", false},
                                            SwitchCase{" FALSE ", false}, SwitchCase{"0", false},
-                                           SwitchCase{"no\t", false}, SwitchCase{"yes", true},
-                                           SwitchCase{"off", true}, SwitchCase{"1", true}));
+                                           SwitchCase{"no\t", false}, SwitchCase{"yes", true}, SwitchCase{"off", true},
+                                           SwitchCase{"1", true}));
 
 TEST_F(TextEntryTest, NoInTheEnvironmentSendsEveryRequestToTheOverlay) {
   setenv("KORVEL_USE_WX", "No", 1);
@@ -192,8 +191,10 @@ TEST_F(TextEntryTest, WithoutTheDialogModuleTheOverlayTakesOver) {
   set_wx_module_candidates_for_tests(std::vector<std::string>{"/nonexistent/libkorvel_wx.so"});
   type({ch("o"), ch("k"), kReturn});
   std::string got = InputRequester("Host", "Enter host address", "");
-  if (old) setenv("DISPLAY", saved.c_str(), 1);
-  else unsetenv("DISPLAY");
+  if (old)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
   EXPECT_EQ(got, "ok");
   EXPECT_FALSE(wx_module_loaded());
   EXPECT_TRUE(g_dialog.ChatGUIAvailable);

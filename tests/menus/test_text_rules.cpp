@@ -15,18 +15,18 @@ TEST(DialogTextRules, CtrlBackspaceDeletesBackToTheStartOfThePreviousWord) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {u"10.1.2.3 foo", 12, 9},    // the word
-      {u"10.1.2.3 ", 9, 7},        // over the blank, then the number "3"
-      {u"10.1.2.3", 8, 7},         // a number in an address
-      {u"10.1.2.", 7, 6},          // punctuation is a run of its own
-      {u"host name  ", 11, 5},     // several blanks
-      {u"zażółć gęślą", 12, 7},    // Polish letters are letters
-      {u"abc def", 5, 4},          // from the middle of a word: its part before the caret
-      {u"abc", 0, 0},              // nothing before the caret
-      {u"   ", 3, 0},              // only blanks
-      {u"abc", 99, 0},             // a caret past the end is the end
-      {u"[::1]:3214", 10, 6},      // "3214"
-      {u"[::1]:", 6, 4},           // "]:"
+      {u"10.1.2.3 foo", 12, 9},  // the word
+      {u"10.1.2.3 ", 9, 7},      // over the blank, then the number "3"
+      {u"10.1.2.3", 8, 7},       // a number in an address
+      {u"10.1.2.", 7, 6},        // punctuation is a run of its own
+      {u"host name  ", 11, 5},   // several blanks
+      {u"zażółć gęślą", 12, 7},  // Polish letters are letters
+      {u"abc def", 5, 4},        // from the middle of a word: its part before the caret
+      {u"abc", 0, 0},            // nothing before the caret
+      {u"   ", 3, 0},            // only blanks
+      {u"abc", 99, 0},           // a caret past the end is the end
+      {u"[::1]:3214", 10, 6},    // "3214"
+      {u"[::1]:", 6, 4},         // "]:"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "caret " << c.caret << " in a text of " << c.text.size());

@@ -12,9 +12,9 @@
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
 #include "game/state.h"
-#include "speech/speech_pacer.h"
 #include "net/session_state.h"
 #include "net_test_util.h"
+#include "speech/speech_pacer.h"
 #include "support/sim_fixture.h"
 
 namespace korvel {
@@ -25,9 +25,9 @@ class NetTest : public SimTest {
 
   void SetUp() override {
     SimTest::SetUp();
-    // The speech pacer off: these tests are about the protocol, the sessions and chat, not when a title appears; they read the titles right after the step that spoke them, without
-    // the pumping passes that would let waiting messages out. Paced, these messages are covered in
-    // tests/speech/test_paced_flows.cpp.
+    // The speech pacer off: these tests are about the protocol, the sessions and chat, not when a title appears; they
+    // read the titles right after the step that spoke them, without the pumping passes that would let waiting messages
+    // out. Paced, these messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
   }
 
@@ -36,8 +36,10 @@ class NetTest : public SimTest {
     netsock::Socket ours;
     ASSERT_TRUE(nettest::make_pair(peer, ours));
     SESS.AmServer = host ? 1 : 0;
-    if (host) SESS.OPID = ours;
-    else SESS.ConnectionHND = ours;
+    if (host)
+      SESS.OPID = ours;
+    else
+      SESS.ConnectionHND = ours;
   }
 
   void TearDown() override {

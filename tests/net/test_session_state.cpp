@@ -1,10 +1,9 @@
-#include "net/session_state.h"
-
 #include "game/crowd.h"
 #include "game/match_fixture.h"
 #include "game/paddle.h"
 #include "io/input.h"
 #include "match/runner.h"
+#include "net/session_state.h"
 
 using namespace korvel;
 
@@ -33,7 +32,9 @@ TEST_F(SessionStateTest, ClearingTheSessionEndsTheMatchAndSilencesTheTable) {
   EXPECT_EQ(g_match.ball.speed, 0.0);
   EXPECT_EQ(g_match.Me.x, 0.0);
   EXPECT_EQ(g_match.Me.score, 0);
-  for (int v : {g_match.ServeActive, g_match.ServeTurnUsed, g_match.GameActive, g_match.VsBot, g_match.ReadyToStart, g_match.paused}) EXPECT_EQ(v, 0);
+  for (int v : {g_match.ServeActive, g_match.ServeTurnUsed, g_match.GameActive, g_match.VsBot, g_match.ReadyToStart,
+                g_match.paused})
+    EXPECT_EQ(v, 0);
   EXPECT_EQ(g_match.BotServeCooldown, 0u);
   EXPECT_EQ(g_match.EndWaitTick, 0u);
   EXPECT_FALSE(playing(SFX_Crowd_Loop));
@@ -55,8 +56,11 @@ TEST_F(SessionStateTest, ANetworkMatchIsLiveOnlyWithTheConnectionOfItsRole) {
     int vs_bot, am_server;
     bool opid, conn, live;
   };
-  const Case cases[] = {{0, 1, true, false, true},  {0, 1, false, true, false}, {0, 0, false, true, true},
-                        {0, 0, true, false, false}, {1, 1, true, true, false}};
+  const Case cases[] = {{0, 1, true, false, true},
+                        {0, 1, false, true, false},
+                        {0, 0, false, true, true},
+                        {0, 0, true, false, false},
+                        {1, 1, true, true, false}};
   for (const Case& c : cases) {
     g_match.VsBot = c.vs_bot;
     SESS.AmServer = c.am_server;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "game/state.h"
 #include "game/ball.h"
+#include "game/state.h"
 #include "match/protocol.h"
 #include "net/session_state.h"
 #include "net/transport.h"
@@ -34,17 +34,14 @@ TEST_P(DecodeChunk, KeepsWhatDecodesAndDropsTheRest) { EXPECT_EQ(decode_chunk(Ge
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeChunk,
-    ::testing::Values(DecodeCase{"ascii", "_P_P15$", "_P_P15$"},
-                      DecodeCase{"polish", "_P_CHATZażółć$", "_P_CHATZażółć$"},
-                      DecodeCase{"four_byte", "_P_CHAT\xF0\x9F\x8F\x93$", "_P_CHAT\xF0\x9F\x8F\x93$"},
-                      DecodeCase{"stray_continuation", "_P_\x80\xBFG$", "_P_G$"},
-                      DecodeCase{"invalid_lead", "\xFF\xFE_P_R$", "_P_R$"},
-                      DecodeCase{"split_at_end", "_P_CHATa\xC5", "_P_CHATa"},
-                      DecodeCase{"split_at_start", "\x82\xAC$", "$"},
-                      DecodeCase{"overlong_slash", "\xC0\xAF$", "$"},
-                      DecodeCase{"surrogate", "\xED\xA0\x80x", "x"},
-                      DecodeCase{"beyond_unicode", "\xF4\x90\x80\x80y", "y"},
-                      DecodeCase{"broken_then_valid", "\xE2\x82\x41", "A"}),
+    ::testing::Values(
+        DecodeCase{"ascii", "_P_P15$", "_P_P15$"}, DecodeCase{"polish", "_P_CHATZażółć$", "_P_CHATZażółć$"},
+        DecodeCase{"four_byte", "_P_CHAT\xF0\x9F\x8F\x93$", "_P_CHAT\xF0\x9F\x8F\x93$"},
+        DecodeCase{"stray_continuation", "_P_\x80\xBFG$", "_P_G$"},
+        DecodeCase{"invalid_lead", "\xFF\xFE_P_R$", "_P_R$"}, DecodeCase{"split_at_end", "_P_CHATa\xC5", "_P_CHATa"},
+        DecodeCase{"split_at_start", "\x82\xAC$", "$"}, DecodeCase{"overlong_slash", "\xC0\xAF$", "$"},
+        DecodeCase{"surrogate", "\xED\xA0\x80x", "x"}, DecodeCase{"beyond_unicode", "\xF4\x90\x80\x80y", "y"},
+        DecodeCase{"broken_then_valid", "\xE2\x82\x41", "A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LineCutting : public SimTest {};
@@ -146,7 +143,9 @@ TEST_F(Transport, ACharacterSplitOverTwoReadsArrivesWhole) {
   frame();
   EXPECT_EQ(SESS.NTW_String, "_P_CHATa");
   EXPECT_EQ(SESS.NTW_Unfinished, "\xC5");
-  send_from_peer("\xBC" "b$");
+  send_from_peer(
+      "\xBC"
+      "b$");
   wait_for_arrival();
   frame();
   EXPECT_TRUE(SESS.NTW_String.empty());
@@ -171,7 +170,9 @@ TEST_F(Transport, BytesThatCanNeverBeValidAreStillDroppedAcrossReads) {
   wait_for_arrival();
   frame();
   EXPECT_TRUE(SESS.NTW_Unfinished.empty());
-  send_from_peer("\x80" "d$");
+  send_from_peer(
+      "\x80"
+      "d$");
   wait_for_arrival();
   frame();
   EXPECT_EQ(spoken().back(), "Opponent: cd");
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(EveryByte, ChatLineCut, ::testing::Range(std::size_t{0}
 struct StreamCase {
   const char* name;
   std::string bytes;
-  std::string text;       // what is decoded now
+  std::string text;        // what is decoded now
   std::string unfinished;  // what waits for the next chunk
 };
 
@@ -217,21 +218,23 @@ TEST_P(DecodeStream, KeepsOnlyAValidUnfinishedCharacterForTheNextChunk) {
   EXPECT_EQ(GetParam().bytes.substr(decoded), GetParam().unfinished);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DecodeStream,
-    ::testing::Values(StreamCase{"whole", "a\xC5\xBC", "a\xC5\xBC", ""},
-                      StreamCase{"two_byte_lead", "a\xC5", "a", "\xC5"},
-                      StreamCase{"three_byte_one_left", "a\xE2\x82", "a", "\xE2\x82"},
-                      StreamCase{"four_byte_lead", "a\xF0", "a", "\xF0"},
-                      StreamCase{"four_byte_three_left", "a\xF0\x9F\x8F", "a", "\xF0\x9F\x8F"},
-                      StreamCase{"overlong_lead", "a\xC0", "a", ""},
-                      StreamCase{"overlong_three", "a\xE0\x80", "a", ""},
-                      StreamCase{"surrogate_start", "a\xED\xA0", "a", ""},
-                      StreamCase{"beyond_unicode", "a\xF4\x90", "a", ""},
-                      StreamCase{"invalid_lead", "a\xF8", "a", ""},
-                      StreamCase{"stray_continuation", "a\x80", "a", ""},
-                      StreamCase{"broken_in_the_middle", "\xC5" "a\xC5", "a", "\xC5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DecodeStream,
+                         ::testing::Values(StreamCase{"whole", "a\xC5\xBC", "a\xC5\xBC", ""},
+                                           StreamCase{"two_byte_lead", "a\xC5", "a", "\xC5"},
+                                           StreamCase{"three_byte_one_left", "a\xE2\x82", "a", "\xE2\x82"},
+                                           StreamCase{"four_byte_lead", "a\xF0", "a", "\xF0"},
+                                           StreamCase{"four_byte_three_left", "a\xF0\x9F\x8F", "a", "\xF0\x9F\x8F"},
+                                           StreamCase{"overlong_lead", "a\xC0", "a", ""},
+                                           StreamCase{"overlong_three", "a\xE0\x80", "a", ""},
+                                           StreamCase{"surrogate_start", "a\xED\xA0", "a", ""},
+                                           StreamCase{"beyond_unicode", "a\xF4\x90", "a", ""},
+                                           StreamCase{"invalid_lead", "a\xF8", "a", ""},
+                                           StreamCase{"stray_continuation", "a\x80", "a", ""},
+                                           StreamCase{"broken_in_the_middle",
+                                                      "\xC5"
+                                                      "a\xC5",
+                                                      "a", "\xC5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Transport, ThePeerClosingClearsTheSessionWithinOneFrameWithOneReport) {
   connect_as(true);

@@ -1,8 +1,7 @@
 // What a player's keys put on the wire in a live network match, read off the other end of a real
 // loopback connection; and the in-match keys that only make sense in a network match.
-#include <gtest/gtest.h>
-
 #include <SDL_keyboard.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,14 +9,14 @@
 #include <vector>
 
 #include "files/settings.h"
+#include "game/history.h"
 #include "game/paddle.h"
 #include "game/state.h"
 #include "io/input.h"
-#include "menus/text_entry.h"
 #include "match/chat.h"
-#include "game/history.h"
-#include "net_fixture.h"
 #include "match/runner.h"
+#include "menus/text_entry.h"
+#include "net_fixture.h"
 
 using namespace korvel;
 

@@ -1,7 +1,5 @@
 // Where the game's own files go: beside the executable where its folder can be written, else the
 // player's own folders, which keep the settings once they hold them.
-#include "platform/places.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "platform/fileio.h"
 #include "platform/os.h"
 #include "platform/os_recording.h"
+#include "platform/places.h"
 
 using namespace korvel;
 namespace fs = std::filesystem;
@@ -26,11 +25,10 @@ TEST(Places, TheSettingsFolderIsChosenByWhatCanBeWrittenAndWhatIsAlreadyThere) {
     const char* chosen;
   };
   const Case cases[] = {
-      {true, "U", false, "G"},   // today's place
-      {false, "U", false, "U"},  // Program Files: the player's own folder
-      {true, "U", true, "U"},    // the file was put there before: it stays the one in use
-      {false, "U", true, "U"},
-      {false, "", false, "G"},   // nowhere else to go
+      {true, "U", false, "G"},                            // today's place
+      {false, "U", false, "U"},                           // Program Files: the player's own folder
+      {true, "U", true, "U"},                             // the file was put there before: it stays the one in use
+      {false, "U", true, "U"},  {false, "", false, "G"},  // nowhere else to go
       {true, "", false, "G"},
   };
   for (const Case& c : cases) {

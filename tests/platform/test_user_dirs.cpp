@@ -1,7 +1,5 @@
 // Where the Linux package keeps the player's settings and logs: the XDG base directory rules, and the
 // other kinds of build keeping theirs where they always were.
-#include "platform/user_dirs.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "files/files_fixture.h"
+#include "platform/user_dirs.h"
 #include "support/win_env.h"
 
 using namespace korvel;
@@ -57,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         XdgCase{"ConfigVariableSet", kConfig, E{{"XDG_CONFIG_HOME", abs("cfg")}, {"HOME", abs("home")}}, "",
                 abs("cfg/korvel")},
-        XdgCase{"ConfigVariableWithTrailingSlash", kConfig, E{{"XDG_CONFIG_HOME", abs("cfg") + "/"}, {"HOME", abs("h")}},
-                "", abs("cfg/korvel")},
+        XdgCase{"ConfigVariableWithTrailingSlash", kConfig,
+                E{{"XDG_CONFIG_HOME", abs("cfg") + "/"}, {"HOME", abs("h")}}, "", abs("cfg/korvel")},
         XdgCase{"ConfigVariableUnset", kConfig, E{{"HOME", abs("home")}}, "", abs("home/.config/korvel")},
         XdgCase{"ConfigVariableEmpty", kConfig, E{{"XDG_CONFIG_HOME", ""}, {"HOME", abs("home")}}, "",
                 abs("home/.config/korvel")},
@@ -74,13 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                 abs("home/.local/state/korvel")},
         XdgCase{"StateVariableRelative", kState, E{{"XDG_STATE_HOME", "state"}, {"HOME", abs("home")}}, "",
                 abs("home/.local/state/korvel")},
-        XdgCase{"StateIgnoresTheConfigVariable", kState, E{{"XDG_CONFIG_HOME", abs("cfg")}, {"HOME", abs("home")}},
-                "", abs("home/.local/state/korvel")},
-        XdgCase{"ConfigIgnoresTheStateVariable", kConfig, E{{"XDG_STATE_HOME", abs("st")}, {"HOME", abs("home")}},
-                "", abs("home/.config/korvel")},
+        XdgCase{"StateIgnoresTheConfigVariable", kState, E{{"XDG_CONFIG_HOME", abs("cfg")}, {"HOME", abs("home")}}, "",
+                abs("home/.local/state/korvel")},
+        XdgCase{"ConfigIgnoresTheStateVariable", kConfig, E{{"XDG_STATE_HOME", abs("st")}, {"HOME", abs("home")}}, "",
+                abs("home/.config/korvel")},
         XdgCase{"NoHomeVariableTakesTheAccountsHome", kConfig, E{}, abs("acct"), abs("acct/.config/korvel")},
-        XdgCase{"EmptyHomeTakesTheAccountsHome", kState, E{{"HOME", ""}}, abs("acct"),
-                abs("acct/.local/state/korvel")},
+        XdgCase{"EmptyHomeTakesTheAccountsHome", kState, E{{"HOME", ""}}, abs("acct"), abs("acct/.local/state/korvel")},
         XdgCase{"RelativeHomeTakesTheAccountsHome", kConfig, E{{"HOME", "home"}}, abs("acct"),
                 abs("acct/.config/korvel")},
         XdgCase{"NoHomeAtAll", kConfig, E{{"XDG_CONFIG_HOME", "cfg"}}, "", ""},
@@ -102,8 +100,14 @@ TEST(PerUserFolder, OnlyTheLinuxPackageHasOne) {
   }
   EXPECT_EQ(fs::path(per_user_folder(build::Kind::linux_package, UserFolder::config)), home / ".config/korvel");
   EXPECT_EQ(fs::path(per_user_folder(build::Kind::linux_package, UserFolder::state)), home / "st/korvel");
-  if (old_home) setenv("HOME", saved_home.c_str(), 1); else unsetenv("HOME");
-  if (old_xdg) setenv("XDG_STATE_HOME", saved_xdg.c_str(), 1); else unsetenv("XDG_STATE_HOME");
+  if (old_home)
+    setenv("HOME", saved_home.c_str(), 1);
+  else
+    unsetenv("HOME");
+  if (old_xdg)
+    setenv("XDG_STATE_HOME", saved_xdg.c_str(), 1);
+  else
+    unsetenv("XDG_STATE_HOME");
 }
 
 TEST(PrivateFolders, MakesTheMissingOnesForThePlayerAlone) {

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/fileio.h"
 #include "menus/wx/korvel_wx_abi.h"
+#include "platform/fileio.h"
 #include "platform/os.h"
 
 using namespace korvel;
@@ -79,7 +79,8 @@ TEST(WindowsProcess, AStartedChildInheritsNoHandleOfOurs) {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
     EXPECT_TRUE(child_holds(pi.hProcess, planted));
     TerminateProcess(pi.hProcess, 0);
     CloseHandle(pi.hThread);
@@ -165,7 +166,8 @@ TEST(WindowsLibraries, APlantedLibraryInTheCurrentFolderIsNeverLoaded) {
 TEST(WindowsDialogModule, LoadsAndOffersTheWholeInterface) {
   const fs::path module = dialog_module();
   ASSERT_FALSE(module.empty()) << "korvel_wx.dll is built beside the game and the tests on Windows";
-  HMODULE lib = LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE lib =
+      LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   ASSERT_NE(lib, nullptr) << "it needs nothing but system libraries";
   auto sym = [lib](const char* name) { return reinterpret_cast<void*>(GetProcAddress(lib, name)); };
   auto version = reinterpret_cast<korvel_wx_abi_version_fn>(sym("korvel_wx_abi_version"));
@@ -187,4 +189,3 @@ TEST(WindowsDialogModule, LoadsAndOffersTheWholeInterface) {
 
 }  // namespace
 #endif
-

@@ -61,8 +61,7 @@ TEST_F(GameResources, TheManifestNamesWindows10And11PerMonitorDpiCommonControls6
   ASSERT_FALSE(manifest.empty()) << "no manifest (resource 1 of type 24)";
   for (const char* wanted : {"<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", ">PerMonitorV2",
                              "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<",
-                             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                             "level=\"asInvoker\""})
+                             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\""})
     EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
 }
 
@@ -100,8 +99,7 @@ TEST_F(GameResources, TheIconComesInEverySizeWindowsAsksFor) {
     const int w = static_cast<unsigned char>(group[6 + 14 * i]);
     sizes.push_back(w == 0 ? 256 : w);
   }
-  for (int wanted : {16, 32, 48, 256})
-    EXPECT_NE(std::find(sizes.begin(), sizes.end(), wanted), sizes.end()) << wanted;
+  for (int wanted : {16, 32, 48, 256}) EXPECT_NE(std::find(sizes.begin(), sizes.end(), wanted), sizes.end()) << wanted;
   // And the system makes an icon of it.
   HICON icon = static_cast<HICON>(LoadImageW(game, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
   EXPECT_NE(icon, nullptr);

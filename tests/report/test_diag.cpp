@@ -1,5 +1,3 @@
-#include "report/diag.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "report/diag.h"
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -69,9 +69,9 @@ TEST(DiagEnabling, TheVariableOverridesTheBuildDefaultEitherWay) {
     bool on;
   };
   const Case cases[] = {
-      {" Yes ", true, true}, {"1", true, true},     {"TRUE", true, true},   {"no", false, false},
-      {"0", false, false},   {"False", false, false}, {"on", true, false},  {"on", false, true},
-      {"", true, false},     {"", false, true},     {nullptr, true, false}, {nullptr, false, true},
+      {" Yes ", true, true}, {"1", true, true},       {"TRUE", true, true},   {"no", false, false},
+      {"0", false, false},   {"False", false, false}, {"on", true, false},    {"on", false, true},
+      {"", true, false},     {"", false, true},       {nullptr, true, false}, {nullptr, false, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(diag_enabled_from(c.value, c.packaged), c.on)
@@ -237,9 +237,9 @@ TEST_F(DiagFolder, AbsorbedFailuresAreLoggedAtPowersOfTwoPerPlace) {
   absorb_failure("test: once", [] { throw std::runtime_error("bang"); });
   EXPECT_EQ(ran, 10);
   const std::vector<std::string> entries = log_entries();
-  EXPECT_EQ(entries, (std::vector<std::string>{"test: often: boom", "test: often: boom (2 times)",
-                                               "test: often: boom (4 times)", "test: often: boom (8 times)",
-                                               "test: once: bang"}));
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"test: often: boom", "test: often: boom (2 times)", "test: often: boom (4 times)",
+                                      "test: often: boom (8 times)", "test: once: bang"}));
   // An orderly exit is not a failure to absorb.
   EXPECT_THROW(absorb_failure("test: exit", [] { throw ProgramExit{0}; }), ProgramExit);
 }
@@ -349,8 +349,7 @@ TEST_F(DiagFolder, APackagedAccessViolationWithoutLoggingLeavesNoFileButRestores
   EXPECT_FALSE(fs::exists("zt_crash.dmp"));
   EXPECT_FALSE(fs::exists("zt_diag.log"));
   EXPECT_EQ(out.find("title["), std::string::npos) << "nothing spoken: " << out;
-  EXPECT_NE(slurp("probe.err").find("EXCEPTION_ACCESS_VIOLATION (0xC0000005) writing address 0x10"),
-            std::string::npos);
+  EXPECT_NE(slurp("probe.err").find("EXCEPTION_ACCESS_VIOLATION (0xC0000005) writing address 0x10"), std::string::npos);
   EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << out;
 }
 #endif

@@ -1,9 +1,8 @@
-#include "report/https.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "report/https.h"
 #include "report/tls_server.h"
 
 using namespace korvel;

@@ -1,8 +1,7 @@
 // The TLS options of every HTTPS request (updates and reports): on Windows, revocation is checked on a
 // best-effort basis, so a network that blocks the revocation lists does not break them.
-#include <gtest/gtest.h>
-
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include "report/https.h"
 

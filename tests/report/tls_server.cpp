@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+
+#include <nlohmann/json.hpp>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -12,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -51,12 +53,18 @@ std::string unbase64(const std::string& in) {
   int bits = 0;
   for (char c : in) {
     int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else continue;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else
+      continue;
     acc = (acc << 6) | static_cast<unsigned>(v);
     bits += 6;
     if (bits >= 8) {
@@ -90,8 +98,8 @@ void make_pki_in(const std::string& dir) {
       "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 30 "
       "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign ";
   auto issue = [](const std::string& name, const std::string& ca, const std::string& san) {
-    return "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name + ".key -out " +
-           name + ".csr -subj /CN=" + name + " && printf 'subjectAltName=" + san +
+    return "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name + ".key -out " + name +
+           ".csr -subj /CN=" + name + " && printf 'subjectAltName=" + san +
            "\\nbasicConstraints=CA:FALSE\\nextendedKeyUsage=serverAuth\\n' > " + name +
            ".ext && openssl x509 -req -in " + name + ".csr -CA " + ca + ".pem -CAkey " + ca +
            ".key -CAcreateserial -days 30 -out " + name + ".pem -extfile " + name + ".ext";
@@ -100,7 +108,8 @@ void make_pki_in(const std::string& dir) {
                     ca_cmd + "-keyout foreign_ca.key -out foreign_ca.pem -subj '/CN=Somebody Else' && " +
                     issue("good", "ca", "IP:127.0.0.1") + " && " + issue("wronghost", "ca", "DNS:other.example") +
                     " && " + issue("foreign", "foreign_ca", "IP:127.0.0.1") + "; } > openssl.log 2>&1";
-  if (run(cmd) != 0) throw std::runtime_error("openssl could not make the test certificates: " + slurp(dir + "/openssl.log"));
+  if (run(cmd) != 0)
+    throw std::runtime_error("openssl could not make the test certificates: " + slurp(dir + "/openssl.log"));
   spit(dir + "/ready", "1");
 }
 
@@ -142,7 +151,8 @@ std::string Recorded::header(const std::string& name) const {
   for (const auto& [k, v] : headers) {
     if (k.size() != name.size()) continue;
     bool same = true;
-    for (std::size_t i = 0; i < k.size() && same; ++i) same = std::tolower((unsigned char)k[i]) == std::tolower((unsigned char)name[i]);
+    for (std::size_t i = 0; i < k.size() && same; ++i)
+      same = std::tolower((unsigned char)k[i]) == std::tolower((unsigned char)name[i]);
     if (same) return v;
   }
   return {};
@@ -158,8 +168,13 @@ TlsServer::TlsServer(Cert cert) {
   std::string k = cert == Cert::Good ? p.good_key : cert == Cert::WrongHost ? p.wrong_host_key : p.foreign_key;
   // Debian's own interpreter when it is there: wrappers around python3 can take a second to start.
   const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  std::vector<std::string> args = {python, std::string(KORVEL_SOURCE_DIR) + "/tests/report/tls_server.py", c, k,
-                                   dir_ + "/routes.json", dir_ + "/requests.log", dir_ + "/port"};
+  std::vector<std::string> args = {python,
+                                   std::string(KORVEL_SOURCE_DIR) + "/tests/report/tls_server.py",
+                                   c,
+                                   k,
+                                   dir_ + "/routes.json",
+                                   dir_ + "/requests.log",
+                                   dir_ + "/port"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -169,8 +184,10 @@ TlsServer::TlsServer(Cert cert) {
   }
   for (int i = 0; i < 1000 && port_ == 0; ++i) {
     std::string text = slurp(dir_ + "/port");
-    if (!text.empty()) port_ = std::atoi(text.c_str());
-    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!text.empty())
+      port_ = std::atoi(text.c_str());
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

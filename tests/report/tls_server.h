@@ -19,10 +19,10 @@ namespace testing_tls {
 // The certificates, made once per test run.
 struct Pki {
   std::string dir;
-  std::string ca;             // the CA the client is given
-  std::string good_cert, good_key;        // issued by `ca` for 127.0.0.1
+  std::string ca;                               // the CA the client is given
+  std::string good_cert, good_key;              // issued by `ca` for 127.0.0.1
   std::string wrong_host_cert, wrong_host_key;  // issued by `ca` for another host name only
-  std::string foreign_cert, foreign_key;  // issued for 127.0.0.1 by a CA the client does not know
+  std::string foreign_cert, foreign_key;        // issued for 127.0.0.1 by a CA the client does not know
 };
 const Pki& pki();
 
@@ -35,9 +35,9 @@ struct Route {
   }
   int status = 200;
   std::string body;
-  double delay_s = 0;          // silence before anything is sent
+  double delay_s = 0;              // silence before anything is sent
   std::optional<std::size_t> cut;  // bytes of the body sent before the connection drops
-  std::string location;        // a Location header
+  std::string location;            // a Location header
 };
 
 struct Recorded {

@@ -1,6 +1,5 @@
-#include "speech/direct_speech.h"
-
 #include "files/settings.h"
+#include "speech/direct_speech.h"
 #include "speech/speech.h"
 #include "speech/speech_pacer.h"
 #include "support/sim_fixture.h"

@@ -1,6 +1,5 @@
 #include "speech/speech.h"
 #include "speech/speech_pacer.h"
-
 #include "support/sim_fixture.h"
 
 using namespace korvel;

@@ -2,10 +2,10 @@
 // about the same thing takes the place of the old, a press that is answered in words drops what waits
 // (news no key can bring back excepted), a press that says nothing drops nothing, the direct speech is cut
 // off only where the title is, and the game's last words are heard.
-#include "speech/speech_pacer.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,18 +17,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/all_state.h"
 #include "files/assets.h"
 #include "files/lang.h"
 #include "files/settings.h"
-#include "speech/direct_speech.h"
 #include "io/input.h"
-#include "speech/speech.h"
 #include "report/diag.h"
+#include "speech/direct_speech.h"
+#include "speech/speech.h"
+#include "speech/speech_pacer.h"
 #include "support/sim_fixture.h"
 #include "support/speech_record.h"
-
-#include <unistd.h>
-#include "app/all_state.h"
 
 using namespace korvel;
 
@@ -62,12 +61,12 @@ TEST_P(HoldTime, FollowsTheLengthWithinTheFloorAndCeiling) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HoldTime,
     ::testing::Values(HoldCase{"", 300}, HoldCase{"Back", 300}, HoldCase{"Normal", 300},  // 6 × 45 = 270
-                      HoldCase{"Insane!", 315},                                          // 7 characters
-                      HoldCase{"Match mode: Short (7)", 945},                            // 21
-                      HoldCase{"Poziom bota: Łatwy", 810},  // 18 characters in 19 bytes
-                      HoldCase{"Język: polski, głośność: sto", 1260},                   // 28 characters
-                      HoldCase{"abcdefghijabcdefghijabcdefghijabcdefghijabcd", 1980},    // 44
-                      HoldCase{"abcdefghijabcdefghijabcdefghijabcdefghijabcde", 2000},   // 45 would be 2025
+                      HoldCase{"Insane!", 315},                                           // 7 characters
+                      HoldCase{"Match mode: Short (7)", 945},                             // 21
+                      HoldCase{"Poziom bota: Łatwy", 810},                                // 18 characters in 19 bytes
+                      HoldCase{"Język: polski, głośność: sto", 1260},                     // 28 characters
+                      HoldCase{"abcdefghijabcdefghijabcdefghijabcdefghijabcd", 1980},     // 44
+                      HoldCase{"abcdefghijabcdefghijabcdefghijabcdefghijabcde", 2000},    // 45 would be 2025
                       HoldCase{"Error: opponent's game version is incompatible. Connection closed.", 2000}));
 
 TEST_F(SpeechPacer, AMessageGoesOutAtOnceWhenNothingIsHeldAndTheNextWaitsForItsHold) {
@@ -131,7 +130,7 @@ TEST_F(SpeechPacer, AMessageArrivingAfterThePressIsOverIsNotItsAnswer) {
   Speak("Bot difficulty: Easy");  // held 900 ms
   Speak("Your serve.");
   sim.tap_at(100, SDLK_LEFT);  // nothing answers it
-  run_screen_until(200);  // the screen has read its keys several times since, and not answered
+  run_screen_until(200);       // the screen has read its keys several times since, and not answered
   Speak("Opponent: hi");
   WaitWindowEvent(2000);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Bot difficulty: Easy", "Your serve.", "Opponent: hi"}));
@@ -238,8 +237,8 @@ TEST_F(SpeechPacer, TurnedOffEveryMessageGoesOutAtOnceAsBefore) {
   Speak("Bot difficulty: Easy");
   Speak("Your serve.");
   EXPECT_EQ(timed(sim), (Timed{{"Bot difficulty: Easy", 0}, {"Your serve.", 0}}));
-  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "cancel", "say:Bot difficulty: Easy", "cancel",
-                                           "say:Your serve."}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"lang:en", "cancel", "say:Bot difficulty: Easy", "cancel", "say:Your serve."}));
 }
 
 struct SwitchCase {
@@ -252,9 +251,8 @@ TEST_P(PacingSwitch, FollowsTheEnvironment) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, PacingSwitch,
                          ::testing::Values(SwitchCase{nullptr, true}, SwitchCase{"", true}, SwitchCase{"1", true},
-                                           SwitchCase{"0", false}, SwitchCase{" 0 ", false},
-                                           SwitchCase{"false", false}, SwitchCase{"No", false},
-                                           SwitchCase{"OFF", false}, SwitchCase{"yes", true}));
+                                           SwitchCase{"0", false}, SwitchCase{" 0 ", false}, SwitchCase{"false", false},
+                                           SwitchCase{"No", false}, SwitchCase{"OFF", false}, SwitchCase{"yes", true}));
 
 // ---- the direct speech ----
 
@@ -272,8 +270,8 @@ TEST_F(PacedDirectSpeech, TwoPacedMessagesFollowEachOtherWithoutACancelAndAPress
   Speak("Difficulty");
   sim.tap_at(1200, SDLK_DOWN);
   run_screen_until(1500, "Easy");
-  EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Match mode: Short (7)", "say:Difficulty", "cancel",
-                                           "say:Easy"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"lang:en", "say:Match mode: Short (7)", "say:Difficulty", "cancel", "say:Easy"}));
 }
 
 TEST_F(PacedDirectSpeech, APressThatSaysNothingLeavesTheVoiceAlone) {

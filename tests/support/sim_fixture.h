@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/all_state.h"
 #include "game/state.h"
 #include "platform/media_sim.h"
 #include "report/diag.h"
-#include "app/all_state.h"
 
 namespace korvel {
 

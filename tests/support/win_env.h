@@ -11,6 +11,4 @@ inline int setenv(const char* name, const char* value, int overwrite) {
 inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
 #endif
 
-namespace korvel {
-
-}  // namespace korvel
+namespace korvel {}  // namespace korvel

@@ -1,5 +1,6 @@
 // The update hand-off: its logic on a recording system, and real processes on this system.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <chrono>

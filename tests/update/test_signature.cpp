@@ -1,9 +1,8 @@
-#include "update/signature.h"
-
 #include <gtest/gtest.h>
 
 #include "report/tls_server.h"
 #include "update/release_keys.h"
+#include "update/signature.h"
 
 using namespace korvel;
 
@@ -15,8 +14,7 @@ TEST(ReleaseKey, OnlyBase64OfExactly32BytesIsAKey) {
   EXPECT_TRUE(decode_release_key(key().public_b64).has_value());
   EXPECT_TRUE(decode_release_key(" " + key().public_b64 + "\n").has_value());
   for (const char* bad : {"", "not base64 at all!", "AAAA", "D4m+EzZDeKbenQ1No9chuk6cHrpWZLfjMNXPy14HF2w",
-                          "D4m+EzZDeKbenQ1No9chuk6cHrpWZLfjMNXPy14HF2w=AAAA",
-                          "-----BEGIN PUBLIC KEY-----"}) {
+                          "D4m+EzZDeKbenQ1No9chuk6cHrpWZLfjMNXPy14HF2w=AAAA", "-----BEGIN PUBLIC KEY-----"}) {
     EXPECT_FALSE(decode_release_key(bad).has_value()) << bad;
   }
 }
@@ -53,8 +51,7 @@ TEST(ReleaseSignature, TheSigningScriptsSignatureIsAcceptedAndNothingElse) {
       {"no signature", key().public_b64, "", "1.26"},
       {"no key", "", good, "1.26"},
   };
-  for (const Case& c : refused)
-    EXPECT_FALSE(verify_release_file(c.public_key, c.signature, c.version, exe)) << c.what;
+  for (const Case& c : refused) EXPECT_FALSE(verify_release_file(c.public_key, c.signature, c.version, exe)) << c.what;
   EXPECT_FALSE(verify_release_file(key().public_b64, good, "1.26", dir / "missing.exe"));
 }
 

@@ -136,8 +136,13 @@ TEST(UpdateVersionText, UndecodableBytesBlanksAndLaterLinesFallAway) {
   const Case cases[] = {
       {"1.25", "1.25"},
       {"  \r\n\n 1.25 \r\n1.26", "1.25"},
-      {"1.\xff" "25\xc3", "1.25"},
-      {"wersja \xc5\x82" "adna\n", "wersja \xc5\x82" "adna"},
+      {"1.\xff"
+       "25\xc3",
+       "1.25"},
+      {"wersja \xc5\x82"
+       "adna\n",
+       "wersja \xc5\x82"
+       "adna"},
       {"1.25\r1.26", "1.25"},
       {"\n\n", ""},
       {"", ""},
@@ -207,7 +212,8 @@ TEST_F(UpdateCheck, AStalledServerIsSaidAndEscapeGivesTheCheckUp) {
   sim.tap_at(sim.now() + 300, SDLK_ESCAPE);
   EXPECT_EQ(check("1.25", "en"), -1);
   EXPECT_EQ(spoken().back(), "Update check cancelled.");
-  EXPECT_EQ(out.str(), "Could not reach the version server. The game will start, but online mode might be a bit cranky.\n");
+  EXPECT_EQ(out.str(),
+            "Could not reach the version server. The game will start, but online mode might be a bit cranky.\n");
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -400,9 +406,13 @@ TEST_F(UpdateCheck, AFailedOrUntrustedDownloadLeavesNoFileAndEndsWithUpdateError
       {"the build is not there", {404, "Not Found"}, {200, good_sig}, good_key},
       {"the build is cut in the middle", cut, {200, good_sig}, good_key},
       {"no signature is published", {200, build}, {404, "Not Found"}, good_key},
-      {"signed by another key", {200, build}, {200, testing_release::sign(testing_release::other_key(), "1.26", build)},
+      {"signed by another key",
+       {200, build},
+       {200, testing_release::sign(testing_release::other_key(), "1.26", build)},
        good_key},
-      {"signed as another version", {200, build}, {200, testing_release::sign(testing_release::key(), "1.27", build)},
+      {"signed as another version",
+       {200, build},
+       {200, testing_release::sign(testing_release::key(), "1.27", build)},
        good_key},
       {"a signature of another build", {200, build + "!"}, {200, good_sig}, good_key},
       {"a signature that is no signature", {200, build}, {200, "1.26"}, good_key},
@@ -471,7 +481,8 @@ TEST_F(UpdateCheck, WithoutBoxesTheAnswerIsYesAndMessagesGoToTheErrorStream) {
   answers = {};  // no box can be shown
   EXPECT_EQ(check("1.25", "pl"), 1);
   EXPECT_EQ(boxes.size(), 2u);  // both were tried
-  EXPECT_EQ(err.str(), "Ups! Nie udało się ściągnąć nowej wersji. Gry nie odpalimy, żeby nie mieszać wersji w sieci.\n");
+  EXPECT_EQ(err.str(),
+            "Ups! Nie udało się ściągnąć nowej wersji. Gry nie odpalimy, żeby nie mieszać wersji w sieci.\n");
 }
 
 TEST_F(UpdateCheck, AClosedMixerOrMissingSoundsLeaveTheSoundsOut) {

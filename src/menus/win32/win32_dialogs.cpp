@@ -48,9 +48,9 @@ char* copy_out(const std::wstring& text) {
     if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
     lf.push_back(text[i]);
   }
-  int n = lf.empty() ? 0
-                     : WideCharToMultiByte(CP_UTF8, 0, lf.data(), static_cast<int>(lf.size()), nullptr, 0, nullptr,
-                                           nullptr);
+  int n = lf.empty()
+              ? 0
+              : WideCharToMultiByte(CP_UTF8, 0, lf.data(), static_cast<int>(lf.size()), nullptr, 0, nullptr, nullptr);
   char* out = static_cast<char*>(std::malloc(static_cast<std::size_t>(n) + 1));
   if (!out) return nullptr;
   if (n > 0) WideCharToMultiByte(CP_UTF8, 0, lf.data(), static_cast<int>(lf.size()), out, n, nullptr, nullptr);
@@ -106,9 +106,9 @@ int window_dpi(HWND hwnd) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   static const auto get_dpi_for_window = [] {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<GetDpiForWindowFn>(
-                        reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
-                  : nullptr;
+    return user32
+               ? reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+               : nullptr;
   }();
   if (get_dpi_for_window && hwnd)
     if (UINT dpi = get_dpi_for_window(hwnd)) return static_cast<int>(dpi);
@@ -203,8 +203,13 @@ void delete_previous_word(HWND field) {
 bool field_takes(HWND field, WPARAM ch) {
   if (!korvel::text_rules::is_control(static_cast<wchar_t>(ch))) return true;
   switch (ch) {
-    case 0x08: case 0x03: case 0x16: case 0x18: case 0x1A: return true;
-    case 0x0D: case 0x0A: return is_multi_line(field);
+    case 0x08:
+    case 0x03:
+    case 0x16:
+    case 0x18:
+    case 0x1A: return true;
+    case 0x0D:
+    case 0x0A: return is_multi_line(field);
     default: return false;
   }
 }
@@ -264,8 +269,8 @@ INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       // Enter starts a new line in the report and confirms elsewhere; Tab always moves on to the buttons.
       DWORD field_style = WS_TABSTOP | WS_BORDER | ES_LEFT;
       field_style |= r.multi_line ? (ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL) : ES_AUTOHSCROLL;
-      HWND field = make_control(dlg, L"EDIT", r.multi_line ? with_crlf(r.text) : r.text, field_style,
-                                WS_EX_CLIENTEDGE, kFieldId, st->field_font);
+      HWND field = make_control(dlg, L"EDIT", r.multi_line ? with_crlf(r.text) : r.text, field_style, WS_EX_CLIENTEDGE,
+                                kFieldId, st->field_font);
       make_control(dlg, L"BUTTON", r.ok_label, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, IDOK, st->field_font);
       make_control(dlg, L"BUTTON", r.cancel_label, WS_TABSTOP | BS_PUSHBUTTON, 0, IDCANCEL, st->field_font);
 
@@ -273,7 +278,8 @@ INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       RECT work{0, 0, 1024, 768};
       SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
       int screen_w = work.right - work.left, screen_h = work.bottom - work.top;
-      int w = std::max(600, screen_w * 4 / 5), h = r.multi_line ? std::max(450, screen_h * 4 / 5) : std::max(320, screen_h / 2);
+      int w = std::max(600, screen_w * 4 / 5),
+          h = r.multi_line ? std::max(450, screen_h * 4 / 5) : std::max(320, screen_h / 2);
       w = std::min(w, screen_w);
       h = std::min(h, screen_h);
       SetWindowPos(dlg, HWND_TOPMOST, work.left + (screen_w - w) / 2, work.top + (screen_h - h) / 2, w, h, 0);
@@ -284,8 +290,8 @@ INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (field) {
         // The default text selected, as the dialog manager leaves a field it focuses: typing replaces it.
         SendMessageW(field, EM_SETSEL, 0, -1);
-        g_edit_proc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(field_proc)));
+        g_edit_proc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(field_proc)));
         SetFocus(field);
       }
       // A dialog opened by a game that has the keyboard may come up behind it without this.
@@ -341,11 +347,9 @@ INT_PTR CALLBACK dialog_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case IDCANCEL:  // also Escape and the close box
           EndDialog(dlg, IDCANCEL);
           return TRUE;
-        default:
-          return FALSE;
+        default: return FALSE;
       }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -369,8 +373,8 @@ int show(Request& request, unsigned long long game_window, char** out) {
   {
     DialogState state;
     state.request = &request;
-    result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
-                                     owner, dialog_proc, reinterpret_cast<LPARAM>(&state));
+    result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), owner,
+                                     dialog_proc, reinterpret_cast<LPARAM>(&state));
   }
   focus_game_window(owner);
   if (result == -1 || result == 0) return KORVEL_WX_FAILED;

@@ -21,9 +21,9 @@ extern "C" {
 /* Raised whenever a signature below changes; the game refuses a module of another version. */
 #define KORVEL_WX_ABI_VERSION 1
 
-#define KORVEL_WX_OK 1         /* confirmed; for the text dialogs *out holds the text */
-#define KORVEL_WX_CANCELLED 0  /* closed without confirming */
-#define KORVEL_WX_FAILED (-1)  /* the toolkit cannot be used here (no display, start-up failed ...) */
+#define KORVEL_WX_OK 1        /* confirmed; for the text dialogs *out holds the text */
+#define KORVEL_WX_CANCELLED 0 /* closed without confirming */
+#define KORVEL_WX_FAILED (-1) /* the toolkit cannot be used here (no display, start-up failed ...) */
 
 typedef int (*korvel_wx_abi_version_fn)(void);
 typedef int (*korvel_wx_text_input_fn)(const char* title, const char* prompt, const char* def,

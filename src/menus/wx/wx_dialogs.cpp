@@ -226,8 +226,8 @@ int single_line(const char* title, const char* prompt, const char* def, unsigned
   return result;
 }
 
-int multi_line(const char* title, const char* prompt, const char* def, const char* send_label,
-               const char* cancel_label, unsigned long long game_window, char** out) {
+int multi_line(const char* title, const char* prompt, const char* def, const char* send_label, const char* cancel_label,
+               unsigned long long game_window, char** out) {
   if (!start_toolkit()) return KORVEL_WX_FAILED;
   int result = KORVEL_WX_CANCELLED;
   {
@@ -243,8 +243,8 @@ int multi_line(const char* title, const char* prompt, const char* def, const cha
     column->Add(label, 0, wxALL, 20);
 
     // Enter starts a new line; Tab leaves the field for the buttons.
-    auto* field = new wxTextCtrl(panel, wxID_ANY, from_utf8(def), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_MULTILINE | wxTE_RICH2);
+    auto* field =
+        new wxTextCtrl(panel, wxID_ANY, from_utf8(def), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_RICH2);
     type_at_least(field, 18);
     black_on_white(field);
     column->Add(field, 1, wxEXPAND | wxLEFT | wxRIGHT, 20);

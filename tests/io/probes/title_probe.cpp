@@ -25,8 +25,7 @@ std::string read_title(Display* d, Window w) {
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
   std::string out = "<no _NET_WM_NAME>";
-  if (XGetWindowProperty(d, w, name, 0, 1 << 16, False, utf8, &type, &format, &n, &after, &data) == Success &&
-      data) {
+  if (XGetWindowProperty(d, w, name, 0, 1 << 16, False, utf8, &type, &format, &n, &after, &data) == Success && data) {
     out.assign(reinterpret_cast<const char*>(data), n);
   }
   if (data) XFree(data);
@@ -72,16 +71,16 @@ int main() {
     return 2;
   }
   const std::vector<std::string> texts{
-      "a – b",                     // en dash
-      "x — y",                     // em dash
-      "Opponent: –",               // a lone dash
-      "Opponent: —",               //
-      "Wait…",                     // ellipsis
-      "„Dobrze”, powiedział",      // Polish quotes
-      "Cena: 5 €",                 // euro
-      "Nice shot 😀",              // an emoji, outside the Basic Multilingual Plane
-      "Zażółć gęślą jaźń ŻÓŁĆ",    // Polish letters
-      "plain ASCII",               //
+      "a – b",                   // en dash
+      "x — y",                   // em dash
+      "Opponent: –",             // a lone dash
+      "Opponent: —",             //
+      "Wait…",                   // ellipsis
+      "„Dobrze”, powiedział",    // Polish quotes
+      "Cena: 5 €",               // euro
+      "Nice shot 😀",             // an emoji, outside the Basic Multilingual Plane
+      "Zażółć gęślą jaźń ŻÓŁĆ",  // Polish letters
+      "plain ASCII",             //
       long_line(),
   };
   int failed = 0;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "game/state.h"
-#include "speech/speech.h"
 #include "menus/text_entry.h"
 #include "menus/wx_module.h"
 #include "platform/media.h"
 #include "platform/os.h"
+#include "speech/speech.h"
 
 using namespace korvel;
 
@@ -21,9 +21,12 @@ int main(int argc, char** argv) {
   bool no_module = false, then_overlay = false;
   // As the game reads them: UTF-8 on every system (on Windows from the UTF-16 command line).
   for (const std::string& a : os::command_line_args(argc, argv)) {
-    if (a == "--no-module") no_module = true;
-    else if (a == "--then-overlay") then_overlay = true;
-    else args.push_back(a);
+    if (a == "--no-module")
+      no_module = true;
+    else if (a == "--then-overlay")
+      then_overlay = true;
+    else
+      args.push_back(a);
   }
   if (args.size() < 3) {
     std::cerr << "usage: dialog_probe line|report|info TITLE PROMPT [DEFAULT] [--no-module] [--then-overlay]\n";
@@ -38,9 +41,12 @@ int main(int argc, char** argv) {
   _open_window();
   const std::string def = args.size() > 3 ? args[3] : "";
   std::string result;
-  if (args[0] == "line") result = InputRequester(args[1], args[2], def);
-  else if (args[0] == "report") result = FeedbackMessageDialog(args[1], args[2]);
-  else FeedbackInfoDialog(args[1], args[2]);
+  if (args[0] == "line")
+    result = InputRequester(args[1], args[2], def);
+  else if (args[0] == "report")
+    result = FeedbackMessageDialog(args[1], args[2]);
+  else
+    FeedbackInfoDialog(args[1], args[2]);
   std::cout << "RESULT:" << result << "\n"
             << "NATIVE:" << (wx_module_loaded() ? 1 : 0) << std::endl;
   if (then_overlay) {
