@@ -18,7 +18,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev l
   libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libwxgtk3.2-dev libminiupnpc-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils libx11-dev clang
   libclang-rt-14-dev python3 openssl speech-dispatcher g++-mingw-w64-x86-64-posix
-  ccache x11-xkb-utils miniupnpc)
+  ccache x11-xkb-utils miniupnpc clang-format-14)
 # The Windows build: the cross compiler, what builds the libraries from Debian's source packages, the zip.
 # python3 draws the icon; osslsigncode signs when a certificate is given.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build pkg-config make perl
@@ -118,6 +118,9 @@ case "${1:-}" in
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     # The folders of src/ depend one way: a lower one never includes a higher one.
     python3 tools/check_layers.py
+    # One formatting rule for the C++ tree (.clang-format); `clang-format-14 -i FILE` applies it.
+    { git ls-files -z '*.cpp' '*.h' 2>/dev/null || find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0; } |
+      xargs -0 clang-format-14 --dry-run --Werror
     build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
     (cd build-test && ctest --output-on-failure -j "$(nproc)")
     fuzz 20
