@@ -15,13 +15,12 @@
 #include "game/table_sounds.h"
 #include "io/input.h"
 #include "net/transport.h"
+#include "net/wire.h"
 #include "speech/speech.h"
 
 namespace korvel {
 
 namespace {
-
-std::string thousandths(double v) { return std::to_string(static_cast<long long>(v * 1000)); }
 
 // What every return adds: a random gain of speed, then of lateral speed.
 void gain_speed() {
@@ -55,7 +54,7 @@ void point_sequence(bool lost) {
   CustomSleep(120);
   if (lost) {
     _push_event(tr("Gol dla przeciwnika", "Goal for opponent"), false);
-    SendString("_P_G");
+    SendString(wire::point_won());
   } else {
     _push_event(tr("Gol dla Ciebie", "Goal for you"), false);
   }
@@ -117,11 +116,11 @@ void start_rolling_sound() {
 }
 
 std::array<std::string, 4> serve_lines(int direction, double speed, double speed2) {
-  return {"_P_BD" + std::to_string(direction), "_P_BQ" + thousandths(speed2), "_P_BS" + thousandths(speed), "_P_BE"};
+  return {wire::ball_direction(direction), wire::ball_lateral(speed2), wire::ball_speed(speed), wire::ball_launch()};
 }
 
 std::array<std::string, 4> return_lines(int direction, double speed, double speed2) {
-  return {"_P_BD" + std::to_string(direction), "_P_BS" + thousandths(speed), "_P_BQ" + thousandths(speed2), "_P_BE"};
+  return {wire::ball_direction(direction), wire::ball_speed(speed), wire::ball_lateral(speed2), wire::ball_launch()};
 }
 
 void ShootBall() {

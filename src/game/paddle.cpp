@@ -10,6 +10,7 @@
 #include "io/input.h"
 #include "net/session_state.h"
 #include "net/transport.h"
+#include "net/wire.h"
 #include "platform/media.h"
 #include "speech/speech.h"
 
@@ -17,7 +18,7 @@ namespace korvel {
 
 namespace {
 
-void send_position() { SendString("_P_P" + std::to_string(static_cast<long long>(g_match.Me.x))); }
+void send_position() { SendString(wire::paddle(g_match.Me.x)); }
 
 void step(int dir) {
   if (dir < 0)

@@ -17,6 +17,7 @@
 #include "io/input.h"
 #include "net/session_state.h"
 #include "net/transport.h"
+#include "net/wire.h"
 #include "speech/speech.h"
 
 namespace korvel {
@@ -93,7 +94,7 @@ void _apply_match_length(long long points, bool announce, bool broadcast) {
   if (points != 7 && points != 11 && points != 21) points = 11;
   g_run.Config_PointsToWin = static_cast<int>(points);
   g_run.GameMode = _match_mode_for_points(points);
-  if (broadcast && _net_active() && SESS.AmServer) SendString("_P_GM" + std::to_string(g_run.GameMode));
+  if (broadcast && _net_active() && SESS.AmServer) SendString(wire::game_mode(g_run.GameMode));
   if (announce) {
     std::string text =
         std::string(tr("Długość meczu: ", "Match length: ")) + _match_length_label(CFG.config_Language, points);
@@ -196,7 +197,7 @@ void _stop_current_match(bool local_only) {
   g_match.ServeTurnUsed = 0;
   speech_forget(topic_bit(SpeechTopic::Serve));  // no serve follows
   _push_event(tr("Zatrzymano rozgrywkę", "Match stopped"), true);
-  if (!local_only) SendString("_P_CMDSTOP");
+  if (!local_only) SendString(wire::stop());
   _reset_scores(true, false);
 }
 
@@ -204,7 +205,7 @@ void _reset_scores(bool local_only, bool speak) {
   g_match.Me.score = 0;
   g_match.Oponent.score = 0;
   if (speak) _push_event(tr("Wyzerowano punktację", "Scores reset"), true);
-  if (!local_only) SendString("_P_CMDRESETSCORE");
+  if (!local_only) SendString(wire::reset_scores());
 }
 
 void _pause_toggle(bool to_pause, bool local_only) {
@@ -215,11 +216,11 @@ void _pause_toggle(bool to_pause, bool local_only) {
       StopSound(SFX_Ballsound);
     } catch (const std::exception&) {
     }
-    if (!local_only) SendString("_P_CMDPAUSE");
+    if (!local_only) SendString(wire::pause());
     msg = tr("Pauza", "Paused");
   } else {
     if (g_match.ball.going > 0) start_rolling_sound();
-    if (!local_only) SendString("_P_CMDRESUME");
+    if (!local_only) SendString(wire::resume());
     msg = tr("Wznowiono", "Resumed");
   }
   _push_event(msg, true);

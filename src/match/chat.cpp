@@ -10,6 +10,7 @@
 #include "io/input.h"
 #include "menus/text_entry.h"
 #include "net/transport.h"
+#include "net/wire.h"
 #include "speech/speech.h"
 
 namespace korvel {
@@ -170,7 +171,7 @@ bool send_chat_text(const std::string& text) {
   std::replace(t.begin(), t.end(), '$', ' ');
   if (t.empty()) return false;
   _push_chat(std::string(tr("Ja: ", "Me: ")) + t, true, false, true);
-  SendString("_P_CHAT" + t);
+  SendString(wire::chat(t));
   return true;
 }
 

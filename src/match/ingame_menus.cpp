@@ -17,6 +17,7 @@
 #include "menus/menu_engine.h"
 #include "net/session_state.h"
 #include "net/transport.h"
+#include "net/wire.h"
 #include "speech/speech.h"
 
 namespace korvel {
@@ -116,7 +117,7 @@ void InGameControlMenu() {
         if (!level) return;
         set_net_difficulty(*level);
         _push_event(std::string(tr("Trudność sieciowa: ", "Net difficulty: ")) + _net_difficulty_label(lang(), *level));
-        SendString("_P_ND" + std::to_string(g_run.NetDifficulty));
+        SendString(wire::net_difficulty(g_run.NetDifficulty));
         _confirm("ok");
       });
   menu.add(change(tr("Długość meczu: ", "Match length: "), _match_length_label(lang(), g_run.Config_PointsToWin)), [] {
@@ -193,7 +194,7 @@ void _start_match_request() {
     server_start_match();
     return;
   }
-  SendString("_P_CMDSTART");
+  SendString(wire::start_request());
   _push_event(tr("Żądanie startu", "Requested start"), true);
   VoiceControl("gamestart", 0);
 }

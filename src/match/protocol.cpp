@@ -25,6 +25,7 @@
 #include "match/runner.h"
 #include "net/session_state.h"
 #include "net/transport.h"
+#include "net/wire.h"
 #include "platform/media.h"
 #include "report/diag.h"
 #include "speech/speech.h"
@@ -97,7 +98,7 @@ Then on_hi(std::string_view field) {
   _push_event(tr("Błąd: wersja gry przeciwnika jest niezgodna. Połączenie przerwane.",
                  "Error: opponent's game version is incompatible. Connection closed."),
               true, say::kConnectionEnd);
-  SendString("_P_BYE");
+  SendString(wire::bye());
   ClearGame(0);
   return Then::Stop;
 }
@@ -107,7 +108,7 @@ Then on_nd(std::string_view field) {
   if (!field.empty()) {
     auto n = parse_whole_number(field);
     if (!n) {
-      log_malformed("ND");
+      log_malformed(wire::kNetDifficulty);
       return Then::Go;
     }
     level = *n;
@@ -128,7 +129,7 @@ Then on_ready(std::string_view) {
 
 // The host's start notice: the field tells whether the host serves first.
 Then on_start(std::string_view field) {
-  auto host_serves = int_field("S", field);
+  auto host_serves = int_field(wire::kMatchStart, field);
   if (!host_serves) return Then::Go;
   g_match.Me.score = 0;
   g_match.Oponent.score = 0;
@@ -163,17 +164,17 @@ Then on_paddle(std::string_view field) {
 }
 
 Then on_ball_direction(std::string_view field) {
-  if (auto n = int_field("BD", field)) g_match.ball.direction = *n;
+  if (auto n = int_field(wire::kBallDirection, field)) g_match.ball.direction = *n;
   return Then::Go;
 }
 
 Then on_ball_speed(std::string_view field) {
-  if (auto n = int_field("BS", field)) g_match.ball.speed = *n / 1000.0;
+  if (auto n = int_field(wire::kBallSpeed, field)) g_match.ball.speed = *n / 1000.0;
   return Then::Go;
 }
 
 Then on_ball_lateral(std::string_view field) {
-  if (auto n = int_field("BQ", field)) g_match.ball.speed2 = *n / 1000.0;
+  if (auto n = int_field(wire::kBallLateral, field)) g_match.ball.speed2 = *n / 1000.0;
   return Then::Go;
 }
 
@@ -214,7 +215,7 @@ Then on_game_mode(std::string_view field) {
   if (!field.empty()) {
     auto n = parse_whole_number(field);
     if (!n) {
-      log_malformed("GM");
+      log_malformed(wire::kGameMode);
       return Then::Go;
     }
     mode = *n;
@@ -270,7 +271,7 @@ bool our_count_has_winner() {
 // The guest's count shows a winner: the host confirms when its own count agrees.
 Then on_end_request(std::string_view) {
   if (SESS.AmServer && g_match.GameActive && our_count_has_winner()) {
-    SendString("_P_D");
+    SendString(wire::end());
     ShowScores();
     return Then::Wait;
   }
@@ -291,38 +292,6 @@ Then on_bye(std::string_view) {
   return Then::Stop;
 }
 
-struct Tag {
-  std::string_view name;
-  Then (*handle)(std::string_view field);
-};
-
-// Longest first, so that a tag is never taken for a shorter one it begins with ("GM" / "G",
-// "DRQ" / "D"). "VARIFIED" is read only while the guest waits for the settings.
-constexpr std::array<Tag, 22> kTags{{
-    {"CMDRESETSCORE", on_reset_scores},
-    {"VARIFIED", nullptr},
-    {"CMDRESUME", on_resume},
-    {"CMDPAUSE", on_pause},
-    {"CMDSTART", on_start_request},
-    {"CMDSTOP", on_stop},
-    {"CHAT", on_chat},
-    {"BYE", on_bye},
-    {"DRQ", on_end_request},
-    {"BD", on_ball_direction},
-    {"BE", on_ball_launch},
-    {"BQ", on_ball_lateral},
-    {"BS", on_ball_speed},
-    {"GM", on_game_mode},
-    {"HI", on_hi},
-    {"ND", on_nd},
-    {"VG", on_voice_start},
-    {"D", on_end},
-    {"G", on_point_won},
-    {"P", on_paddle},
-    {"R", on_ready},
-    {"S", on_start},
-}};
-
 // Who sends a line.
 enum class From { Host, Guest, Both };
 
@@ -335,38 +304,56 @@ enum class When {
   BallAtPeer,   // a match runs and the ball travels to the peer, the only side that can let it pass
 };
 
-struct Accept {
+// One line the peer can send: its tag, what we do with it, who sends it and when. A line from the wrong
+// side or at a moment when the game that sent it could not have sent it is dropped: a well-behaved peer
+// never sends one, and one that does must not score points nobody played, start matches, hold the game
+// in pauses or act as the host.
+struct Tag {
   std::string_view name;
+  Then (*handle)(std::string_view field);
   From from;
   When when;
 };
 
-// Which lines a peer can send, and when. A line from the wrong side or at a moment when the game
-// that sent it could not have sent it is dropped: a well-behaved peer never sends one, and one that
-// does must not score points nobody played, start matches, hold the game in pauses or act as the host.
-// In the order of kTags.
-constexpr std::array<Accept, 22> kAccept{{
-    {"CMDRESETSCORE", From::Host, When::Always}, {"VARIFIED", From::Host, When::Always},
-    {"CMDRESUME", From::Host, When::Always},     {"CMDPAUSE", From::Host, When::Always},
-    {"CMDSTART", From::Guest, When::Always},     {"CMDSTOP", From::Host, When::Always},
-    {"CHAT", From::Both, When::Always},          {"BYE", From::Both, When::Always},
-    {"DRQ", From::Guest, When::Always},          {"BD", From::Both, When::PeerStrikes},
-    {"BE", From::Both, When::PeerStrikes},       {"BQ", From::Both, When::PeerStrikes},
-    {"BS", From::Both, When::PeerStrikes},       {"GM", From::Host, When::Always},
-    {"HI", From::Guest, When::Always},           {"ND", From::Host, When::Always},
-    {"VG", From::Host, When::AfterStart},        {"D", From::Host, When::Always},
-    {"G", From::Both, When::BallAtPeer},         {"P", From::Both, When::Always},
-    {"R", From::Guest, When::NoMatch},           {"S", From::Host, When::NoMatch},
+// Longest first, so that a tag is never taken for a shorter one it begins with ("GM" / "G",
+// "DRQ" / "D"). The settings line is read only while the guest waits for them (take_host_settings).
+constexpr std::array<Tag, 22> kTags{{
+    {wire::kResetScores, on_reset_scores, From::Host, When::Always},
+    {wire::kSettings, nullptr, From::Host, When::Always},
+    {wire::kResume, on_resume, From::Host, When::Always},
+    {wire::kPause, on_pause, From::Host, When::Always},
+    {wire::kStartRequest, on_start_request, From::Guest, When::Always},
+    {wire::kStop, on_stop, From::Host, When::Always},
+    {wire::kChat, on_chat, From::Both, When::Always},
+    {wire::kBye, on_bye, From::Both, When::Always},
+    {wire::kEndRequest, on_end_request, From::Guest, When::Always},
+    {wire::kBallDirection, on_ball_direction, From::Both, When::PeerStrikes},
+    {wire::kBallLaunch, on_ball_launch, From::Both, When::PeerStrikes},
+    {wire::kBallLateral, on_ball_lateral, From::Both, When::PeerStrikes},
+    {wire::kBallSpeed, on_ball_speed, From::Both, When::PeerStrikes},
+    {wire::kGameMode, on_game_mode, From::Host, When::Always},
+    {wire::kHello, on_hi, From::Guest, When::Always},
+    {wire::kNetDifficulty, on_nd, From::Host, When::Always},
+    {wire::kVoiceStart, on_voice_start, From::Host, When::AfterStart},
+    {wire::kEnd, on_end, From::Host, When::Always},
+    {wire::kPointWon, on_point_won, From::Both, When::BallAtPeer},
+    {wire::kPaddle, on_paddle, From::Both, When::Always},
+    {wire::kReady, on_ready, From::Guest, When::NoMatch},
+    {wire::kMatchStart, on_start, From::Host, When::NoMatch},
 }};
 
-constexpr bool same_tags() {
+// A tag that another begins with must come after it, or it would be taken for the longer one.
+constexpr bool longer_tags_first() {
   for (std::size_t i = 0; i < kTags.size(); ++i)
-    if (kTags[i].name != kAccept[i].name) return false;
+    for (std::size_t j = i + 1; j < kTags.size(); ++j) {
+      const std::string_view earlier = kTags[i].name, later = kTags[j].name;
+      if (later.size() >= earlier.size() && later.substr(0, earlier.size()) == earlier) return false;
+    }
   return true;
 }
-static_assert(same_tags(), "every tag has its line in kAccept, in the same place");
+static_assert(longer_tags_first(), "a tag that begins another comes after it in kTags");
 
-bool can_come(const Accept& a, bool follows_start) {
+bool can_come(const Tag& a, bool follows_start) {
   const bool peer_is_host = !SESS.AmServer;
   if (a.from == From::Host && !peer_is_host) return false;
   if (a.from == From::Guest && peer_is_host) return false;
@@ -393,7 +380,7 @@ std::size_t find_tag(std::string_view payload) {
     const std::string_view name = kTags[i].name;
     if (payload.substr(0, name.size()) != name) continue;
     // "PD..." is no paddle line.
-    if (name == "P" && payload.size() > 1 && payload[1] == 'D') return kTags.size();
+    if (name == wire::kPaddle && payload.size() > 1 && payload[1] == 'D') return kTags.size();
     return i;
   }
   return kTags.size();
@@ -404,7 +391,7 @@ Then handle_line(std::string_view payload) {
   const bool follows_start = std::exchange(SESS.AfterStart, false);
   const std::size_t i = find_tag(payload);
   if (i == kTags.size() || !kTags[i].handle) return Then::Go;
-  if (!can_come(kAccept[i], follows_start)) {
+  if (!can_come(kTags[i], follows_start)) {
     log_dropped(kTags[i].name);
     return Then::Go;
   }
@@ -460,8 +447,8 @@ void server_start_match() {
   // Who serves is what the player needs first; the long settings line follows (the history and F3 keep it).
   announce_first_serve();
   _announce_network_match_settings(true, false);
-  SendString("_P_S" + std::to_string(g_match.ServeActive));
-  SendString("_P_VG");
+  SendString(wire::match_start(g_match.ServeActive));
+  SendString(wire::voice_start());
   g_match.GameActive = 1;
   _apply_match_length(_match_length_points_for_mode(g_run.GameMode), false, false);
   VoiceControl("gamestart", 0);
@@ -478,7 +465,7 @@ void HandleServer() {
     if (!g_match.GameActive && g_match.ReadyToStart && now - g_match.GameStartTimer > kStartCountdownMs)
       server_start_match();
     if (g_match.GameActive && our_count_has_winner()) {
-      SendString("_P_D");
+      SendString(wire::end());
       ShowScores();
     }
     return;
@@ -491,7 +478,7 @@ void HandleServer() {
   if (g_match.EndWaitTick == 0) {
     // 0 means "not waiting"; a request at tick 0 is marked 1.
     g_match.EndWaitTick = now == 0 ? 1 : now;
-    SendString("_P_DRQ");
+    SendString(wire::end_request());
   } else if (now - g_match.EndWaitTick > kGuestEndWaitMs) {
     g_match.EndWaitTick = 0;
     ShowScores();

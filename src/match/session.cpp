@@ -25,6 +25,7 @@
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "net/transport.h"
+#include "net/wire.h"
 #include "platform/media.h"
 #include "platform/os.h"
 #include "report/diag.h"
@@ -236,13 +237,13 @@ void CreateServer() {
 
   speak_quietly(L_Text[6], say::kConnecting);
   _push_event(tr("Połączono z klientem", "Client connected"), true, say::kConnecting);
-  SendString("_P_VARIFIED" + std::to_string(g_run.GameMode));
-  SendString("_P_ND" + std::to_string(g_run.NetDifficulty));
+  SendString(wire::settings(g_run.GameMode));
+  SendString(wire::net_difficulty(g_run.NetDifficulty));
   _diag("host: client accepted, handshake sent");
   auto_log("host: client accepted, handshake sent");
 
   CustomSleep(2000);
-  if (SESS.OPID) SendString("_P_ND" + std::to_string(g_run.NetDifficulty));
+  if (SESS.OPID) SendString(wire::net_difficulty(g_run.NetDifficulty));
 
   music("InGame");
   CrowdControl("start");
@@ -258,8 +259,8 @@ void CreateServer() {
 }
 
 bool take_host_settings() {
-  static constexpr std::string_view kVerified = "_P_VARIFIED";
-  static constexpr std::string_view kLevel = "_P_ND";
+  static const std::string kVerified = wire::line(wire::kSettings);
+  static const std::string kLevel = wire::line(wire::kNetDifficulty);
   std::string& buf = SESS.NTW_String;
   const std::size_t at = buf.find(kVerified);
   const std::size_t end = at == std::string::npos ? std::string::npos : buf.find('$', at);
@@ -395,7 +396,7 @@ JoinResult ConnectToServer() {
   clear_received();
   SESS.ConnectionHND = conn;
   _push_event(tr("Połączono z serwerem", "Connected to server"), true, say::kConnecting);
-  SendString("_P_HI" + g_run.Version);
+  SendString(wire::hello(g_run.Version));
   speak_quietly(L_Text[11], say::kConnecting);
   auto_log("client: connected, greeting sent");
 
@@ -418,7 +419,7 @@ JoinResult ConnectToServer() {
     // in the receive buffer until the settings line is whole, however the network cut it.
     const netsock::Recv read = receive_available(conn);
     if (take_host_settings()) {
-      SendString("_P_R");
+      SendString(wire::ready());
       auto_log("client: settings received");
       break;
     }
@@ -431,7 +432,7 @@ JoinResult ConnectToServer() {
 
   CustomSleep(2000);
   _reset_game_positions(true);
-  SendString("_P_R");
+  SendString(wire::ready());
 
   music("InGame");
   CrowdControl("start");

@@ -2,6 +2,7 @@
 
 #include "io/input.h"
 #include "net/transport.h"
+#include "net/wire.h"
 #include "platform/media.h"
 #include "report/diag.h"
 
@@ -34,7 +35,7 @@ void _best_effort_bye(std::optional<netsock::Socket> conn) {
   // Whatever part of it the system takes at once is all that goes: the farewell never delays the player.
   // It follows whatever of the earlier lines is still unsent, never into the middle of one of them.
   send_farewell(*conn);
-  net_log("send: _P_BYE$ (farewell)");
+  net_log("send (farewell): ", wire::farewell());
 }
 
 bool close_session_connection(bool send_bye) {

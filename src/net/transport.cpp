@@ -6,14 +6,13 @@
 #include <charconv>
 
 #include "net/session_state.h"
+#include "net/wire.h"
 #include "platform/media.h"
 #include "report/diag.h"
 
 namespace korvel {
 
 namespace {
-
-constexpr std::string_view kLineStart = "_P_";
 
 bool offline() { return transport_hooks().offline && transport_hooks().offline(); }
 
@@ -129,8 +128,8 @@ bool take_line(std::string& payload) {
     std::size_t end = buf.find('$', start);
     if (end == std::string::npos) break;
     std::string_view line(buf.data() + start, end - start);
-    if (line.substr(0, kLineStart.size()) == kLineStart) {
-      payload.assign(line.substr(kLineStart.size()));
+    if (line.substr(0, wire::kLineStart.size()) == wire::kLineStart) {
+      payload.assign(line.substr(wire::kLineStart.size()));
       found = true;
     } else {
       net_log("recv: dropped a line without the line start");
@@ -176,31 +175,31 @@ void SendString(const std::string& line) {
   // A peer that stopped taking lines gets no more; the next frame ends the session.
   if (SESS.NTW_PeerGone) return;
   // Kept from line to line: sends happen in the middle of frames.
-  static std::string wire;
-  wire.clear();
-  decode_chunk_into(line, wire);
-  wire.push_back('$');
+  static std::string framed;
+  framed.clear();
+  decode_chunk_into(line, framed);
+  framed.push_back(wire::kLineEnd);
   std::string& out = SESS.NTW_Unsent;
-  if (out.size() + wire.size() > kMaxUnsentBytes) {
+  if (out.size() + framed.size() > kMaxUnsentBytes) {
     SESS.NTW_PeerGone = true;
-    net_log("send: the peer is too far behind; dropped ", wire);
+    net_log("send: the peer is too far behind; dropped ", framed);
     return;
   }
   if (out.empty()) SESS.NTW_UnsentSince = media::get().ticks();
-  out += wire;
+  out += framed;
   flush_unsent(*c);
-  net_log("send: ", wire);
+  net_log("send: ", framed);
 }
 
 void send_farewell(netsock::Socket conn) {
-  static constexpr std::string_view kBye = "_P_BYE$";
+  const std::string_view bye = wire::farewell();
   if (role_connection() == conn && !SESS.NTW_Unsent.empty()) {
     // Over the bound if need be: it is the last line of the session.
-    SESS.NTW_Unsent += kBye;
+    SESS.NTW_Unsent += bye;
     flush_unsent(conn);
     return;
   }
-  netsock::send_nowait(conn, kBye.data(), kBye.size());
+  netsock::send_nowait(conn, bye.data(), bye.size());
 }
 
 void HandleReceived() {

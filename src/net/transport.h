@@ -1,4 +1,5 @@
-// Line transport between host and guest: each line is "_P_", a tag, its field and "$", in UTF-8.
+// Line transport between host and guest: each line is "_P_", a tag, its field and "$", in UTF-8 (the tags
+// and the lines are net/wire.h's).
 #pragma once
 
 #include <cstddef>
