@@ -79,7 +79,8 @@ void ConnectMenu() {
         reset_return_escape();
         break;
       case 3:
-        // A cancelled attempt leaves the player where the address and port can be put right.
+        // A cancelled attempt leaves the player where the address and port can be put right; a session
+        // played, or left while the host's settings were awaited, goes back to the main menu.
         if (ConnectToServer() == JoinResult::Cancelled) {
           reset_return_escape();
           break;

@@ -413,7 +413,7 @@ JoinResult ConnectToServer() {
       _wait_for_keys_release({SDLK_ESCAPE});
       ResetInputEdges({SDLK_ESCAPE});
       auto_log("client: cancelled while waiting for the host");
-      return JoinResult::Played;
+      return JoinResult::LeftWhileWaiting;
     }
     // Up to 10 ms for the host's settings, with the window served meanwhile. What a read brings waits
     // in the receive buffer until the settings line is whole, however the network cut it.

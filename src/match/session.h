@@ -36,9 +36,10 @@ std::string port_not_opened_text();
 // the match. False while the settings line is not whole.
 bool take_host_settings();
 
-// How a join ended: the session was played (or the wait for the host's settings was left), the
+// How a join ended: the session was played, the player left with Escape while waiting for the host's
+// settings (the host was reached, so the flow goes back to the main menu as after a session), the
 // connection could not be made, or the player cancelled the attempt with Escape.
-enum class JoinResult { Played, Failed, Cancelled };
+enum class JoinResult { Played, LeftWhileWaiting, Failed, Cancelled };
 
 // What the game says while it tries to reach `address`.
 std::string connecting_text(const std::string& address);

@@ -271,8 +271,10 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
   play_host(listener, [&](netsock::Socket s) {
     got = read_until(s, "never", 3000);  // to the end of the guest's stream
   });
-  run(ConnectToServer);
+  JoinResult result = JoinResult::Played;
+  run([&] { result = ConnectToServer(); });
   netsock::close(listener);
+  EXPECT_EQ(result, JoinResult::LeftWhileWaiting);
   EXPECT_EQ(got, "_P_HI1.25$_P_BYE$");
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
   EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE));
