@@ -181,20 +181,17 @@ bool wait_for_guest(netsock::Socket& listener, const PortForward* forward, uint1
 
 }  // namespace
 
-void CreateServer() {
-  SESS.AmServer = 1;
-  _close_network(false);
-  music("connection");
-  speak_quietly(L_Text[2]);
+namespace {
 
-  ask_port();
-
+// The match the host offers: its length and net difficulty, asked of a player, taken from the command
+// line in an automatic run. False when the player left the choice of length.
+bool choose_match_settings() {
   int mode;
   if (automatic()) {
     mode = std::clamp(g_run.AUTO.gamemode, 1, 3);
   } else {
     std::optional<int> chosen = GameModeMenu();
-    if (!chosen) return;
+    if (!chosen) return false;
     mode = std::clamp(*chosen, 1, 3);
   }
   g_run.GameMode = mode;
@@ -202,7 +199,16 @@ void CreateServer() {
   if (!automatic()) NetDifficultyMenu();
   // The host plays with the ball of the level it sends and announces, whatever was in force before.
   set_net_difficulty(g_run.NetDifficulty);
+  return true;
+}
 
+struct Listening {
+  netsock::Socket listener;
+  uint16_t port = 0;
+};
+
+// Opens the port guests join at, saying so. Nothing when it cannot be opened (the player has been told).
+std::optional<Listening> open_listener() {
   speak_quietly(L_Text[3]);
   _push_event(std::string(tr("Nasłuchiwanie na porcie ", "Listening on port ")) + std::to_string(CFG.port), false);
 
@@ -218,23 +224,30 @@ void CreateServer() {
   netsock::Socket listener = port ? netsock::listen_tcp(*port, error, bind_to) : netsock::Socket{};
   if (!listener.valid()) {
     report_listen_failure(error);
-    return;
+    return std::nullopt;
   }
   speak_quietly(L_Text[4]);
   auto_log("host: listening on port " + std::to_string(*port));
+  return Listening{listener, *port};
+}
 
-  // Held until hosting ends, however it ends: then the router's forwarding is removed.
-  std::unique_ptr<PortForward> forward = begin_port_forward(*port);
-  const bool joined = wait_for_guest(listener, forward.get(), *port);
-  netsock::close(listener);
+// The wait for a guest, after which the port is closed. True when one joined; false when the player
+// pressed Escape.
+bool take_guest(Listening& at, const PortForward* forward) {
+  const bool joined = wait_for_guest(at.listener, forward, at.port);
+  netsock::close(at.listener);
   _diag("host: listener socket closed post-accept/cancel");
   if (!joined) {
     music("");
     ResetInputEdges({SDLK_ESCAPE});
     auto_log("host: cancelled");
-    return;
   }
+  return joined;
+}
 
+// The match's settings go to the guest at once, and its level again two seconds later, for a guest
+// that was still busy with the connection.
+void hand_over_settings() {
   speak_quietly(L_Text[6], say::kConnecting);
   _push_event(tr("Połączono z klientem", "Client connected"), true, say::kConnecting);
   SendString(wire::settings(g_run.GameMode));
@@ -244,7 +257,10 @@ void CreateServer() {
 
   CustomSleep(2000);
   if (SESS.OPID) SendString(wire::net_difficulty(g_run.NetDifficulty));
+}
 
+// The table is set, the start countdown runs, and the session is played to its end.
+void play_as_host() {
   music("InGame");
   CrowdControl("start");
   speak_quietly(L_Text[7], say::kCountdown);
@@ -256,6 +272,24 @@ void CreateServer() {
 
   GameLoop();
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+}
+
+}  // namespace
+
+void CreateServer() {
+  SESS.AmServer = 1;
+  _close_network(false);
+  music("connection");
+  speak_quietly(L_Text[2]);
+  ask_port();
+  if (!choose_match_settings()) return;
+  std::optional<Listening> listening = open_listener();
+  if (!listening) return;
+  // Held until hosting ends, however it ends: then the router's forwarding is removed.
+  std::unique_ptr<PortForward> forward = begin_port_forward(listening->port);
+  if (!take_guest(*listening, forward.get())) return;
+  hand_over_settings();
+  play_as_host();
 }
 
 bool take_host_settings() {
@@ -358,40 +392,61 @@ netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancell
 
 }  // namespace
 
-JoinResult ConnectToServer() {
-  SESS.AmServer = 0;
-  music("connection");
+namespace {
 
-  std::string host = CFG.ip;
-  long long port_value = CFG.port;
-  if (g_run.AUTO.mode == "client" && g_run.AUTO.ip && g_run.AUTO.port) {
-    host = *g_run.AUTO.ip;
-    port_value = parse_whole_number(*g_run.AUTO.port).value_or(0);
+// Where the guest joins: the address and port of the settings, or those of an automatic run; the port
+// as it is said (an automatic run's own text) and as a number.
+struct JoinTarget {
+  std::string host;
+  long long port = 0;
+  std::string port_text;
+};
+
+JoinTarget join_target() {
+  JoinTarget t{CFG.ip, CFG.port, ""};
+  const bool given = g_run.AUTO.mode == "client" && g_run.AUTO.ip && g_run.AUTO.port;
+  if (given) {
+    t.host = *g_run.AUTO.ip;
+    t.port = parse_whole_number(*g_run.AUTO.port).value_or(0);
   }
-  const std::string port_text =
-      (g_run.AUTO.mode == "client" && g_run.AUTO.ip && g_run.AUTO.port) ? *g_run.AUTO.port : std::to_string(port_value);
-  speak_quietly(L_Text[8] + " " + host + " " + L_Text[9] + " " + port_text, say::kConnecting);
+  t.port_text = given ? *g_run.AUTO.port : std::to_string(t.port);
+  return t;
+}
 
-  std::optional<uint16_t> port = usable_port(port_value);
+void announce_target(const JoinTarget& t) {
+  speak_quietly(L_Text[8] + " " + t.host + " " + L_Text[9] + " " + t.port_text, say::kConnecting);
+}
+
+// The connection to the host, or nothing with `ended` saying why: a port out of range or a failed
+// attempt (both told), or Escape during the attempt.
+std::optional<netsock::Socket> connect_to_host(const JoinTarget& t, JoinResult& ended) {
+  std::optional<uint16_t> port = usable_port(t.port);
   if (!port) {
     report_join_failure("port out of range");
-    return JoinResult::Failed;
+    ended = JoinResult::Failed;
+    return std::nullopt;
   }
   std::string error;
   bool cancelled = false;
-  netsock::Socket conn = reach_host(host, *port, cancelled, error);
+  netsock::Socket conn = reach_host(t.host, *port, cancelled, error);
   if (cancelled) {
     music("");
     _wait_for_keys_release({SDLK_ESCAPE});
     ResetInputEdges({SDLK_ESCAPE});
     auto_log("client: cancelled while connecting");
-    return JoinResult::Cancelled;
+    ended = JoinResult::Cancelled;
+    return std::nullopt;
   }
   if (!conn.valid()) {
     report_join_failure(error);
-    return JoinResult::Failed;
+    ended = JoinResult::Failed;
+    return std::nullopt;
   }
+  return conn;
+}
 
+// The connection becomes the session's, and the guest says which game it is.
+void greet_host(netsock::Socket conn) {
   // A new connection starts from nothing that an earlier one left behind.
   clear_received();
   SESS.ConnectionHND = conn;
@@ -403,7 +458,11 @@ JoinResult ConnectToServer() {
   // The time limit stays on the connection for the rest of the session.
   netsock::set_recv_timeout(conn, 10);
   netsock::set_send_timeout(conn, 10);
+}
 
+// The wait for the host's settings, answered with "ready". False when the player left with Escape
+// (farewell sent, connection closed); an automatic run plays on without them after a while.
+bool wait_for_host_settings(netsock::Socket conn) {
   const uint32_t started = md().ticks();
   for (;;) {
     WaitWindowEvent(1);
@@ -413,7 +472,7 @@ JoinResult ConnectToServer() {
       _wait_for_keys_release({SDLK_ESCAPE});
       ResetInputEdges({SDLK_ESCAPE});
       auto_log("client: cancelled while waiting for the host");
-      return JoinResult::LeftWhileWaiting;
+      return false;
     }
     // Up to 10 ms for the host's settings, with the window served meanwhile. What a read brings waits
     // in the receive buffer until the settings line is whole, however the network cut it.
@@ -421,15 +480,18 @@ JoinResult ConnectToServer() {
     if (take_host_settings()) {
       SendString(wire::ready());
       auto_log("client: settings received");
-      break;
+      return true;
     }
     if (read != netsock::Recv::Data) WaitWindowEvent(10);
     if (automatic() && md().ticks() - started >= kAutoSettingsWaitMs) {
       auto_log("client: no settings from the host, playing on");
-      break;
+      return true;
     }
   }
+}
 
+// The table is set, the guest is ready again, and the session is played to its end.
+void play_as_guest() {
   CustomSleep(2000);
   _reset_game_positions(true);
   SendString(wire::ready());
@@ -440,6 +502,21 @@ JoinResult ConnectToServer() {
 
   GameLoop();
   ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+}
+
+}  // namespace
+
+JoinResult ConnectToServer() {
+  SESS.AmServer = 0;
+  music("connection");
+  const JoinTarget target = join_target();
+  announce_target(target);
+  JoinResult ended = JoinResult::Failed;
+  const std::optional<netsock::Socket> conn = connect_to_host(target, ended);
+  if (!conn) return ended;
+  greet_host(*conn);
+  if (!wait_for_host_settings(*conn)) return JoinResult::LeftWhileWaiting;
+  play_as_guest();
   return JoinResult::Played;
 }
 

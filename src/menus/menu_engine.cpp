@@ -231,24 +231,25 @@ int _jump_to_letter_simple(const std::vector<std::string>& labels, int current, 
   return current;
 }
 
-int ShowMenu(const std::string& name) {
-  MenuLoop m;
-  m.sounds = open_menu_sounds("");
-  ResetInputEdges({SDLK_RETURN, SDLK_UP, SDLK_DOWN, SDLK_ESCAPE});
+namespace {
 
-  const std::string lname = lower_ascii(name);
-  const bool is_main = lname == "main";
+// A menu's file in the player's language, as lines (the first is the title); a Polish file in an older
+// encoding is turned into UTF-8. False when the file cannot be read.
+bool read_menu_file(const std::string& name, std::vector<std::string>& lines) {
   const std::string path = pjoin(pjoin(pjoin(ROOT, "Menu"), lower_ascii(CFG.config_Language)), name + ".mnu");
-  std::vector<std::string> lines;
-  bool read = false;
   try {
     lines = _read_text_lines(path);
-    read = true;
   } catch (const std::exception& e) {
     _diag("menu: cannot read " + path + ": " + e.what());
+    return false;
   }
-  if (read && lang_is_pl()) _normalize_to_utf8(path, lines);
+  if (lang_is_pl()) _normalize_to_utf8(path, lines);
+  return true;
+}
 
+// The title and entries: the built-in ones of a menu whose file is missing (or of an empty feedback
+// file), else the file's. Blank entries are left out.
+void fill_entries(MenuLoop& m, const std::string& lname, bool read, const std::vector<std::string>& lines) {
   std::optional<BuiltinMenu> builtin;
   if ((lname == "feedback" && lines.empty()) || !read) builtin = builtin_menu(lname);
   if (builtin) {
@@ -259,7 +260,11 @@ int ShowMenu(const std::string& name) {
     for (std::size_t i = 1; i < lines.size(); ++i) m.items.push_back(lines[i]);
   }
   m.items.erase(std::remove_if(m.items.begin(), m.items.end(), blank), m.items.end());
+}
 
+// The main menu gets the game's own entries after the file's; what was shown is kept for the caller,
+// which tells the file's entries from those.
+void note_entries(MenuLoop& m, const std::string& name, bool is_main) {
   MENU.Menu_Last_File = name;
   MENU.Menu_Last_Orig = static_cast<int>(m.items.size());
   MENU.Menu_Last_Augmented = 0;
@@ -268,14 +273,18 @@ int ShowMenu(const std::string& name) {
     MENU.Menu_Last_Augmented = 4;
   }
   MENU.Menu_Last_Total = static_cast<int>(m.items.size());
+}
 
+// The player's choice: Return takes the entry under the cursor, Escape the last entry (its number);
+// the main menu is never left with Escape.
+int choose_entry(MenuLoop& m, bool is_main) {
   int result = 0;
   m.escape_first = true;
   m.click_after_speech_on_up = true;
   m.return_pause_ms = 1000;
   m.on_escape = [&](MenuLoop& self) {
     if (is_main) {
-      // The main menu is never left this way; the press is forgotten so it cannot linger.
+      // The press is forgotten so it cannot linger.
       ResetInputEdges({SDLK_ESCAPE});
       return MenuStep::EndPass;
     }
@@ -288,6 +297,21 @@ int ShowMenu(const std::string& name) {
   };
   loop_menu(m);
   return result;
+}
+
+}  // namespace
+
+int ShowMenu(const std::string& name) {
+  MenuLoop m;
+  m.sounds = open_menu_sounds("");
+  ResetInputEdges({SDLK_RETURN, SDLK_UP, SDLK_DOWN, SDLK_ESCAPE});
+  const std::string lname = lower_ascii(name);
+  const bool is_main = lname == "main";
+  std::vector<std::string> lines;
+  const bool read = read_menu_file(name, lines);
+  fill_entries(m, lname, read, lines);
+  note_entries(m, name, is_main);
+  return choose_entry(m, is_main);
 }
 
 std::optional<int> _inline_choice_menu(const std::string& title, const std::vector<std::string>& entries, int start) {
