@@ -36,7 +36,7 @@ bool is_main_record() {
   return f == "main";
 }
 
-void reset_return_escape() { ResetInputEdges({SDLK_RETURN, SDLK_ESCAPE}); }
+void reset_return_escape() { ResetInputEdges({media::key::Return, media::key::Escape}); }
 
 // A host name has at most 253 characters and an IPv6 literal with its zone far fewer.
 constexpr std::size_t kMaxHostAddressBytes = 1024;

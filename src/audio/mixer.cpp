@@ -22,16 +22,16 @@ constexpr int kGeneralChannels = 32;
 
 std::string format_name(uint16_t format) {
   switch (format) {
-    case AUDIO_U8: return "U8";
-    case AUDIO_S8: return "S8";
-    case AUDIO_S16LSB: return "S16LSB";
-    case AUDIO_S16MSB: return "S16MSB";
-    case AUDIO_U16LSB: return "U16LSB";
-    case AUDIO_U16MSB: return "U16MSB";
-    case AUDIO_S32LSB: return "S32LSB";
-    case AUDIO_S32MSB: return "S32MSB";
-    case AUDIO_F32LSB: return "F32LSB";
-    case AUDIO_F32MSB: return "F32MSB";
+    case media::sample_format::U8: return "U8";
+    case media::sample_format::S8: return "S8";
+    case media::sample_format::S16LSB: return "S16LSB";
+    case media::sample_format::S16MSB: return "S16MSB";
+    case media::sample_format::U16LSB: return "U16LSB";
+    case media::sample_format::U16MSB: return "U16MSB";
+    case media::sample_format::S32LSB: return "S32LSB";
+    case media::sample_format::S32MSB: return "S32MSB";
+    case media::sample_format::F32LSB: return "F32LSB";
+    case media::sample_format::F32MSB: return "F32MSB";
     default: return std::to_string(format);
   }
 }

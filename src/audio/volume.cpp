@@ -43,8 +43,8 @@ void reset_volume_state() {
 void set_config_writer(ConfigWriter writer) { g_writer = std::move(writer); }
 
 std::optional<int> volume_key_step(media::Keycode key) {
-  if (key == SDLK_HOME) return +1;
-  if (key == SDLK_END) return -1;
+  if (key == media::key::Home) return +1;
+  if (key == media::key::End) return -1;
   return std::nullopt;
 }
 
@@ -118,7 +118,7 @@ void _maybe_commit_master_volume(bool force, bool speak) {
 void maybe_commit_music_volume() {
   if (!VOL.music_volume_dirty) return;
   try {
-    if (md().key_down(SDLK_PAGEUP) || md().key_down(SDLK_PAGEDOWN)) return;
+    if (md().key_down(media::key::PageUp) || md().key_down(media::key::PageDown)) return;
   } catch (const std::exception&) {
     // The keyboard cannot be read: save now rather than never.
   }

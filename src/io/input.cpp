@@ -26,25 +26,25 @@ namespace {
 
 media::Media& md() { return media::get(); }
 
-bool is_alt(Keycode k) { return k == SDLK_LALT || k == SDLK_RALT; }
+bool is_alt(Keycode k) { return k == media::key::LAlt || k == media::key::RAlt; }
 
 // Keys no screen answers in words: the modifiers, and the music volume, which changes without a word.
 bool never_answered(Keycode k) {
   switch (k) {
-    case SDLK_PAGEUP:
-    case SDLK_PAGEDOWN:
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-    case SDLK_MODE: return true;
+    case media::key::PageUp:
+    case media::key::PageDown:
+    case media::key::LShift:
+    case media::key::RShift:
+    case media::key::LCtrl:
+    case media::key::RCtrl:
+    case media::key::LAlt:
+    case media::key::RAlt:
+    case media::key::LGui:
+    case media::key::RGui:
+    case media::key::CapsLock:
+    case media::key::NumLock:
+    case media::key::ScrollLock:
+    case media::key::Mode: return true;
     default: return false;
   }
 }

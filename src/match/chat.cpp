@@ -47,7 +47,7 @@ std::optional<char32_t> typed_character(const media::Event& ev) {
 bool editor_ctrl(uint16_t mod) {
   // Windows sends AltGr as Left Ctrl together with Right Alt: a Polish typist's AltGr+A ("ą") must not
   // select everything, nor AltGr+Backspace delete a whole word.
-  return (mod & KMOD_CTRL) != 0 && (mod & KMOD_RALT) == 0;
+  return (mod & media::mod::Ctrl) != 0 && (mod & media::mod::RAlt) == 0;
 }
 
 namespace {
@@ -201,7 +201,7 @@ void write_chat_message() {
   } else {
     send_chat_text(answer);
   }
-  ResetInputEdges({SDLK_F2});
+  ResetInputEdges({media::key::F2});
 }
 
 namespace {
@@ -221,24 +221,24 @@ const bool g_pump_hook_registered = [] {
 void _chat_keydown(const media::Event& ev) {
   if (!CHAT.ChatInputActive) return;
   clamp_positions();
-  const bool shift = (ev.mod & KMOD_SHIFT) != 0;
+  const bool shift = (ev.mod & media::mod::Shift) != 0;
   const bool ctrl = editor_ctrl(ev.mod);
   const int n = static_cast<int>(length());
   const int old = CHAT.ChatCaret;
   std::u32string& text = CHAT.ChatInputText;
 
   switch (ev.key) {
-    case SDLK_RETURN: {
+    case media::key::Return: {
       std::string message = chat_text();
-      close_editor(SDLK_RETURN);
+      close_editor(media::key::Return);
       if (!send_chat_text(message)) speak_quietly(tr("Puste", "Empty"));
       return;
     }
-    case SDLK_ESCAPE:
-      close_editor(SDLK_ESCAPE);
+    case media::key::Escape:
+      close_editor(media::key::Escape);
       speak_quietly(tr("Anulowano", "Cancelled"));
       return;
-    case SDLK_BACKSPACE:
+    case media::key::Backspace:
       if (has_selection()) {
         auto [from, to] = selection();
         erase_range(from, to);
@@ -250,7 +250,7 @@ void _chat_keydown(const media::Event& ev) {
         CHAT.ChatSelAnchor.reset();
       }
       return;
-    case SDLK_DELETE:
+    case media::key::Delete:
       if (has_selection()) {
         auto [from, to] = selection();
         erase_range(from, to);
@@ -264,25 +264,25 @@ void _chat_keydown(const media::Event& ev) {
         CHAT.ChatSelAnchor.reset();
       }
       return;
-    case SDLK_LEFT:
+    case media::key::Left:
       if (ctrl)
         CHAT.ChatCaret = static_cast<int>(word_left_start(text, static_cast<std::size_t>(old)));
       else if (old > 0)
         CHAT.ChatCaret = old - 1;
       after_move(old, shift, "Koniec", "End");
       return;
-    case SDLK_RIGHT:
+    case media::key::Right:
       if (ctrl)
         CHAT.ChatCaret = static_cast<int>(next_word_start(text, static_cast<std::size_t>(old)));
       else if (old < n)
         CHAT.ChatCaret = old + 1;
       after_move(old, shift, "Koniec", "End");
       return;
-    case SDLK_HOME:
+    case media::key::Home:
       CHAT.ChatCaret = 0;
       after_move(old, shift, "Pusto", "Empty");
       return;
-    case SDLK_END:
+    case media::key::End:
       CHAT.ChatCaret = n;
       if (shift) {
         if (!CHAT.ChatSelAnchor) CHAT.ChatSelAnchor = old;
@@ -292,12 +292,12 @@ void _chat_keydown(const media::Event& ev) {
         speak_quietly(tr("Koniec", "End"));
       }
       return;
-    case SDLK_UP:
-    case SDLK_DOWN: speak_quietly(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text()); return;
+    case media::key::Up:
+    case media::key::Down: speak_quietly(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text()); return;
     default: break;
   }
 
-  if (ctrl && ev.key == SDLK_a) {
+  if (ctrl && ev.key == media::key::A) {
     CHAT.ChatSelAnchor = 0;
     CHAT.ChatCaret = n;
     speak_selection();

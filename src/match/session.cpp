@@ -158,7 +158,7 @@ bool wait_for_guest(netsock::Socket& listener, const PortForward* forward, uint1
       last_log = now;
       logged = true;
     }
-    if (KeyboardPressed(SDLK_ESCAPE)) return false;
+    if (KeyboardPressed(media::key::Escape)) return false;
     if (!told) {
       if (std::optional<PortForwardOutcome> outcome = forward->outcome()) {
         tell_port_forward(*outcome, port);
@@ -229,7 +229,7 @@ void CreateServer() {
   _diag("host: listener socket closed post-accept/cancel");
   if (!joined) {
     music("");
-    ResetInputEdges({SDLK_ESCAPE});
+    ResetInputEdges({media::key::Escape});
     auto_log("host: cancelled");
     return;
   }
@@ -254,7 +254,7 @@ void CreateServer() {
   arm_start_countdown(kStartCountdownMs);
 
   GameLoop();
-  ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+  ResetInputEdges({media::key::Escape, media::key::Return});
 }
 
 bool take_host_settings() {
@@ -347,7 +347,7 @@ netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancell
     // Still under way (the address was said as the attempt began): the player may give up at any moment.
     WaitWindowEvent(1);
     ExamineKeyboard();
-    if (KeyboardPressed(SDLK_ESCAPE)) {
+    if (KeyboardPressed(media::key::Escape)) {
       cancelled = true;
       return {};
     }
@@ -381,8 +381,8 @@ JoinResult ConnectToServer() {
   netsock::Socket conn = reach_host(host, *port, cancelled, error);
   if (cancelled) {
     music("");
-    _wait_for_keys_release({SDLK_ESCAPE});
-    ResetInputEdges({SDLK_ESCAPE});
+    _wait_for_keys_release({media::key::Escape});
+    ResetInputEdges({media::key::Escape});
     auto_log("client: cancelled while connecting");
     return JoinResult::Cancelled;
   }
@@ -407,10 +407,10 @@ JoinResult ConnectToServer() {
   for (;;) {
     WaitWindowEvent(1);
     ExamineKeyboard();
-    if (KeyboardPressed(SDLK_ESCAPE) || KeyboardReleased(SDLK_ESCAPE)) {
+    if (KeyboardPressed(media::key::Escape) || KeyboardReleased(media::key::Escape)) {
       abandon_connection();
-      _wait_for_keys_release({SDLK_ESCAPE});
-      ResetInputEdges({SDLK_ESCAPE});
+      _wait_for_keys_release({media::key::Escape});
+      ResetInputEdges({media::key::Escape});
       auto_log("client: cancelled while waiting for the host");
       return JoinResult::Played;
     }
@@ -438,7 +438,7 @@ JoinResult ConnectToServer() {
   speak_quietly(L_Text[12], say::kCountdown);
 
   GameLoop();
-  ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+  ResetInputEdges({media::key::Escape, media::key::Return});
   return JoinResult::Played;
 }
 

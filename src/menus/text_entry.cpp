@@ -40,7 +40,7 @@ std::string trim(const std::string& s) {
 
 // The key that closed a dialog must not act again in the screen behind it.
 void reset_return_escape() {
-  absorb_failure("dialog: key reset", [] { ResetInputEdges({SDLK_RETURN, SDLK_ESCAPE}); });
+  absorb_failure("dialog: key reset", [] { ResetInputEdges({media::key::Return, media::key::Escape}); });
 }
 
 bool has_console() {
@@ -147,22 +147,22 @@ std::string overlay(const std::string& title, const std::string& prompt, const s
   Finish finish = Finish::None;
   run_overlay([&](const media::Event& ev) {
     switch (ev.key) {
-      case SDLK_RETURN:
+      case media::key::Return:
         if (multiline) {
           buf.insert("\n");
           return false;
         }
         finish = Finish::Confirm;
         return true;
-      case SDLK_TAB:
+      case media::key::Tab:
         if (!multiline) return false;
         finish = Finish::Confirm;
         return true;
-      case SDLK_ESCAPE: finish = Finish::Cancel; return true;
-      case SDLK_BACKSPACE: buf.backspace(); return false;
-      case SDLK_DELETE: buf.del(); return false;
-      case SDLK_LEFT: buf.left(); return false;
-      case SDLK_RIGHT: buf.right(); return false;
+      case media::key::Escape: finish = Finish::Cancel; return true;
+      case media::key::Backspace: buf.backspace(); return false;
+      case media::key::Delete: buf.del(); return false;
+      case media::key::Left: buf.left(); return false;
+      case media::key::Right: buf.right(); return false;
       default:
         if (auto c = typed_character(ev)) buf.insert(*c);
         return false;
@@ -170,10 +170,10 @@ std::string overlay(const std::string& title, const std::string& prompt, const s
   });
   if (multiline) {
     // Tab or Escape finished it; neither waits for the key to come up.
-    ResetInputEdges({finish == Finish::Confirm ? SDLK_TAB : SDLK_ESCAPE});
+    ResetInputEdges({finish == Finish::Confirm ? media::key::Tab : media::key::Escape});
     return finish == Finish::Confirm ? buf.text() : def;
   }
-  const media::Keycode key = finish == Finish::Confirm ? SDLK_RETURN : SDLK_ESCAPE;
+  const media::Keycode key = finish == Finish::Confirm ? media::key::Return : media::key::Escape;
   wait_release(key);
   ResetInputEdges({key});
   return finish == Finish::Confirm ? buf.text() : def;
