@@ -10,6 +10,7 @@
 #include "io/input.h"
 #include "menus/text_entry.h"
 #include "net/transport.h"
+#include "platform/strings.h"
 #include "speech/speech.h"
 
 namespace korvel {
@@ -51,14 +52,6 @@ bool editor_ctrl(uint16_t mod) {
 }
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
 
 std::size_t length() { return CHAT.ChatInputText.size(); }
 
@@ -166,7 +159,7 @@ std::size_t next_word_start(const std::u32string& text, std::size_t i) {
 std::string chat_text() { return utf8(CHAT.ChatInputText); }
 
 bool send_chat_text(const std::string& text) {
-  std::string t = trim(text);
+  std::string t = trim_ascii_blanks(text);
   std::replace(t.begin(), t.end(), '$', ' ');
   if (t.empty()) return false;
   _push_chat(std::string(tr("Ja: ", "Me: ")) + t, true, false, true);

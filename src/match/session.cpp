@@ -65,8 +65,6 @@ std::string port_not_opened_text() {
 
 namespace {
 
-media::Media& md() { return media::get(); }
-
 // For the music: a failure of sound is absorbed where it happens.
 template <typename F>
 void quietly(F&& f) {
@@ -130,7 +128,7 @@ void tell_port_forward(const PortForwardOutcome& outcome, uint16_t port) {
     _diag("host: the router forwards port " + std::to_string(port) + " from " + outcome.external_address);
     bool copied = false;
     try {
-      copied = md().set_clipboard_text(outcome.external_address);
+      copied = media::get().set_clipboard_text(outcome.external_address);
     } catch (const std::exception& e) {
       diag_absorbed("host: clipboard", e.what());
     }
@@ -152,7 +150,7 @@ bool wait_for_guest(netsock::Socket& listener, const PortForward* forward, uint1
   for (;;) {
     WaitWindowEvent(1);
     ExamineKeyboard();
-    const uint32_t now = md().ticks();
+    const uint32_t now = media::get().ticks();
     if (!logged || now - last_log >= 5000) {
       _diag("host: waiting for client...");
       last_log = now;
@@ -250,7 +248,7 @@ void CreateServer() {
   _reset_game_positions(false);
 
   g_match.ReadyToStart = 1;
-  g_match.GameStartTimer = md().ticks();
+  g_match.GameStartTimer = media::get().ticks();
   arm_start_countdown(kStartCountdownMs);
 
   GameLoop();
@@ -335,10 +333,10 @@ netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancell
     JoinAttempt& a;
     ~Cleanup() { join_cancel(a); }
   } cleanup{attempt};
-  join_begin(attempt, host, port, md().ticks());
+  join_begin(attempt, host, port, media::get().ticks());
   for (;;) {
     netsock::Socket conn;
-    const JoinStep step = join_poll(attempt, md().ticks(), conn);
+    const JoinStep step = join_poll(attempt, media::get().ticks(), conn);
     if (step == JoinStep::Connected) return conn;
     if (step == JoinStep::Failed) {
       error = attempt.error;
@@ -403,7 +401,7 @@ JoinResult ConnectToServer() {
   netsock::set_recv_timeout(conn, 10);
   netsock::set_send_timeout(conn, 10);
 
-  const uint32_t started = md().ticks();
+  const uint32_t started = media::get().ticks();
   for (;;) {
     WaitWindowEvent(1);
     ExamineKeyboard();
@@ -423,7 +421,7 @@ JoinResult ConnectToServer() {
       break;
     }
     if (read != netsock::Recv::Data) WaitWindowEvent(10);
-    if (automatic() && md().ticks() - started >= kAutoSettingsWaitMs) {
+    if (automatic() && media::get().ticks() - started >= kAutoSettingsWaitMs) {
       auto_log("client: no settings from the host, playing on");
       break;
     }

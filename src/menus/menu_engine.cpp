@@ -14,6 +14,7 @@
 #include "files/text.h"
 #include "io/input.h"
 #include "platform/fileio.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 #include "speech/speech.h"
 
@@ -38,12 +39,6 @@ constexpr const char* kBlanks = " \t\r\n\f\v";
 std::string lower_ascii(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
-}
-
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(kBlanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(kBlanks) - b + 1);
 }
 
 // Sound and speech never stop a menu.
@@ -226,7 +221,7 @@ int _jump_to_letter_simple(const std::vector<std::string>& labels, int current, 
   const int start = (current >= 1 && current <= n) ? current : 1;
   for (int step = 1; step <= n; ++step) {
     const int p = (start - 1 + step) % n + 1;  // the start item itself comes last
-    if (lower_ascii(trim(labels[static_cast<std::size_t>(p - 1)])).rfind(want, 0) == 0) return p;
+    if (lower_ascii(trim_ascii_blanks(labels[static_cast<std::size_t>(p - 1)])).rfind(want, 0) == 0) return p;
   }
   return current;
 }

@@ -19,6 +19,7 @@
 #include "io/input.h"
 #include "menus/wx_module.h"
 #include "platform/media.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 #include "speech/speech.h"
 #include "speech/speech_pacer.h"
@@ -28,15 +29,6 @@ namespace korvel {
 DialogState g_dialog;
 
 namespace {
-
-constexpr const char* kBlanks = " \t\r\n\f\v";
-
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(kBlanks);
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(kBlanks);
-  return s.substr(b, e - b + 1);
-}
 
 // The key that closed a dialog must not act again in the screen behind it.
 void reset_return_escape() {
@@ -189,7 +181,7 @@ std::string console_single(const std::string& title, const std::string& prompt, 
     if (in.bad()) throw std::runtime_error("console input failed");
     return def;  // end of input
   }
-  std::string t = trim(line);
+  std::string t = trim_ascii_blanks(line);
   return t.empty() ? def : t;
 }
 
@@ -200,7 +192,7 @@ std::string console_multi(const std::string& title, const std::string& prompt) {
   out << title << " - " << prompt << ":\n" << std::flush;
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("console input failed");
-  return trim(all);
+  return trim_ascii_blanks(all);
 }
 
 constexpr TextEntrySteps kDefaultTextEntry{_overlay_text_input, _overlay_multiline_input, has_console, &std::cin,
@@ -213,7 +205,7 @@ const TextEntrySteps& default_text_entry_steps() { return kDefaultTextEntry; }
 
 bool use_wx_from(const char* env_value) {
   if (!env_value) return true;
-  std::string v = trim(env_value);
+  std::string v = trim_ascii_blanks(env_value);
   for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return !(v == "0" || v == "false" || v == "no");
 }
