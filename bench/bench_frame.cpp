@@ -61,9 +61,9 @@ struct FrameRecord {
 // held for a count of frames, about 3 s of play: a point's announcements hold one frame for seconds, and
 // a hold measured by the clock would mostly fall inside them, leaving few frames to measure.
 struct KeyHold {
-  SDL_Keycode key = 0;    // 0: none
-  double from_ms = 5000;  // from the match's start
-  int for_frames = 167;   // 3 s of 18 ms frames
+  media::Keycode key = 0;  // 0: none
+  double from_ms = 5000;   // from the match's start
+  int for_frames = 167;    // 3 s of 18 ms frames
   int frames_down = 0;
   double began = 0, released = 0;
   bool done = false;
@@ -112,7 +112,7 @@ void server_step() {
   HandleServer();
 }
 
-void tap(SDL_Keycode key) {
+void tap(media::Keycode key) {
   bench::push_key(key);
   bench::push_key_up(key);
 }
@@ -149,7 +149,7 @@ void scripted_player() {
   if (!p.finished && g_match.GameActive == 0) p.finished = true;
 
   if (p.finished) {
-    if (!p.left) tap(SDLK_ESCAPE);
+    if (!p.left) tap(media::key::Escape);
     p.left = true;
     return;
   }
@@ -161,17 +161,17 @@ void scripted_player() {
   if (p.last_going == 1 && b.going == 2) ++p.returns;
   p.last_going = b.going;
   if (b.going == 0 && g_match.ServeActive == 1) {
-    tap(SDLK_UP);
+    tap(media::key::Up);
   } else if (b.going == 1) {
     const double dx = b.x - g_match.Me.x;
     const double to_go = dx - p.aim;
-    if (std::fabs(to_go) >= 1) tap(to_go < 0 ? SDLK_LEFT : SDLK_RIGHT);
-    if (!p.will_miss && b.y < 6 && std::fabs(dx) < 4) tap(SDLK_UP);
+    if (std::fabs(to_go) >= 1) tap(to_go < 0 ? media::key::Left : media::key::Right);
+    if (!p.will_miss && b.y < 6 && std::fabs(dx) < 4) tap(media::key::Up);
   }
 }
 
 // A whole match against the computer; with `hold_key`, that key is held for 3 s of it, 5 s in.
-void frame_pacing(benchmark::State& state, SDL_Keycode hold_key) {
+void frame_pacing(benchmark::State& state, media::Keycode hold_key) {
   bench::bring_up_game();
   // Saves go to a scratch folder while the match runs.
   bench::ScratchFolder scratch;
@@ -267,8 +267,8 @@ void frame_pacing(benchmark::State& state, SDL_Keycode hold_key) {
 }
 
 void BM_FramePacing_WholeMatch(benchmark::State& state) { frame_pacing(state, 0); }
-void BM_FramePacing_WholeMatch_PageDownHeld(benchmark::State& state) { frame_pacing(state, SDLK_PAGEDOWN); }
-void BM_FramePacing_WholeMatch_EndHeld(benchmark::State& state) { frame_pacing(state, SDLK_END); }
+void BM_FramePacing_WholeMatch_PageDownHeld(benchmark::State& state) { frame_pacing(state, media::key::PageDown); }
+void BM_FramePacing_WholeMatch_EndHeld(benchmark::State& state) { frame_pacing(state, media::key::End); }
 
 // ---------------------------------------------------------------------------------------------------
 // Key to sound. The player serves again and again; each press goes into SDL's queue from SDL's timer
@@ -292,8 +292,8 @@ Uint32 press_up(Uint32, void*) {
   g_pushed_at.store(bench::now_ms());
   g_heard_at.store(0);
   g_armed.store(true);
-  bench::push_key(SDLK_UP);
-  bench::push_key_up(SDLK_UP);
+  bench::push_key(media::key::Up);
+  bench::push_key_up(media::key::Up);
   return 0;
 }
 

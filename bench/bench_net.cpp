@@ -74,7 +74,7 @@ void net_input() {
   if (before == 1 && g_match.ball.going == 2) g_side->returns.push_back(bench::now_ms());
 }
 
-void tap(SDL_Keycode key) {
+void tap(media::Keycode key) {
   bench::push_key(key);
   bench::push_key_up(key);
 }
@@ -96,11 +96,11 @@ void net_player() {
   if (!g_match.GameActive) return;
   const Ball& b = g_match.ball;
   if (b.going == 0 && g_match.ServeActive == 1) {
-    tap(SDLK_UP);
+    tap(media::key::Up);
   } else if (b.going == 1) {
     const double dx = b.x - g_match.Me.x;
-    if (std::fabs(dx) >= 1) tap(dx < 0 ? SDLK_LEFT : SDLK_RIGHT);
-    if (b.y < 6 && std::fabs(dx) < 3) tap(SDLK_UP);
+    if (std::fabs(dx) >= 1) tap(dx < 0 ? media::key::Left : media::key::Right);
+    if (b.y < 6 && std::fabs(dx) < 3) tap(media::key::Up);
   }
 }
 

@@ -96,7 +96,8 @@ double now_ms() {
 
 namespace {
 
-void push(Uint32 type, SDL_Keycode key) {
+// The game's key codes are SDL's own numbers (the driver proves it), so they go into SDL's queue as they are.
+void push(Uint32 type, media::Keycode key) {
   SDL_Event ev{};
   ev.type = type;
   ev.key.type = type;
@@ -109,10 +110,10 @@ void push(Uint32 type, SDL_Keycode key) {
 
 }  // namespace
 
-void push_key(SDL_Keycode key) { push(SDL_KEYDOWN, key); }
-void push_key_up(SDL_Keycode key) { push(SDL_KEYUP, key); }
+void push_key(media::Keycode key) { push(SDL_KEYDOWN, key); }
+void push_key_up(media::Keycode key) { push(SDL_KEYUP, key); }
 
-void hold_key(SDL_Keycode key, bool down) {
+void hold_key(media::Keycode key, bool down) {
   int n = 0;
   // The array SDL keeps and the game reads through SDL_GetKeyboardState; writable memory behind a
   // read-only view.

@@ -2,11 +2,11 @@
 // keys pushed into SDL's own event queue, counted allocations, and the statistics they report.
 #pragma once
 
-#include <SDL_keycode.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/keys.h"
 
 namespace korvel {
 
@@ -27,12 +27,12 @@ double now_ms();
 
 // A key-down or a key-up into SDL's own queue, as the window system would deliver it; safe from any
 // thread. SDL's keyboard state does not follow these: only presses (the pump's tap latch) reach the game.
-void push_key(SDL_Keycode key);
-void push_key_up(SDL_Keycode key);
+void push_key(media::Keycode key);
+void push_key_up(media::Keycode key);
 
 // Holds a key down, or lets it go, in the keyboard state the game reads, and queues the key's event.
 // SDL's dummy video driver has no keyboard of its own, so nothing else would ever hold a key.
-void hold_key(SDL_Keycode key, bool down);
+void hold_key(media::Keycode key, bool down);
 
 // The benchmarks save into a scratch folder (their working folder while it lives), never into the
 // developer's own settings.

@@ -3,7 +3,8 @@
 
 Each folder may include its own headers and those of the folders below it in LAYERS, never one above:
 a lower layer that must reach up offers a hook that the upper one fills in. Nothing outside
-src/platform includes SDL's headers.
+src/platform includes SDL's headers or names SDL's keys (SDLK_*, KMOD_*, SDL_SCANCODE_*): the game has
+its own key names in platform/keys.h.
 
     tools/check_layers.py [SRC_DIR]     exit 0 when every include keeps the order; else names each one
 """
@@ -29,6 +30,7 @@ LAYERS = [
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 SDL = re.compile(r"^SDL2?/|^SDL[_.]")
+SDL_KEY = re.compile(r"\b(SDLK_|KMOD_|SDL_SCANCODE_)\w*")
 
 
 def check(src: pathlib.Path) -> list[str]:
@@ -43,6 +45,9 @@ def check(src: pathlib.Path) -> list[str]:
             problems.append(f"{rel}: the folder '{folder}' has no place in the layer order (tools/check_layers.py)")
             continue
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            key = SDL_KEY.search(line)
+            if key and folder != "platform":
+                problems.append(f"{rel}:{number}: names {key.group(0)}: SDL's keys stay in src/platform (platform/keys.h)")
             m = INCLUDE.match(line)
             if not m:
                 continue

@@ -15,6 +15,7 @@
 #include "menus/settings_menus.h"
 #include "menus/text_entry.h"
 #include "platform/media.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 
 namespace korvel {
@@ -36,7 +37,7 @@ bool is_main_record() {
   return f == "main";
 }
 
-void reset_return_escape() { ResetInputEdges({SDLK_RETURN, SDLK_ESCAPE}); }
+void reset_return_escape() { ResetInputEdges({media::key::Return, media::key::Escape}); }
 
 // A host name has at most 253 characters and an IPv6 literal with its zone far fewer.
 constexpr std::size_t kMaxHostAddressBytes = 1024;
@@ -44,11 +45,10 @@ constexpr std::size_t kMaxHostAddressBytes = 1024;
 }  // namespace
 
 std::optional<int> parse_port_answer(const std::string& answer) {
-  const std::size_t b = answer.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return std::nullopt;
-  const std::size_t e = answer.find_last_not_of(" \t\r\n\f\v");
-  const char* first = answer.data() + b;
-  const char* last = answer.data() + e + 1;
+  const std::string_view text = trim_chars_view(answer, kAsciiBlanks);
+  if (text.empty()) return std::nullopt;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
   if (*first == '+') ++first;  // "+4000" reads as a number; "-" is left to from_chars
   if (first == last || *first == '+') return std::nullopt;
   long long v = 0;

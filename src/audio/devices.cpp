@@ -5,18 +5,12 @@
 #include "audio/volume.h"
 #include "files/settings.h"
 #include "platform/media.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 
 namespace korvel {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 std::optional<std::string> normalised(const std::optional<std::string>& device) {
   if (!device || device->empty()) return std::nullopt;
@@ -31,7 +25,7 @@ std::vector<std::string> _list_audio_devices() {
   std::vector<std::string> out;
   try {
     for (const std::string& raw : media::get().audio_devices()) {
-      std::string name = trim(raw);
+      std::string name = trim_ascii_blanks(raw);
       if (name.empty() || std::find(out.begin(), out.end(), name) != out.end()) continue;
       out.push_back(std::move(name));
     }

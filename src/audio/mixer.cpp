@@ -16,28 +16,26 @@ void reset_mixer_state() { MIX = MixerState{}; }
 
 namespace {
 
-media::Media& md() { return media::get(); }
-
 constexpr int kGeneralChannels = 32;
 
 std::string format_name(uint16_t format) {
   switch (format) {
-    case AUDIO_U8: return "U8";
-    case AUDIO_S8: return "S8";
-    case AUDIO_S16LSB: return "S16LSB";
-    case AUDIO_S16MSB: return "S16MSB";
-    case AUDIO_U16LSB: return "U16LSB";
-    case AUDIO_U16MSB: return "U16MSB";
-    case AUDIO_S32LSB: return "S32LSB";
-    case AUDIO_S32MSB: return "S32MSB";
-    case AUDIO_F32LSB: return "F32LSB";
-    case AUDIO_F32MSB: return "F32MSB";
+    case media::sample_format::U8: return "U8";
+    case media::sample_format::S8: return "S8";
+    case media::sample_format::S16LSB: return "S16LSB";
+    case media::sample_format::S16MSB: return "S16MSB";
+    case media::sample_format::U16LSB: return "U16LSB";
+    case media::sample_format::U16MSB: return "U16MSB";
+    case media::sample_format::S32LSB: return "S32LSB";
+    case media::sample_format::S32MSB: return "S32MSB";
+    case media::sample_format::F32LSB: return "F32LSB";
+    case media::sample_format::F32MSB: return "F32MSB";
     default: return std::to_string(format);
   }
 }
 
 void ensure_general_channels() {
-  if (md().mix_channels(-1) < kGeneralChannels) md().mix_channels(kGeneralChannels);
+  if (media::get().mix_channels(-1) < kGeneralChannels) media::get().mix_channels(kGeneralChannels);
 }
 
 const char* py_bool(bool b) { return b ? "True" : "False"; }
@@ -46,18 +44,19 @@ const char* py_bool(bool b) { return b ? "True" : "False"; }
 
 bool mixer_is_open() {
   media::MixerFormat f;
-  return md().mix_query(f);
+  return media::get().mix_query(f);
 }
 
 bool _try_init_mixer(const std::optional<std::string>& device) {
   MixerConfig& cfg = MIX.MixerInitConfig;
   std::string err;
-  if (!md().mix_open({cfg.frequency, cfg.size, cfg.channels}, cfg.buffer, device ? device->c_str() : nullptr, err)) {
+  if (!media::get().mix_open({cfg.frequency, cfg.size, cfg.channels}, cfg.buffer, device ? device->c_str() : nullptr,
+                             err)) {
     _diag("audio: mixer init failed (device=" + (device ? *device : std::string("None")) + ") err=" + err);
     return false;
   }
   media::MixerFormat got;
-  if (md().mix_query(got)) {
+  if (media::get().mix_query(got)) {
     cfg.frequency = got.frequency;
     cfg.size = got.format;
     cfg.channels = got.channels;
@@ -75,8 +74,8 @@ ReloadResult _reload_audio_backend(const std::optional<std::string>& override_de
   const bool paused = MUS._music_paused_by_focus != 0;
 
   try {
-    md().music_halt();
-    md().mix_close();
+    media::get().music_halt();
+    media::get().mix_close();
   } catch (const std::exception&) {
   }
 
@@ -103,7 +102,7 @@ ReloadResult _reload_audio_backend(const std::optional<std::string>& override_de
       // The old stream died with the old mixer: start the track again from its beginning.
       MUS.MusicFilePlaying.clear();
       ChangeMusicTrack(track, respect);
-      if (paused) md().music_pause();
+      if (paused) media::get().music_pause();
     } else {
       _apply_music_volume_for_context();
     }
@@ -128,7 +127,7 @@ bool audio_startup() {
     _diag(std::string("main: mixer init failed during startup ") + e.what());
   }
   media::MixerFormat f;
-  if (md().mix_query(f)) {
+  if (media::get().mix_query(f)) {
     _diag("main: mixer init -> (" + std::to_string(f.frequency) + ", " + format_name(f.format) + ", " +
           std::to_string(f.channels) + ")");
     ensure_general_channels();

@@ -19,8 +19,6 @@ void reset_music_state() { MUS = MusicState{}; }
 
 namespace {
 
-media::Media& md() { return media::get(); }
-
 // The mixer's music volume runs from 0 to 128; fractions are cut off.
 int to_mixer_volume(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * 128); }
 
@@ -39,7 +37,7 @@ void ChangeMusicTrack(const std::string& file, int RespectVolume) {
     return;
   }
   try {
-    md().music_halt();
+    media::get().music_halt();
   } catch (const std::exception&) {
   }
   if (file.empty()) {
@@ -56,12 +54,12 @@ void ChangeMusicTrack(const std::string& file, int RespectVolume) {
       return;
     }
     std::string err;
-    if (!md().music_load(path, err)) {
+    if (!media::get().music_load(path, err)) {
       _diag("audio: load failed " + path + " err=" + err);
       return;
     }
     _diag("audio: loaded track " + path);
-    if (!md().music_play_loop(err)) {
+    if (!media::get().music_play_loop(err)) {
       _diag("audio: play failed " + file + " err=" + err);
       return;
     }
@@ -89,7 +87,7 @@ void _apply_music_volume_for_context() {
       base = CFG.Config_MusicVolume / 10.0;
     base = std::clamp(base, 0.0, 1.0);
     const double master = SoundMgr::_master_volume_factor();
-    md().music_volume(to_mixer_volume(base * master));
+    media::get().music_volume(to_mixer_volume(base * master));
     _diag("audio: volume set to " + two_decimals(base * master) + " (file=" + MUS.MusicFilePlaying +
           ", respect=" + std::to_string(MUS.MusicRespectVolume) + ", master=" + two_decimals(master) + ")");
   } catch (const std::exception&) {
@@ -99,7 +97,7 @@ void _apply_music_volume_for_context() {
 void apply_startup_music_volume() {
   try {
     const double base = std::clamp(CFG.Config_MusicVolume / 10.0, 0.0, 1.0);
-    md().music_volume(to_mixer_volume(base * SoundMgr::_master_volume_factor()));
+    media::get().music_volume(to_mixer_volume(base * SoundMgr::_master_volume_factor()));
   } catch (const std::exception&) {
   }
 }

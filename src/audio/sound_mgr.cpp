@@ -15,11 +15,9 @@ SoundMgr SND;
 
 namespace {
 
-media::Media& md() { return media::get(); }
-
 bool mixer_open() {
   media::MixerFormat f;
-  return md().mix_query(f);
+  return media::get().mix_query(f);
 }
 
 // 512 frames of 16-bit stereo silence in the standard format.
@@ -32,10 +30,10 @@ double SoundMgr::_master_volume_factor() { return std::clamp(CFG.Config_MasterVo
 media::ChunkId SoundMgr::decode_or_placeholder(const std::string& path, bool& missing) {
   if (!path_exists_utf8(path)) {
     missing = true;
-    return md().mix_raw_chunk(kPlaceholderBytes);
+    return media::get().mix_raw_chunk(kPlaceholderBytes);
   }
   std::string err;
-  media::ChunkId c = md().mix_load(path, err);
+  media::ChunkId c = media::get().mix_load(path, err);
   missing = c == media::kNoChunk;
   return c;
 }
@@ -44,7 +42,7 @@ std::string SoundMgr::load(const std::string& name, const std::string& relative_
   Entry& e = entries_[name];
   std::string path = path_of_utf8(relative_path).is_absolute() ? relative_path : pjoin(ROOT, relative_path);
   e.path = path;
-  if (e.has_sound) md().mix_free(e.chunk);
+  if (e.has_sound) media::get().mix_free(e.chunk);
   e.has_sound = false;
   e.chunk = media::kNoChunk;
   if (!mixer_open()) {
@@ -66,8 +64,8 @@ std::optional<int> SoundMgr::reserve(const std::string& name) {
   Entry& e = entries_[name];
   if (e.reserved) return e.reserved;
   if (!mixer_open()) return std::nullopt;
-  int n = md().mix_channels(-1);
-  md().mix_channels(n + 1);
+  int n = media::get().mix_channels(-1);
+  media::get().mix_channels(n + 1);
   e.reserved = n;
   e.channel = n;
   reservation_order_.push_back(name);
@@ -86,33 +84,33 @@ std::optional<int> SoundMgr::play(const std::string& name, bool loop, std::optio
   } else if (e.channel) {
     channel = *e.channel;
   } else {
-    channel = md().mix_free_channel();
+    channel = media::get().mix_free_channel();
     if (channel < 0) {
-      md().mix_channels(md().mix_channels(-1) + 4);
-      channel = md().mix_free_channel();
+      media::get().mix_channels(media::get().mix_channels(-1) + 4);
+      channel = media::get().mix_free_channel();
     }
     if (channel < 0) return std::nullopt;
   }
   // The mixer drops a channel's gains when what plays there ends or is cut off, and the mixing thread may
   // run between a start and the gains that follow it. Cutting off first and setting the gains on the idle
   // channel makes the sound start at its place and loudness, never at full volume for a moment.
-  if (md().mix_playing(channel)) md().mix_halt(channel);
+  if (media::get().mix_playing(channel)) media::get().mix_halt(channel);
   e.channel = channel;
   if (volume) e.volume = std::clamp(*volume / 100.0, 0.0, 1.0);
   apply_panvol(e);
-  int used = md().mix_play(channel, e.chunk, loops);
+  int used = media::get().mix_play(channel, e.chunk, loops);
   if (used < 0) return std::nullopt;
   return used;
 }
 
 void SoundMgr::stop() {
-  if (mixer_open()) md().mix_halt(-1);
+  if (mixer_open()) media::get().mix_halt(-1);
 }
 
 void SoundMgr::stop(const std::string& name) {
   auto it = entries_.find(name);
   if (it == entries_.end() || !it->second.channel || !mixer_open()) return;
-  md().mix_halt(*it->second.channel);
+  media::get().mix_halt(*it->second.channel);
 }
 
 void SoundMgr::free(const std::string& name) {
@@ -120,7 +118,7 @@ void SoundMgr::free(const std::string& name) {
   if (it == entries_.end()) return;
   stop(name);
   Entry& e = it->second;
-  if (e.has_sound) md().mix_free(e.chunk);
+  if (e.has_sound) media::get().mix_free(e.chunk);
   // The reservation and the missing flag outlive a free: a name loaded again keeps its channel.
   e.has_sound = false;
   e.chunk = media::kNoChunk;
@@ -151,7 +149,7 @@ void SoundMgr::_apply_panvol(const std::string& name) {
 void SoundMgr::apply_panvol(Entry& e) {
   if (!e.channel) return;
   media::MixerFormat format;
-  if (!md().mix_query(format)) return;  // closed: no channel to touch
+  if (!media::get().mix_query(format)) return;  // closed: no channel to touch
   const double v = e.volume.value_or(1.0);
   const double p = e.pan.value_or(0) / 100.0;
   const double m = _master_volume_factor();
@@ -166,11 +164,11 @@ void SoundMgr::apply_panvol(Entry& e) {
   right = std::clamp(right, 0.0, 1.0);
   if (format.channels == 1) {
     // A mono device has one gain per channel: the louder side decides.
-    md().mix_volume(*e.channel, static_cast<int>(std::max(left, right) * 128));
+    media::get().mix_volume(*e.channel, static_cast<int>(std::max(left, right) * 128));
     return;
   }
-  md().mix_panning(*e.channel, static_cast<uint8_t>(left * 255), static_cast<uint8_t>(right * 255));
-  md().mix_volume(*e.channel, 128);
+  media::get().mix_panning(*e.channel, static_cast<uint8_t>(left * 255), static_cast<uint8_t>(right * 255));
+  media::get().mix_volume(*e.channel, 128);
 }
 
 void SoundMgr::apply_master_volume() {
@@ -186,12 +184,12 @@ void SoundMgr::reload_all() {
   const bool open = mixer_open();
   for (auto& [name, e] : entries_) {
     if (!e.path) continue;
-    if (e.has_sound) md().mix_free(e.chunk);  // a no-op for chunks that died with the old mixer
+    if (e.has_sound) media::get().mix_free(e.chunk);  // a no-op for chunks that died with the old mixer
     bool missing = false;
     e.chunk = decode_or_placeholder(*e.path, missing);
     if (e.chunk == media::kNoChunk && !missing) {
       missing = true;
-      e.chunk = md().mix_raw_chunk(kPlaceholderBytes);
+      e.chunk = media::get().mix_raw_chunk(kPlaceholderBytes);
     }
     e.missing = missing;
     e.has_sound = e.chunk != media::kNoChunk;
@@ -200,9 +198,9 @@ void SoundMgr::reload_all() {
   for (const std::string& name : reservation_order_) {
     Entry& e = entries_[name];
     int index = *e.reserved;
-    int count = md().mix_channels(-1);
-    if (index >= count) md().mix_channels(index + 4);
-    e.channel = index < md().mix_channels(-1) ? std::optional<int>(index) : std::nullopt;
+    int count = media::get().mix_channels(-1);
+    if (index >= count) media::get().mix_channels(index + 4);
+    e.channel = index < media::get().mix_channels(-1) ? std::optional<int>(index) : std::nullopt;
   }
   apply_master_volume();
 }

@@ -16,8 +16,6 @@ VolumeState VOL;
 
 namespace {
 
-media::Media& md() { return media::get(); }
-
 ConfigWriter g_writer;
 
 // Asks for a settings save; false when the request did not go through.
@@ -43,8 +41,8 @@ void reset_volume_state() {
 void set_config_writer(ConfigWriter writer) { g_writer = std::move(writer); }
 
 std::optional<int> volume_key_step(media::Keycode key) {
-  if (key == SDLK_HOME) return +1;
-  if (key == SDLK_END) return -1;
+  if (key == media::key::Home) return +1;
+  if (key == media::key::End) return -1;
   return std::nullopt;
 }
 
@@ -74,7 +72,7 @@ void _announce_master_volume(const std::optional<std::string>& limit) {
 
 void _schedule_master_volume_save(int delay_ms) {
   VOL._master_volume_dirty = true;
-  VOL._master_volume_save_due = md().ticks() + static_cast<uint32_t>(std::max(50, delay_ms));
+  VOL._master_volume_save_due = media::get().ticks() + static_cast<uint32_t>(std::max(50, delay_ms));
 }
 
 void adjust_master_volume(int delta, bool speak, bool persist, int save_delay_ms) {
@@ -98,13 +96,13 @@ void adjust_master_volume(int delta, bool speak, bool persist, int save_delay_ms
 void _maybe_commit_master_volume(bool force, bool speak) {
   if (!force) {
     try {
-      retry_failed_config_save(md().ticks());
+      retry_failed_config_save(media::get().ticks());
     } catch (const std::exception&) {
     }
   }
   if (!VOL._master_volume_dirty) return;
   if (!force && VOL._master_volume_save_due != 0 &&
-      static_cast<int32_t>(md().ticks() - VOL._master_volume_save_due) < 0)
+      static_cast<int32_t>(media::get().ticks() - VOL._master_volume_save_due) < 0)
     return;
   if (!request_save()) {
     // Still pending, asked again after a pause rather than at every drain.
@@ -118,7 +116,7 @@ void _maybe_commit_master_volume(bool force, bool speak) {
 void maybe_commit_music_volume() {
   if (!VOL.music_volume_dirty) return;
   try {
-    if (md().key_down(SDLK_PAGEUP) || md().key_down(SDLK_PAGEDOWN)) return;
+    if (media::get().key_down(media::key::PageUp) || media::get().key_down(media::key::PageDown)) return;
   } catch (const std::exception&) {
     // The keyboard cannot be read: save now rather than never.
   }
@@ -146,7 +144,7 @@ void save_settings_before_exit() {
 
 void _start_volume_hold(media::Keycode key) {
   if (!volume_key_step(key)) return;
-  VOL._volume_hold_state[key] = md().ticks() + _VOLUME_REPEAT_INITIAL_MS;
+  VOL._volume_hold_state[key] = media::get().ticks() + _VOLUME_REPEAT_INITIAL_MS;
   VOL._volume_hold_repeat[key] = false;
 }
 
@@ -169,8 +167,8 @@ void _process_volume_hold() {
   std::map<media::Keycode, bool> down;
   uint32_t now = 0;
   try {
-    for (const auto& [key, due] : VOL._volume_hold_state) down[key] = md().key_down(key);
-    now = md().ticks();
+    for (const auto& [key, due] : VOL._volume_hold_state) down[key] = media::get().key_down(key);
+    now = media::get().ticks();
   } catch (const std::exception&) {
     VOL._volume_hold_state.clear();
     VOL._volume_hold_repeat.clear();

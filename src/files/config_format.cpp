@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "files/text.h"
+#include "platform/strings.h"
 
 namespace korvel {
 

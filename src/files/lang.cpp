@@ -4,6 +4,7 @@
 
 #include "files/assets.h"
 #include "files/text.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 
 namespace korvel {

@@ -4,45 +4,11 @@
 
 #include "files/codepages.h"
 #include "platform/fileio.h"
+#include "platform/strings.h"
 
 namespace korvel {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 when it is not one.
-std::size_t utf8_sequence_at(std::string_view s, std::size_t i, char32_t* cp = nullptr) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) {
-    if (cp) *cp = c;
-    return 1;
-  }
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;  // no overlong forms
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;  // no overlong forms
-    if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() - i < len) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  if (cp) {
-    char32_t v = c & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) v = (v << 6) | (b(i + k) & 0x3F);
-    *cp = v;
-  }
-  return len;
-}
 
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -55,11 +21,6 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-bool is_blank(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 }  // namespace
@@ -124,26 +85,6 @@ void _normalize_to_utf8(const std::string& path, const std::vector<std::string>&
   const auto current = read_file_bytes(path, text.size() + 1, ignored);
   if (current && *current == text) return;
   write_file_replacing(path, text, ignored);
-}
-
-std::string trim_blanks(std::string_view text) {
-  std::size_t begin = 0, end = 0;  // the first and one past the last byte that is not blank
-  bool seen = false;
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    std::size_t n = utf8_sequence_at(text, i, &cp);
-    if (n == 0) {  // a stray byte is never blank
-      n = 1;
-      cp = 0xFFFD;
-    }
-    if (!is_blank(cp)) {
-      if (!seen) begin = i;
-      seen = true;
-      end = i + n;
-    }
-    i += n;
-  }
-  return seen ? std::string(text.substr(begin, end - begin)) : std::string();
 }
 
 std::string ascii_lower(std::string text) {

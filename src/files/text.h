@@ -31,10 +31,6 @@ std::vector<std::string> _read_text_lines(const std::string& path);
 // last. Creates the folder if needed. Never fails: an error leaves the file as it was.
 void _normalize_to_utf8(const std::string& path, const std::vector<std::string>& lines);
 
-// The text without white space at either end (ASCII white space and the Unicode blanks, such as the
-// no-break space). Expects UTF-8.
-std::string trim_blanks(std::string_view text);
-
 // ASCII letters in lower case; everything else unchanged.
 std::string ascii_lower(std::string text);
 

@@ -129,8 +129,8 @@ void ShootBall() {
   if (b.going == 0 && g_match.ServeActive == 1) {
     play_centred(SFX_Hit_Me);
     start_rolling_sound();
-    const bool left = KeyboardPushed(SDLK_LEFT) || KeyboardPushed(SDLK_j);
-    const bool right = KeyboardPushed(SDLK_RIGHT) || KeyboardPushed(SDLK_l);
+    const bool left = KeyboardPushed(media::key::Left) || KeyboardPushed(media::key::J);
+    const bool right = KeyboardPushed(media::key::Right) || KeyboardPushed(media::key::L);
     b.direction = left && !right ? 1 : right && !left ? 2 : 3;
     b.speed = t.BallBaseSpeed + t.BallBaseSpeed * t.ServeSpeedBoostFactor;
     if (b.direction == 3) {

@@ -57,17 +57,17 @@ void MoveRight() {
 void paddle_keys() {
   // Left and J are separate keys that do the same; so are Right and L.
   // Every key's edge is asked for, so none is left pending for a later frame.
-  const bool left_arrow = KeyboardPressed(SDLK_LEFT), left_j = KeyboardPressed(SDLK_j);
-  const bool right_arrow = KeyboardPressed(SDLK_RIGHT), right_l = KeyboardPressed(SDLK_l);
+  const bool left_arrow = KeyboardPressed(media::key::Left), left_j = KeyboardPressed(media::key::J);
+  const bool right_arrow = KeyboardPressed(media::key::Right), right_l = KeyboardPressed(media::key::L);
   const bool left_pressed = left_arrow || left_j;
   const bool right_pressed = right_arrow || right_l;
   if (left_pressed) MoveLeft();
   if (right_pressed) MoveRight();
 
   // Key repeat: a held key steps again at frames 7, 10, 13 ... counting its press as frame 1.
-  const int held = (KeyboardPushed(SDLK_LEFT) || KeyboardPushed(SDLK_j))    ? -1
-                   : (KeyboardPushed(SDLK_RIGHT) || KeyboardPushed(SDLK_l)) ? +1
-                                                                            : 0;
+  const int held = (KeyboardPushed(media::key::Left) || KeyboardPushed(media::key::J))    ? -1
+                   : (KeyboardPushed(media::key::Right) || KeyboardPushed(media::key::L)) ? +1
+                                                                                          : 0;
   if (held != g_match._key_repeat_dir) {
     g_match._key_repeat_dir = held;
     g_match._key_repeat_tick = 0;
@@ -79,7 +79,8 @@ void paddle_keys() {
       step(held);
   }
 
-  const bool up = KeyboardPressed(SDLK_UP), lctrl = KeyboardPressed(SDLK_LCTRL), rctrl = KeyboardPressed(SDLK_RCTRL);
+  const bool up = KeyboardPressed(media::key::Up), lctrl = KeyboardPressed(media::key::LCtrl),
+             rctrl = KeyboardPressed(media::key::RCtrl);
   if (up || lctrl || rctrl) ShootBall();
 
   int dx = 0;

@@ -69,7 +69,7 @@ https::Response perform_while_pumping(const https::Server& server, https::Reques
     media::Event ev;
     while (m.poll_event(ev)) {
       if (ev.type == media::EventType::Quit) worker.stop();  // before the pump ends the program
-      if (how.escape_cancels && ev.type == media::EventType::KeyDown && ev.key == SDLK_ESCAPE) {
+      if (how.escape_cancels && ev.type == media::EventType::KeyDown && ev.key == media::key::Escape) {
         escaped = true;
         worker.cancel();
       }
@@ -88,7 +88,7 @@ https::Response perform_while_pumping(const https::Server& server, https::Reques
     m.delay(kFrameMs);
   }
   // The Escape that gave the request up is spent: the screen that asked must not take it as its own.
-  if (escaped) ResetInputEdges({SDLK_ESCAPE});
+  if (escaped) ResetInputEdges({media::key::Escape});
   return worker.take();
 }
 

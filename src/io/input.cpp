@@ -24,34 +24,32 @@ PumpHooks& pump_hooks() {
 
 namespace {
 
-media::Media& md() { return media::get(); }
-
-bool is_alt(Keycode k) { return k == SDLK_LALT || k == SDLK_RALT; }
+bool is_alt(Keycode k) { return k == media::key::LAlt || k == media::key::RAlt; }
 
 // Keys no screen answers in words: the modifiers, and the music volume, which changes without a word.
 bool never_answered(Keycode k) {
   switch (k) {
-    case SDLK_PAGEUP:
-    case SDLK_PAGEDOWN:
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-    case SDLK_MODE: return true;
+    case media::key::PageUp:
+    case media::key::PageDown:
+    case media::key::LShift:
+    case media::key::RShift:
+    case media::key::LCtrl:
+    case media::key::RCtrl:
+    case media::key::LAlt:
+    case media::key::RAlt:
+    case media::key::LGui:
+    case media::key::RGui:
+    case media::key::CapsLock:
+    case media::key::NumLock:
+    case media::key::ScrollLock:
+    case media::key::Mode: return true;
     default: return false;
   }
 }
 
 void drain() {
   media::Event ev;
-  while (md().poll_event(ev)) dispatch_event(ev);
+  while (media::get().poll_event(ev)) dispatch_event(ev);
   run_pump_steps();
 }
 
@@ -81,7 +79,7 @@ void dispatch_event(const media::Event& ev) {
   if (ev.type == EventType::Quit) {
     // The window was closed: end at once. Nothing is saved and no goodbye is sent.
     _diag("window: closed");
-    md().shutdown();
+    media::get().shutdown();
     exit_program(0);
   }
   if (ev.type == EventType::AudioDeviceRemoved) absorb_failure("pump: sound device lost", _on_audio_device_removed);
@@ -90,18 +88,18 @@ void dispatch_event(const media::Event& ev) {
   }
   if (ev.type == EventType::KeyDown) {
     if (pump_hooks().key_taken && pump_hooks().key_taken(ev)) return;
-    g_input._key_tap_latch[ev.key] = md().ticks();
+    g_input._key_tap_latch[ev.key] = media::get().ticks();
     // The key is also known by its place, for the keys the game finds that way (see media::physical_key).
-    if (ev.scancode) g_input._key_tap_latch[media::physical_key(ev.scancode)] = md().ticks();
+    if (ev.scancode) g_input._key_tap_latch[media::physical_key(ev.scancode)] = media::get().ticks();
   }
 }
 
-bool KeyboardPushed(Keycode k) { return md().key_down(k); }
+bool KeyboardPushed(Keycode k) { return media::get().key_down(k); }
 
 bool KeyboardPressed(Keycode k) {
   auto latch = g_input._key_tap_latch.find(k);
   if (latch != g_input._key_tap_latch.end()) {
-    uint32_t age = md().ticks() - latch->second;
+    uint32_t age = media::get().ticks() - latch->second;
     g_input._key_tap_latch.erase(latch);
     if (age <= g_input.TapLatchMs) {
       g_input._key_down_map[k] = true;
@@ -140,24 +138,24 @@ void ExamineKeyboard() {
 }
 
 void WaitWindowEvent(int ms) {
-  uint32_t start = md().ticks();
-  while (static_cast<int64_t>(md().ticks() - start) < ms) {
+  uint32_t start = media::get().ticks();
+  while (static_cast<int64_t>(media::get().ticks() - start) < ms) {
     drain();
-    md().delay(1);
+    media::get().delay(1);
   }
 }
 
 void CustomSleep(int ms) {
-  uint32_t start = md().ticks();
+  uint32_t start = media::get().ticks();
   do {
     WaitWindowEvent(1);
-  } while (static_cast<int64_t>(md().ticks() - start) <= ms);
+  } while (static_cast<int64_t>(media::get().ticks() - start) <= ms);
 }
 
 void ResetInputEdges() {
   g_input._key_down_map.clear();
   g_input._key_tap_latch.clear();
-  md().pump_events();
+  media::get().pump_events();
 }
 
 void ResetInputEdges(std::initializer_list<Keycode> keys) {
@@ -165,16 +163,16 @@ void ResetInputEdges(std::initializer_list<Keycode> keys) {
     g_input._key_down_map.erase(k);
     g_input._key_tap_latch.erase(k);
   }
-  md().pump_events();
+  media::get().pump_events();
 }
 
 void _wait_for_keys_release(std::initializer_list<Keycode> keys) {
   if (keys.size() == 0) return;
   try {
     for (;;) {
-      if (std::none_of(keys.begin(), keys.end(), [](Keycode k) { return md().key_down(k); })) return;
-      md().delay(10);
-      md().pump_events();
+      if (std::none_of(keys.begin(), keys.end(), [](Keycode k) { return media::get().key_down(k); })) return;
+      media::get().delay(10);
+      media::get().pump_events();
       speech_pacer_pump();
     }
   } catch (const std::exception& e) {
@@ -194,7 +192,7 @@ void _handle_window_event(const media::Event& ev) {
   }
   if (active == g_input._window_active) return;
   g_input._window_active = active;
-  const double now = md().wall_seconds();
+  const double now = media::get().wall_seconds();
   const std::string et = std::to_string(ev.raw_type);
   if (active) {
     if (now - g_input._diag_last_resume_log > 0.5) {
@@ -202,11 +200,11 @@ void _handle_window_event(const media::Event& ev) {
       _diag("window: focus gained (event=" + et + ") alt=" + std::to_string(g_input._alt_down));
     }
     if (PAUSE_MUSIC_ON_FOCUS_LOSS && MUS._music_paused_by_focus && !MUS.MusicFilePlaying.empty()) {
-      md().music_resume();
+      media::get().music_resume();
       _diag("audio: unpause after focus gain");
-      if (!md().music_playing()) {
+      if (!media::get().music_playing()) {
         std::string err;
-        if (md().music_play_loop(err)) _diag("audio: play restart after focus gain");
+        if (media::get().music_play_loop(err)) _diag("audio: play restart after focus gain");
       }
       MUS._music_paused_by_focus = 0;
     }
@@ -216,7 +214,7 @@ void _handle_window_event(const media::Event& ev) {
       _diag("window: focus lost (event=" + et + ") alt=" + std::to_string(g_input._alt_down));
     }
     if (PAUSE_MUSIC_ON_FOCUS_LOSS && !MUS.MusicFilePlaying.empty()) {
-      md().music_pause();
+      media::get().music_pause();
       _diag("audio: pause on focus lost");
       MUS._music_paused_by_focus = 1;
     }
@@ -262,7 +260,7 @@ void _on_audio_device_removed() {
 }
 
 void _keepalive_pump() {
-  media::Media& m = md();
+  media::Media& m = media::get();
   m.pump_events();
   const uint32_t now = m.ticks();
   if (PAUSE_MUSIC_ON_FOCUS_LOSS && !g_input._window_active) {

@@ -11,6 +11,7 @@
 #include "menus/text_entry.h"
 #include "net/transport.h"
 #include "net/wire.h"
+#include "platform/strings.h"
 #include "speech/speech.h"
 
 namespace korvel {
@@ -48,18 +49,10 @@ std::optional<char32_t> typed_character(const media::Event& ev) {
 bool editor_ctrl(uint16_t mod) {
   // Windows sends AltGr as Left Ctrl together with Right Alt: a Polish typist's AltGr+A ("ą") must not
   // select everything, nor AltGr+Backspace delete a whole word.
-  return (mod & KMOD_CTRL) != 0 && (mod & KMOD_RALT) == 0;
+  return (mod & media::mod::Ctrl) != 0 && (mod & media::mod::RAlt) == 0;
 }
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
 
 std::size_t length() { return CHAT.ChatInputText.size(); }
 
@@ -167,7 +160,7 @@ std::size_t next_word_start(const std::u32string& text, std::size_t i) {
 std::string chat_text() { return utf8(CHAT.ChatInputText); }
 
 bool send_chat_text(const std::string& text) {
-  std::string t = trim(text);
+  std::string t = trim_ascii_blanks(text);
   std::replace(t.begin(), t.end(), '$', ' ');
   if (t.empty()) return false;
   _push_chat(std::string(tr("Ja: ", "Me: ")) + t, true, false, true);
@@ -202,7 +195,7 @@ void write_chat_message() {
   } else {
     send_chat_text(answer);
   }
-  ResetInputEdges({SDLK_F2});
+  ResetInputEdges({media::key::F2});
 }
 
 namespace {
@@ -222,24 +215,24 @@ const bool g_pump_hook_registered = [] {
 void _chat_keydown(const media::Event& ev) {
   if (!CHAT.ChatInputActive) return;
   clamp_positions();
-  const bool shift = (ev.mod & KMOD_SHIFT) != 0;
+  const bool shift = (ev.mod & media::mod::Shift) != 0;
   const bool ctrl = editor_ctrl(ev.mod);
   const int n = static_cast<int>(length());
   const int old = CHAT.ChatCaret;
   std::u32string& text = CHAT.ChatInputText;
 
   switch (ev.key) {
-    case SDLK_RETURN: {
+    case media::key::Return: {
       std::string message = chat_text();
-      close_editor(SDLK_RETURN);
+      close_editor(media::key::Return);
       if (!send_chat_text(message)) speak_quietly(tr("Puste", "Empty"));
       return;
     }
-    case SDLK_ESCAPE:
-      close_editor(SDLK_ESCAPE);
+    case media::key::Escape:
+      close_editor(media::key::Escape);
       speak_quietly(tr("Anulowano", "Cancelled"));
       return;
-    case SDLK_BACKSPACE:
+    case media::key::Backspace:
       if (has_selection()) {
         auto [from, to] = selection();
         erase_range(from, to);
@@ -251,7 +244,7 @@ void _chat_keydown(const media::Event& ev) {
         CHAT.ChatSelAnchor.reset();
       }
       return;
-    case SDLK_DELETE:
+    case media::key::Delete:
       if (has_selection()) {
         auto [from, to] = selection();
         erase_range(from, to);
@@ -265,25 +258,25 @@ void _chat_keydown(const media::Event& ev) {
         CHAT.ChatSelAnchor.reset();
       }
       return;
-    case SDLK_LEFT:
+    case media::key::Left:
       if (ctrl)
         CHAT.ChatCaret = static_cast<int>(word_left_start(text, static_cast<std::size_t>(old)));
       else if (old > 0)
         CHAT.ChatCaret = old - 1;
       after_move(old, shift, "Koniec", "End");
       return;
-    case SDLK_RIGHT:
+    case media::key::Right:
       if (ctrl)
         CHAT.ChatCaret = static_cast<int>(next_word_start(text, static_cast<std::size_t>(old)));
       else if (old < n)
         CHAT.ChatCaret = old + 1;
       after_move(old, shift, "Koniec", "End");
       return;
-    case SDLK_HOME:
+    case media::key::Home:
       CHAT.ChatCaret = 0;
       after_move(old, shift, "Pusto", "Empty");
       return;
-    case SDLK_END:
+    case media::key::End:
       CHAT.ChatCaret = n;
       if (shift) {
         if (!CHAT.ChatSelAnchor) CHAT.ChatSelAnchor = old;
@@ -293,12 +286,12 @@ void _chat_keydown(const media::Event& ev) {
         speak_quietly(tr("Koniec", "End"));
       }
       return;
-    case SDLK_UP:
-    case SDLK_DOWN: speak_quietly(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text()); return;
+    case media::key::Up:
+    case media::key::Down: speak_quietly(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text()); return;
     default: break;
   }
 
-  if (ctrl && ev.key == SDLK_a) {
+  if (ctrl && ev.key == media::key::A) {
     CHAT.ChatSelAnchor = 0;
     CHAT.ChatCaret = n;
     speak_selection();

@@ -74,8 +74,8 @@ void BotMenu() {
       self.title = pl ? "Poziom trudności" : "Difficulty";
       self.items = stage2;
       drop_pending_presses();
-      _wait_for_keys_release({SDLK_RETURN});
-      ResetInputEdges({SDLK_RETURN, SDLK_UP, SDLK_DOWN});
+      _wait_for_keys_release({media::key::Return});
+      ResetInputEdges({media::key::Return, media::key::Up, media::key::Down});
       swallow_next_arrow = true;
       speak_title_next_pass = true;
       _push_event(std::string(pl ? "Tryb meczu: " : "Match mode: ") + _match_length_label(CFG.config_Language, points));

@@ -27,6 +27,7 @@
 #include "net/transport.h"
 #include "net/wire.h"
 #include "platform/media.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 #include "speech/speech.h"
 
@@ -34,22 +35,13 @@ namespace korvel {
 
 namespace {
 
-media::Media& md() { return media::get(); }
-
-std::string_view trim_blanks(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
 // A peer's line that is not a number we could have sent: ignored, the session goes on. The log
 // notes the first of each tag, then only counts them (a peer can send thousands a second).
 void log_malformed(std::string_view tag) {
   if (!DIAG_ENABLED) return;
   diag_peer("malformed " + std::string(tag),
-            "net: ignored \"" + std::string(tag) + "\" line with a field that is not a whole number", md().ticks());
+            "net: ignored \"" + std::string(tag) + "\" line with a field that is not a whole number",
+            media::get().ticks());
 }
 
 // A field that must be a whole number fitting an int; a missing one reads as 0.
@@ -93,8 +85,8 @@ void announce_first_serve() {
 // ---- the handlers ----
 
 Then on_hi(std::string_view field) {
-  std::string_view theirs = trim_blanks(field);
-  if (!theirs.empty() && theirs == trim_blanks(g_run.Version)) return Then::Go;
+  std::string_view theirs = trim_chars_view(field, kAsciiBlanks);
+  if (!theirs.empty() && theirs == trim_chars_view(g_run.Version, kAsciiBlanks)) return Then::Go;
   _push_event(tr("Błąd: wersja gry przeciwnika jest niezgodna. Połączenie przerwane.",
                  "Error: opponent's game version is incompatible. Connection closed."),
               true, say::kConnectionEnd);
@@ -121,7 +113,7 @@ Then on_nd(std::string_view field) {
 
 Then on_ready(std::string_view) {
   g_match.ReadyToStart = 1;
-  g_match.GameStartTimer = md().ticks();
+  g_match.GameStartTimer = media::get().ticks();
   CrowdControl("clap");
   if (SESS.AmServer) arm_start_countdown(kStartCountdownMs);
   return Then::Go;
@@ -372,7 +364,8 @@ void log_dropped(std::string_view tag) {
   if (!DIAG_ENABLED) return;
   const char* peer = SESS.AmServer ? "guest" : "host";
   diag_peer("unexpected " + std::string(tag),
-            "net: dropped a \"" + std::string(tag) + "\" line that the " + peer + " cannot send now", md().ticks());
+            "net: dropped a \"" + std::string(tag) + "\" line that the " + peer + " cannot send now",
+            media::get().ticks());
 }
 
 std::size_t find_tag(std::string_view payload) {
@@ -413,7 +406,7 @@ void HandleStrings() {
     net_log("recv line: ", payload);
     if (handle_line(payload) != Then::Go) break;
   }
-  diag_peer_flush(md().ticks());
+  diag_peer_flush(media::get().ticks());
 }
 
 namespace {
@@ -440,7 +433,7 @@ void server_start_match() {
   g_match.Me.score = 0;
   g_match.Oponent.score = 0;
   _reset_game_positions(false);
-  g_match.ServeActive = static_cast<int>((md().ticks() / 1000) % 2);
+  g_match.ServeActive = static_cast<int>((media::get().ticks() / 1000) % 2);
   g_match.ServeTurnUsed = 0;
   _push_event(tr("Rozpoczęto nowy mecz", "New match started"), true, say::kMatchStart);
   CustomSleep(120);
@@ -460,7 +453,7 @@ void HandleServer() {
     if (g_match.GameActive && our_count_has_winner()) ShowScores();
     return;
   }
-  const uint32_t now = md().ticks();
+  const uint32_t now = media::get().ticks();
   if (SESS.AmServer) {
     if (!g_match.GameActive && g_match.ReadyToStart && now - g_match.GameStartTimer > kStartCountdownMs)
       server_start_match();

@@ -48,11 +48,11 @@ struct MatchKeysOff {
 bool match_key_is_silent(const media::Event& ev) {
   if (!g_match_keys || CHAT.ChatInputActive) return false;
   switch (ev.key) {
-    case SDLK_LEFT:
-    case SDLK_RIGHT:
-    case SDLK_j:
-    case SDLK_l:
-    case SDLK_UP: return true;
+    case media::key::Left:
+    case media::key::Right:
+    case media::key::J:
+    case media::key::L:
+    case media::key::Up: return true;
     default: return false;
   }
 }
@@ -63,7 +63,8 @@ const bool g_silent_keys_registered = [] {
 }();
 
 bool shift_held() {
-  return KeyboardPushed(SDLK_LSHIFT) || KeyboardPushed(SDLK_RSHIFT) || (media::get().mod_state() & KMOD_SHIFT);
+  return KeyboardPushed(media::key::LShift) || KeyboardPushed(media::key::RShift) ||
+         (media::get().mod_state() & media::mod::Shift);
 }
 
 }  // namespace
@@ -104,28 +105,28 @@ void StartVsBotGame() {
   GameLoop();
   // The main menu shows itself again when we return: its loop, not a call from here, keeps the stack
   // flat over any number of matches.
-  ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+  ResetInputEdges({media::key::Escape, media::key::Return});
 }
 
 void HandleInput() {
   ExamineKeyboard();
 
-  if (KeyboardPushed(SDLK_PAGEDOWN)) ChangeMusicVolume("Down");
-  if (KeyboardPushed(SDLK_PAGEUP)) ChangeMusicVolume("Up");
+  if (KeyboardPushed(media::key::PageDown)) ChangeMusicVolume("Down");
+  if (KeyboardPushed(media::key::PageUp)) ChangeMusicVolume("Up");
 
   const bool typing = CHAT.ChatInputActive != 0;
 
-  if (!typing && KeyboardPressed(SDLK_ESCAPE)) {
+  if (!typing && KeyboardPressed(media::key::Escape)) {
     ClearGame(1);
     return;
   }
 
-  if (!typing && KeyboardPressed(SDLK_F3)) _announce_local_match_settings();
+  if (!typing && KeyboardPressed(media::key::F3)) _announce_local_match_settings();
 
   bool score_asked = false;
   if (!typing) {
-    const bool s_pressed = KeyboardPressed(SDLK_s);
-    const bool s_held = KeyboardPushed(SDLK_s);
+    const bool s_pressed = KeyboardPressed(media::key::S);
+    const bool s_held = KeyboardPushed(media::key::S);
     if (s_pressed || (s_held && !g_match._s_latch)) {
       score_asked = true;
       g_match._s_latch = 1;
@@ -136,19 +137,19 @@ void HandleInput() {
   if (!typing) {
     // The history keys also answer by their place: on German, French and Nordic layouts [ and ] need
     // AltGr, and on AZERTY the full stop needs Shift, so there the keys at those places serve.
-    const bool open_bracket = KeyboardPressedKeyOrPlace(SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET);
-    const bool close_bracket = KeyboardPressedKeyOrPlace(SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET);
+    const bool open_bracket = KeyboardPressedKeyOrPlace(media::key::LeftBracket, media::place::LeftBracket);
+    const bool close_bracket = KeyboardPressedKeyOrPlace(media::key::RightBracket, media::place::RightBracket);
     if (open_bracket || close_bracket) history_switch();
-    if (KeyboardPressedKeyOrPlace(SDLK_COMMA, SDL_SCANCODE_COMMA)) history_back(shift_held());
-    if (KeyboardPressedKeyOrPlace(SDLK_PERIOD, SDL_SCANCODE_PERIOD)) history_forward(shift_held());
+    if (KeyboardPressedKeyOrPlace(media::key::Comma, media::place::Comma)) history_back(shift_held());
+    if (KeyboardPressedKeyOrPlace(media::key::Period, media::place::Period)) history_forward(shift_held());
   }
 
-  if (KeyboardPressed(SDLK_F2) && _net_active()) {
+  if (KeyboardPressed(media::key::F2) && _net_active()) {
     MatchKeysOff editor;
     write_chat_message();
   }
 
-  if (!typing && KeyboardPressed(SDLK_F1)) {
+  if (!typing && KeyboardPressed(media::key::F1)) {
     if (_net_active()) {
       if (SESS.AmServer) {
         MatchKeysOff menu;

@@ -66,8 +66,6 @@ std::string port_not_opened_text() {
 
 namespace {
 
-media::Media& md() { return media::get(); }
-
 // For the music: a failure of sound is absorbed where it happens.
 template <typename F>
 void quietly(F&& f) {
@@ -131,7 +129,7 @@ void tell_port_forward(const PortForwardOutcome& outcome, uint16_t port) {
     _diag("host: the router forwards port " + std::to_string(port) + " from " + outcome.external_address);
     bool copied = false;
     try {
-      copied = md().set_clipboard_text(outcome.external_address);
+      copied = media::get().set_clipboard_text(outcome.external_address);
     } catch (const std::exception& e) {
       diag_absorbed("host: clipboard", e.what());
     }
@@ -153,13 +151,13 @@ bool wait_for_guest(netsock::Socket& listener, const PortForward* forward, uint1
   for (;;) {
     WaitWindowEvent(1);
     ExamineKeyboard();
-    const uint32_t now = md().ticks();
+    const uint32_t now = media::get().ticks();
     if (!logged || now - last_log >= 5000) {
       _diag("host: waiting for client...");
       last_log = now;
       logged = true;
     }
-    if (KeyboardPressed(SDLK_ESCAPE)) return false;
+    if (KeyboardPressed(media::key::Escape)) return false;
     if (!told) {
       if (std::optional<PortForwardOutcome> outcome = forward->outcome()) {
         tell_port_forward(*outcome, port);
@@ -239,7 +237,7 @@ bool take_guest(Listening& at, const PortForward* forward) {
   _diag("host: listener socket closed post-accept/cancel");
   if (!joined) {
     music("");
-    ResetInputEdges({SDLK_ESCAPE});
+    ResetInputEdges({media::key::Escape});
     auto_log("host: cancelled");
   }
   return joined;
@@ -267,11 +265,11 @@ void play_as_host() {
   _reset_game_positions(false);
 
   g_match.ReadyToStart = 1;
-  g_match.GameStartTimer = md().ticks();
+  g_match.GameStartTimer = media::get().ticks();
   arm_start_countdown(kStartCountdownMs);
 
   GameLoop();
-  ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+  ResetInputEdges({media::key::Escape, media::key::Return});
 }
 
 }  // namespace
@@ -370,10 +368,10 @@ netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancell
     JoinAttempt& a;
     ~Cleanup() { join_cancel(a); }
   } cleanup{attempt};
-  join_begin(attempt, host, port, md().ticks());
+  join_begin(attempt, host, port, media::get().ticks());
   for (;;) {
     netsock::Socket conn;
-    const JoinStep step = join_poll(attempt, md().ticks(), conn);
+    const JoinStep step = join_poll(attempt, media::get().ticks(), conn);
     if (step == JoinStep::Connected) return conn;
     if (step == JoinStep::Failed) {
       error = attempt.error;
@@ -382,7 +380,7 @@ netsock::Socket reach_host(const std::string& host, uint16_t port, bool& cancell
     // Still under way (the address was said as the attempt began): the player may give up at any moment.
     WaitWindowEvent(1);
     ExamineKeyboard();
-    if (KeyboardPressed(SDLK_ESCAPE)) {
+    if (KeyboardPressed(media::key::Escape)) {
       cancelled = true;
       return {};
     }
@@ -431,8 +429,8 @@ std::optional<netsock::Socket> connect_to_host(const JoinTarget& t, JoinResult& 
   netsock::Socket conn = reach_host(t.host, *port, cancelled, error);
   if (cancelled) {
     music("");
-    _wait_for_keys_release({SDLK_ESCAPE});
-    ResetInputEdges({SDLK_ESCAPE});
+    _wait_for_keys_release({media::key::Escape});
+    ResetInputEdges({media::key::Escape});
     auto_log("client: cancelled while connecting");
     ended = JoinResult::Cancelled;
     return std::nullopt;
@@ -463,14 +461,14 @@ void greet_host(netsock::Socket conn) {
 // The wait for the host's settings, answered with "ready". False when the player left with Escape
 // (farewell sent, connection closed); an automatic run plays on without them after a while.
 bool wait_for_host_settings(netsock::Socket conn) {
-  const uint32_t started = md().ticks();
+  const uint32_t started = media::get().ticks();
   for (;;) {
     WaitWindowEvent(1);
     ExamineKeyboard();
-    if (KeyboardPressed(SDLK_ESCAPE) || KeyboardReleased(SDLK_ESCAPE)) {
+    if (KeyboardPressed(media::key::Escape) || KeyboardReleased(media::key::Escape)) {
       abandon_connection();
-      _wait_for_keys_release({SDLK_ESCAPE});
-      ResetInputEdges({SDLK_ESCAPE});
+      _wait_for_keys_release({media::key::Escape});
+      ResetInputEdges({media::key::Escape});
       auto_log("client: cancelled while waiting for the host");
       return false;
     }
@@ -483,7 +481,7 @@ bool wait_for_host_settings(netsock::Socket conn) {
       return true;
     }
     if (read != netsock::Recv::Data) WaitWindowEvent(10);
-    if (automatic() && md().ticks() - started >= kAutoSettingsWaitMs) {
+    if (automatic() && media::get().ticks() - started >= kAutoSettingsWaitMs) {
       auto_log("client: no settings from the host, playing on");
       return true;
     }
@@ -501,7 +499,7 @@ void play_as_guest() {
   speak_quietly(L_Text[12], say::kCountdown);
 
   GameLoop();
-  ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+  ResetInputEdges({media::key::Escape, media::key::Return});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "menus/text_entry.h"
 #include "platform/media.h"
 #include "platform/os.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 #include "speech/speech.h"
 
@@ -27,14 +28,6 @@ namespace {
 
 constexpr long kSendTimeoutMs = 5000;
 constexpr std::size_t kAnswerBodyLimit = 64 * 1024;
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\n\r\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -56,7 +49,7 @@ FeedbackSeams defaults() {
 
 std::optional<std::string> named(const std::optional<std::string>& device) {
   if (!device) return std::nullopt;
-  std::string t = trim(*device);
+  std::string t = trim_ascii_blanks(*device);
   if (t.empty()) return std::nullopt;
   return t;
 }
@@ -254,8 +247,8 @@ std::string build_feedback_message(const FeedbackReport& r) {
 bool _send_telegram_message(const std::string& text, bool* cancelled) {
   if (cancelled) *cancelled = false;
   const FeedbackSeams& s = feedback_seams();
-  const std::string token = trim(s.token);
-  const std::string chat = trim(s.chat_id);
+  const std::string token = trim_ascii_blanks(s.token);
+  const std::string chat = trim_ascii_blanks(s.chat_id);
   if (token.empty() || chat.empty()) {
     _diag("feedback: not sent, the bot is not configured");
     return false;
@@ -302,9 +295,9 @@ void _feedback_collect_and_send(const std::string& kind) {
   const bool bug = lower(kind) == "bug";
   if (bug) _maybe_show_audio_hint_for_bug_reports();
 
-  std::string sender = trim(s.input(tx.name_title, tx.name_prompt, ""));
+  std::string sender = trim_ascii_blanks(s.input(tx.name_title, tx.name_prompt, ""));
   if (sender.empty()) sender = tx.anonymous;
-  std::string message = trim(s.message(tx.message_title, tx.message_prompt));
+  std::string message = trim_ascii_blanks(s.message(tx.message_title, tx.message_prompt));
   if (message.empty()) {
     s.info(tx.empty_title, tx.empty_text);
     return;

@@ -14,6 +14,7 @@
 #include "files/text.h"
 #include "io/input.h"
 #include "platform/fileio.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 #include "speech/speech.h"
 
@@ -26,8 +27,8 @@ void reset_menu_state() { MENU = MenuState{}; }
 const std::array<JumpKey, 36> LETTER_NAV_KEYS = [] {
   std::array<JumpKey, 36> keys{};
   std::size_t i = 0;
-  for (char c = 'a'; c <= 'z'; ++c) keys[i++] = {static_cast<media::Keycode>(SDLK_a + (c - 'a')), c};
-  for (char c = '0'; c <= '9'; ++c) keys[i++] = {static_cast<media::Keycode>(SDLK_0 + (c - '0')), c};
+  for (char c = 'a'; c <= 'z'; ++c) keys[i++] = {static_cast<media::Keycode>(media::key::A + (c - 'a')), c};
+  for (char c = '0'; c <= '9'; ++c) keys[i++] = {static_cast<media::Keycode>(media::key::Digit0 + (c - '0')), c};
   return keys;
 }();
 
@@ -38,12 +39,6 @@ constexpr const char* kBlanks = " \t\r\n\f\v";
 std::string lower_ascii(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
-}
-
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(kBlanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(kBlanks) - b + 1);
 }
 
 // Sound and speech never stop a menu.
@@ -73,8 +68,8 @@ void pump_and_sleep() {
 
 // Page Down and Page Up held: the music volume, one step per pass.
 void music_volume_keys() {
-  if (KeyboardPushed(SDLK_PAGEDOWN)) ChangeMusicVolume("Down");
-  if (KeyboardPushed(SDLK_PAGEUP)) ChangeMusicVolume("Up");
+  if (KeyboardPushed(media::key::PageDown)) ChangeMusicVolume("Down");
+  if (KeyboardPushed(media::key::PageUp)) ChangeMusicVolume("Up");
 }
 
 int count(const MenuLoop& m) { return static_cast<int>(m.items.size()); }
@@ -107,10 +102,10 @@ MenuStep one_pass(MenuLoop& m) {
   ExamineKeyboard();
   if (m.after_poll) m.after_poll(m);
   music_volume_keys();
-  if (m.escape_first && KeyboardPressed(SDLK_ESCAPE)) return escape(m);
-  arrow(m, SDLK_DOWN, +1);
-  arrow(m, SDLK_UP, -1);
-  if (m.escape_before_jumps && KeyboardPressed(SDLK_ESCAPE)) return escape(m);
+  if (m.escape_first && KeyboardPressed(media::key::Escape)) return escape(m);
+  arrow(m, media::key::Down, +1);
+  arrow(m, media::key::Up, -1);
+  if (m.escape_before_jumps && KeyboardPressed(media::key::Escape)) return escape(m);
   if (std::optional<char> ch = pressed_jump_key()) {
     if (m.on_jump_key) m.on_jump_key(m);
     int np = _jump_to_letter_simple(m.items, m.pos, std::string(1, *ch));
@@ -121,8 +116,8 @@ MenuStep one_pass(MenuLoop& m) {
     }
     return m.jump_skips_pump ? MenuStep::NextAtOnce : MenuStep::EndPass;
   }
-  if (!m.escape_first && !m.escape_before_jumps && KeyboardPressed(SDLK_ESCAPE)) return escape(m);
-  if (KeyboardPressed(SDLK_RETURN)) {
+  if (!m.escape_first && !m.escape_before_jumps && KeyboardPressed(media::key::Escape)) return escape(m);
+  if (KeyboardPressed(media::key::Return)) {
     if (!m.return_selects || m.return_selects(m)) {
       play(m.sounds.select);
       CustomSleep(m.return_pause_ms);
@@ -226,7 +221,7 @@ int _jump_to_letter_simple(const std::vector<std::string>& labels, int current, 
   const int start = (current >= 1 && current <= n) ? current : 1;
   for (int step = 1; step <= n; ++step) {
     const int p = (start - 1 + step) % n + 1;  // the start item itself comes last
-    if (lower_ascii(trim(labels[static_cast<std::size_t>(p - 1)])).rfind(want, 0) == 0) return p;
+    if (lower_ascii(trim_ascii_blanks(labels[static_cast<std::size_t>(p - 1)])).rfind(want, 0) == 0) return p;
   }
   return current;
 }
@@ -285,7 +280,7 @@ int choose_entry(MenuLoop& m, bool is_main) {
   m.on_escape = [&](MenuLoop& self) {
     if (is_main) {
       // The press is forgotten so it cannot linger.
-      ResetInputEdges({SDLK_ESCAPE});
+      ResetInputEdges({media::key::Escape});
       return MenuStep::EndPass;
     }
     result = count(self);
@@ -304,7 +299,7 @@ int choose_entry(MenuLoop& m, bool is_main) {
 int ShowMenu(const std::string& name) {
   MenuLoop m;
   m.sounds = open_menu_sounds("");
-  ResetInputEdges({SDLK_RETURN, SDLK_UP, SDLK_DOWN, SDLK_ESCAPE});
+  ResetInputEdges({media::key::Return, media::key::Up, media::key::Down, media::key::Escape});
   const std::string lname = lower_ascii(name);
   const bool is_main = lname == "main";
   std::vector<std::string> lines;
@@ -323,12 +318,12 @@ std::optional<int> _inline_choice_menu(const std::string& title, const std::vect
   speak_entry();
   for (;;) {
     ExamineKeyboard();
-    if (KeyboardPressed(SDLK_DOWN)) {
+    if (KeyboardPressed(media::key::Down)) {
       idx = idx + 1 >= n ? 0 : idx + 1;
       play(SFX_Buffer_ItemNext);
       speak_entry();
     }
-    if (KeyboardPressed(SDLK_UP)) {
+    if (KeyboardPressed(media::key::Up)) {
       idx = idx - 1 < 0 ? n - 1 : idx - 1;
       play(SFX_Buffer_ItemNext);
       speak_entry();
@@ -343,8 +338,8 @@ std::optional<int> _inline_choice_menu(const std::string& title, const std::vect
       pump_and_sleep();
       continue;
     }
-    if (KeyboardPressed(SDLK_ESCAPE)) return std::nullopt;
-    if (KeyboardPressed(SDLK_RETURN)) {
+    if (KeyboardPressed(media::key::Escape)) return std::nullopt;
+    if (KeyboardPressed(media::key::Return)) {
       play(SFX_Buffer_Next);
       CustomSleep(200);
       return idx;
@@ -367,11 +362,11 @@ void ShowTitleScreen() {
   for (;;) {
     ExamineKeyboard();
     WaitWindowEvent(1);
-    if (KeyboardPushed(SDLK_PAGEDOWN)) ChangeIntroVolume("Down");
-    if (KeyboardPushed(SDLK_PAGEUP)) ChangeIntroVolume("Up");
-    if (KeyboardPressed(SDLK_RETURN)) {
-      while (KeyboardPushed(SDLK_RETURN)) WaitWindowEvent(1);
-      ResetInputEdges({SDLK_RETURN});
+    if (KeyboardPushed(media::key::PageDown)) ChangeIntroVolume("Down");
+    if (KeyboardPushed(media::key::PageUp)) ChangeIntroVolume("Up");
+    if (KeyboardPressed(media::key::Return)) {
+      while (KeyboardPushed(media::key::Return)) WaitWindowEvent(1);
+      ResetInputEdges({media::key::Return});
       return;
     }
     CustomSleep(16);

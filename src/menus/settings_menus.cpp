@@ -193,10 +193,10 @@ void AudioSettingsMenu() {
   run_menu(m);
   // The key that left must be up before the main menu looks at the keyboard, or it would act there too.
   if (back_chosen)
-    _wait_for_keys_release({SDLK_RETURN, SDLK_ESCAPE});
+    _wait_for_keys_release({media::key::Return, media::key::Escape});
   else
-    _wait_for_keys_release({SDLK_ESCAPE});
-  ResetInputEdges({SDLK_ESCAPE, SDLK_RETURN});
+    _wait_for_keys_release({media::key::Escape});
+  ResetInputEdges({media::key::Escape, media::key::Return});
 }
 
 }  // namespace korvel

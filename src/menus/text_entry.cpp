@@ -19,6 +19,7 @@
 #include "io/input.h"
 #include "menus/wx_module.h"
 #include "platform/media.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 #include "speech/speech.h"
 #include "speech/speech_pacer.h"
@@ -29,18 +30,9 @@ DialogState g_dialog;
 
 namespace {
 
-constexpr const char* kBlanks = " \t\r\n\f\v";
-
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(kBlanks);
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(kBlanks);
-  return s.substr(b, e - b + 1);
-}
-
 // The key that closed a dialog must not act again in the screen behind it.
 void reset_return_escape() {
-  absorb_failure("dialog: key reset", [] { ResetInputEdges({SDLK_RETURN, SDLK_ESCAPE}); });
+  absorb_failure("dialog: key reset", [] { ResetInputEdges({media::key::Return, media::key::Escape}); });
 }
 
 bool has_console() {
@@ -147,22 +139,22 @@ std::string overlay(const std::string& title, const std::string& prompt, const s
   Finish finish = Finish::None;
   run_overlay([&](const media::Event& ev) {
     switch (ev.key) {
-      case SDLK_RETURN:
+      case media::key::Return:
         if (multiline) {
           buf.insert("\n");
           return false;
         }
         finish = Finish::Confirm;
         return true;
-      case SDLK_TAB:
+      case media::key::Tab:
         if (!multiline) return false;
         finish = Finish::Confirm;
         return true;
-      case SDLK_ESCAPE: finish = Finish::Cancel; return true;
-      case SDLK_BACKSPACE: buf.backspace(); return false;
-      case SDLK_DELETE: buf.del(); return false;
-      case SDLK_LEFT: buf.left(); return false;
-      case SDLK_RIGHT: buf.right(); return false;
+      case media::key::Escape: finish = Finish::Cancel; return true;
+      case media::key::Backspace: buf.backspace(); return false;
+      case media::key::Delete: buf.del(); return false;
+      case media::key::Left: buf.left(); return false;
+      case media::key::Right: buf.right(); return false;
       default:
         if (auto c = typed_character(ev)) buf.insert(*c);
         return false;
@@ -170,10 +162,10 @@ std::string overlay(const std::string& title, const std::string& prompt, const s
   });
   if (multiline) {
     // Tab or Escape finished it; neither waits for the key to come up.
-    ResetInputEdges({finish == Finish::Confirm ? SDLK_TAB : SDLK_ESCAPE});
+    ResetInputEdges({finish == Finish::Confirm ? media::key::Tab : media::key::Escape});
     return finish == Finish::Confirm ? buf.text() : def;
   }
-  const media::Keycode key = finish == Finish::Confirm ? SDLK_RETURN : SDLK_ESCAPE;
+  const media::Keycode key = finish == Finish::Confirm ? media::key::Return : media::key::Escape;
   wait_release(key);
   ResetInputEdges({key});
   return finish == Finish::Confirm ? buf.text() : def;
@@ -189,7 +181,7 @@ std::string console_single(const std::string& title, const std::string& prompt, 
     if (in.bad()) throw std::runtime_error("console input failed");
     return def;  // end of input
   }
-  std::string t = trim(line);
+  std::string t = trim_ascii_blanks(line);
   return t.empty() ? def : t;
 }
 
@@ -200,7 +192,7 @@ std::string console_multi(const std::string& title, const std::string& prompt) {
   out << title << " - " << prompt << ":\n" << std::flush;
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("console input failed");
-  return trim(all);
+  return trim_ascii_blanks(all);
 }
 
 constexpr TextEntrySteps kDefaultTextEntry{_overlay_text_input, _overlay_multiline_input, has_console, &std::cin,
@@ -213,7 +205,7 @@ const TextEntrySteps& default_text_entry_steps() { return kDefaultTextEntry; }
 
 bool use_wx_from(const char* env_value) {
   if (!env_value) return true;
-  std::string v = trim(env_value);
+  std::string v = trim_ascii_blanks(env_value);
   for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return !(v == "0" || v == "false" || v == "no");
 }

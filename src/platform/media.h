@@ -2,26 +2,17 @@
 // so the game runs on the real libraries or on the simulated media of the tests unchanged.
 #pragma once
 
-#include <SDL_audio.h>
-#include <SDL_keycode.h>
-
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
+
 namespace korvel {
 
 namespace media {
-
-using Keycode = int32_t;    // SDL2 key codes (SDLK_*)
-using Scancode = uint16_t;  // SDL2 scan codes (SDL_SCANCODE_*): where the key sits, whatever the layout
-
-// A key named by where it sits on the keyboard rather than by what it types. Keys that type nothing
-// (F1, the arrows) already carry such a code; for the others it is a code no layout ever produces, so
-// the event pump can let a key be asked for both ways. The key right of P is the same key on a German
-// keyboard (where it types ü) as on an American one (where it types [).
-constexpr Keycode physical_key(Scancode sc) { return static_cast<Keycode>(sc) | SDLK_SCANCODE_MASK; }
 
 enum class EventType : uint8_t {
   Nothing,
@@ -49,7 +40,7 @@ struct Event {
   uint32_t raw_type = 0;   // the platform's own event number, for log lines
   Keycode key = 0;         // KeyDown / KeyUp
   Scancode scancode = 0;   // KeyDown / KeyUp: where the key sits; 0 when unknown
-  uint16_t mod = 0;        // modifier state (KMOD_*) when the key event happened
+  Keymod mod = 0;          // the modifiers held (mod::*) when the key event happened
   uint32_t user_type = 0;  // User: the user event number (kFirstUserEvent + n)
   int32_t dx = 0;          // MouseMotion: horizontal motion
   uint8_t button = 0;      // MouseButton*: 1 = left
@@ -60,12 +51,28 @@ struct Event {
 using ChunkId = int;
 inline constexpr ChunkId kNoChunk = -1;
 
+// Sample formats by the numbers the mixer reports: the low byte is the bits per sample; 0x8000 marks
+// signed samples, 0x1000 big-endian ones, 0x0100 floating point.
+namespace sample_format {
+inline constexpr uint16_t U8 = 0x0008;
+inline constexpr uint16_t S8 = 0x8008;
+inline constexpr uint16_t U16LSB = 0x0010;
+inline constexpr uint16_t S16LSB = 0x8010;
+inline constexpr uint16_t U16MSB = 0x1010;
+inline constexpr uint16_t S16MSB = 0x9010;
+inline constexpr uint16_t S32LSB = 0x8020;
+inline constexpr uint16_t S32MSB = 0x9020;
+inline constexpr uint16_t F32LSB = 0x8120;
+inline constexpr uint16_t F32MSB = 0x9120;
+}  // namespace sample_format
+
 // Signed 16-bit samples in the machine's byte order.
-inline constexpr uint16_t kAudioS16Sys = AUDIO_S16SYS;
+inline constexpr uint16_t kAudioS16Sys =
+    std::endian::native == std::endian::big ? sample_format::S16MSB : sample_format::S16LSB;
 
 struct MixerFormat {
   int frequency = 0;
-  uint16_t format = 0;  // SDL audio format (AUDIO_S16SYS ...)
+  uint16_t format = 0;  // a sample_format (kAudioS16Sys ...)
   int channels = 0;
 };
 
@@ -87,7 +94,7 @@ class Media {
   virtual void pump_events() = 0;           // refreshes the keyboard state; events stay queued
   // Keyboard state as of the last pump; a physical_key() asks for the key at that place.
   virtual bool key_down(Keycode key) = 0;
-  virtual uint16_t mod_state() = 0;
+  virtual Keymod mod_state() = 0;
   virtual void mouse_state(int& rel_dx, bool& left_down) = 0;  // motion since the last call
   virtual int add_timer(uint32_t ms, uint32_t user_type) = 0;  // one-shot; posts a User event; 0 = failed
   virtual void remove_timer(int id) = 0;

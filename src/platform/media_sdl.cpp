@@ -20,6 +20,159 @@
 namespace korvel {
 
 namespace media {
+
+// The game names keys, modifiers, key places and sample formats by SDL2's own numbers, so the driver
+// passes them through unchanged; these prove each name against SDL's.
+static_assert(kPhysicalKeyBit == SDLK_SCANCODE_MASK);
+static_assert(key::Unknown == SDLK_UNKNOWN);
+static_assert(key::Backspace == SDLK_BACKSPACE);
+static_assert(key::Tab == SDLK_TAB);
+static_assert(key::Return == SDLK_RETURN);
+static_assert(key::Escape == SDLK_ESCAPE);
+static_assert(key::Space == SDLK_SPACE);
+static_assert(key::Comma == SDLK_COMMA);
+static_assert(key::Period == SDLK_PERIOD);
+static_assert(key::LeftBracket == SDLK_LEFTBRACKET);
+static_assert(key::RightBracket == SDLK_RIGHTBRACKET);
+static_assert(key::Delete == SDLK_DELETE);
+static_assert(key::CapsLock == SDLK_CAPSLOCK);
+static_assert(key::ScrollLock == SDLK_SCROLLLOCK);
+static_assert(key::Home == SDLK_HOME);
+static_assert(key::PageUp == SDLK_PAGEUP);
+static_assert(key::End == SDLK_END);
+static_assert(key::PageDown == SDLK_PAGEDOWN);
+static_assert(key::Right == SDLK_RIGHT);
+static_assert(key::Left == SDLK_LEFT);
+static_assert(key::Down == SDLK_DOWN);
+static_assert(key::Up == SDLK_UP);
+static_assert(key::NumLock == SDLK_NUMLOCKCLEAR);
+static_assert(key::LCtrl == SDLK_LCTRL);
+static_assert(key::LShift == SDLK_LSHIFT);
+static_assert(key::LAlt == SDLK_LALT);
+static_assert(key::LGui == SDLK_LGUI);
+static_assert(key::RCtrl == SDLK_RCTRL);
+static_assert(key::RShift == SDLK_RSHIFT);
+static_assert(key::RAlt == SDLK_RALT);
+static_assert(key::RGui == SDLK_RGUI);
+static_assert(key::Mode == SDLK_MODE);
+static_assert(key::Digit0 == SDLK_0);
+static_assert(key::Digit1 == SDLK_1);
+static_assert(key::Digit2 == SDLK_2);
+static_assert(key::Digit3 == SDLK_3);
+static_assert(key::Digit4 == SDLK_4);
+static_assert(key::Digit5 == SDLK_5);
+static_assert(key::Digit6 == SDLK_6);
+static_assert(key::Digit7 == SDLK_7);
+static_assert(key::Digit8 == SDLK_8);
+static_assert(key::Digit9 == SDLK_9);
+static_assert(key::F1 == SDLK_F1);
+static_assert(key::F2 == SDLK_F2);
+static_assert(key::F3 == SDLK_F3);
+static_assert(key::F4 == SDLK_F4);
+static_assert(key::F5 == SDLK_F5);
+static_assert(key::F6 == SDLK_F6);
+static_assert(key::F7 == SDLK_F7);
+static_assert(key::F8 == SDLK_F8);
+static_assert(key::F9 == SDLK_F9);
+static_assert(key::F10 == SDLK_F10);
+static_assert(key::F11 == SDLK_F11);
+static_assert(key::F12 == SDLK_F12);
+static_assert(key::A == SDLK_a);
+static_assert(key::B == SDLK_b);
+static_assert(key::C == SDLK_c);
+static_assert(key::D == SDLK_d);
+static_assert(key::E == SDLK_e);
+static_assert(key::F == SDLK_f);
+static_assert(key::G == SDLK_g);
+static_assert(key::H == SDLK_h);
+static_assert(key::I == SDLK_i);
+static_assert(key::J == SDLK_j);
+static_assert(key::K == SDLK_k);
+static_assert(key::L == SDLK_l);
+static_assert(key::M == SDLK_m);
+static_assert(key::N == SDLK_n);
+static_assert(key::O == SDLK_o);
+static_assert(key::P == SDLK_p);
+static_assert(key::Q == SDLK_q);
+static_assert(key::R == SDLK_r);
+static_assert(key::S == SDLK_s);
+static_assert(key::T == SDLK_t);
+static_assert(key::U == SDLK_u);
+static_assert(key::V == SDLK_v);
+static_assert(key::W == SDLK_w);
+static_assert(key::X == SDLK_x);
+static_assert(key::Y == SDLK_y);
+static_assert(key::Z == SDLK_z);
+static_assert(place::Unknown == SDL_SCANCODE_UNKNOWN);
+static_assert(place::A == SDL_SCANCODE_A);
+static_assert(place::Return == SDL_SCANCODE_RETURN);
+static_assert(place::Escape == SDL_SCANCODE_ESCAPE);
+static_assert(place::Backspace == SDL_SCANCODE_BACKSPACE);
+static_assert(place::Tab == SDL_SCANCODE_TAB);
+static_assert(place::Space == SDL_SCANCODE_SPACE);
+static_assert(place::LeftBracket == SDL_SCANCODE_LEFTBRACKET);
+static_assert(place::RightBracket == SDL_SCANCODE_RIGHTBRACKET);
+static_assert(place::Comma == SDL_SCANCODE_COMMA);
+static_assert(place::Period == SDL_SCANCODE_PERIOD);
+static_assert(place::CapsLock == SDL_SCANCODE_CAPSLOCK);
+static_assert(place::F1 == SDL_SCANCODE_F1);
+static_assert(place::ScrollLock == SDL_SCANCODE_SCROLLLOCK);
+static_assert(place::Home == SDL_SCANCODE_HOME);
+static_assert(place::PageUp == SDL_SCANCODE_PAGEUP);
+static_assert(place::Delete == SDL_SCANCODE_DELETE);
+static_assert(place::End == SDL_SCANCODE_END);
+static_assert(place::PageDown == SDL_SCANCODE_PAGEDOWN);
+static_assert(place::Right == SDL_SCANCODE_RIGHT);
+static_assert(place::Left == SDL_SCANCODE_LEFT);
+static_assert(place::Down == SDL_SCANCODE_DOWN);
+static_assert(place::Up == SDL_SCANCODE_UP);
+static_assert(place::NumLock == SDL_SCANCODE_NUMLOCKCLEAR);
+static_assert(place::LCtrl == SDL_SCANCODE_LCTRL);
+static_assert(place::LShift == SDL_SCANCODE_LSHIFT);
+static_assert(place::LAlt == SDL_SCANCODE_LALT);
+static_assert(place::LGui == SDL_SCANCODE_LGUI);
+static_assert(place::RCtrl == SDL_SCANCODE_RCTRL);
+static_assert(place::RShift == SDL_SCANCODE_RSHIFT);
+static_assert(place::RAlt == SDL_SCANCODE_RALT);
+static_assert(place::RGui == SDL_SCANCODE_RGUI);
+static_assert(place::Mode == SDL_SCANCODE_MODE);
+static_assert(place::Digit0 == SDL_SCANCODE_0);
+static_assert(place::Digit1 == SDL_SCANCODE_1);
+static_assert(place::Digit2 == SDL_SCANCODE_2);
+static_assert(place::Digit3 == SDL_SCANCODE_3);
+static_assert(place::Digit4 == SDL_SCANCODE_4);
+static_assert(place::Digit5 == SDL_SCANCODE_5);
+static_assert(place::Digit6 == SDL_SCANCODE_6);
+static_assert(place::Digit7 == SDL_SCANCODE_7);
+static_assert(place::Digit8 == SDL_SCANCODE_8);
+static_assert(place::Digit9 == SDL_SCANCODE_9);
+static_assert(mod::LShift == KMOD_LSHIFT);
+static_assert(mod::RShift == KMOD_RSHIFT);
+static_assert(mod::LCtrl == KMOD_LCTRL);
+static_assert(mod::RCtrl == KMOD_RCTRL);
+static_assert(mod::LAlt == KMOD_LALT);
+static_assert(mod::RAlt == KMOD_RALT);
+static_assert(mod::LGui == KMOD_LGUI);
+static_assert(mod::RGui == KMOD_RGUI);
+static_assert(mod::Num == KMOD_NUM);
+static_assert(mod::Caps == KMOD_CAPS);
+static_assert(mod::Mode == KMOD_MODE);
+static_assert(mod::Shift == KMOD_SHIFT);
+static_assert(mod::Ctrl == KMOD_CTRL);
+static_assert(mod::Alt == KMOD_ALT);
+static_assert(mod::Gui == KMOD_GUI);
+static_assert(sample_format::U8 == AUDIO_U8);
+static_assert(sample_format::S8 == AUDIO_S8);
+static_assert(sample_format::U16LSB == AUDIO_U16LSB);
+static_assert(sample_format::S16LSB == AUDIO_S16LSB);
+static_assert(sample_format::U16MSB == AUDIO_U16MSB);
+static_assert(sample_format::S16MSB == AUDIO_S16MSB);
+static_assert(sample_format::S32LSB == AUDIO_S32LSB);
+static_assert(sample_format::S32MSB == AUDIO_S32MSB);
+static_assert(sample_format::F32LSB == AUDIO_F32LSB);
+static_assert(sample_format::F32MSB == AUDIO_F32MSB);
+static_assert(kAudioS16Sys == AUDIO_S16SYS);
+
 namespace {
 
 // One key press produces one character: keep the first UTF-8 sequence of the text (at most 4 bytes).
@@ -100,7 +253,7 @@ class SdlMedia final : public Media {
     const Uint8* state = SDL_GetKeyboardState(&n);
     // Keys that type nothing carry their place in their code; so does a physical_key().
     const SDL_Scancode sc =
-        (key & SDLK_SCANCODE_MASK) ? static_cast<SDL_Scancode>(key & ~SDLK_SCANCODE_MASK) : SDL_GetScancodeFromKey(key);
+        (key & kPhysicalKeyBit) ? static_cast<SDL_Scancode>(key & ~kPhysicalKeyBit) : SDL_GetScancodeFromKey(key);
     return state && sc > 0 && sc < n && state[sc];
   }
 
@@ -358,13 +511,13 @@ class SdlMedia final : public Media {
       copy_first_character(one, text);
       const std::size_t n = std::max<std::size_t>(1, std::min(std::strlen(one), len));
       if (!pending_.empty() && pending_.back().type == EventType::KeyDown && !pending_.back().text[0] &&
-          pending_.back().key != SDLK_UNKNOWN) {
+          pending_.back().key != key::Unknown) {
         std::memcpy(pending_.back().text, one, sizeof one);
       } else {
         Event out;
         out.type = EventType::KeyDown;
         out.raw_type = SDL_TEXTINPUT;
-        out.key = SDLK_UNKNOWN;
+        out.key = key::Unknown;
         out.mod = static_cast<uint16_t>(SDL_GetModState());
         std::memcpy(out.text, one, sizeof one);
         pending_.push_back(out);

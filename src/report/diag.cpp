@@ -20,6 +20,7 @@
 
 #include "platform/fileio.h"
 #include "platform/places.h"
+#include "platform/strings.h"
 #include "platform/user_dirs.h"
 
 #if !defined(_WIN32)
@@ -49,14 +50,6 @@ std::string diag_file(const char* name) {
   return g_diag_folder.empty() ? std::string(name) : utf8_of_path(g_diag_folder / name);
 }
 
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
 void exit_hook() {
   try {
     _diag("main: process exiting (atexit)");
@@ -69,7 +62,7 @@ void exit_hook() {
   static bool failing = false;
   if (failing) std::_Exit(EXIT_FAILURE);
   failing = true;
-  if (g_hooks_installed) _diag("EXC: " + trim(description));
+  if (g_hooks_installed) _diag("EXC: " + trim_ascii_blanks(description));
   std::fputs((description + "\n").c_str(), stderr);
   std::exit(EXIT_FAILURE);
 }
@@ -282,7 +275,7 @@ bool take_logs_switch(std::vector<std::string>& args) {
 bool diag_enabled_from(const char* env_value, bool packaged, bool logs_switch) {
   if (logs_switch) return true;
   if (env_value) {
-    std::string v = trim(env_value);
+    std::string v = trim_ascii_blanks(env_value);
     for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (v == "1" || v == "true" || v == "yes") return true;
     if (v == "0" || v == "false" || v == "no") return false;
@@ -366,7 +359,7 @@ void write_crash_report(const std::string& description) {
 void finish_fatal_report(const std::string& description, bool on_speaking_thread) {
   if (DIAG_ENABLED) {
     if (on_speaking_thread) speak_final_notice("CRASH: see zt_crash.log");
-    _diag("EXC: " + trim(description));
+    _diag("EXC: " + trim_ascii_blanks(description));
   }
   // The process ends without the C library's own exit, which would flush a redirected stream.
   std::fputs((description + "\n").c_str(), stderr);

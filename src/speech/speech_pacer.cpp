@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/media.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 #include "speech/direct_speech.h"
 #include "speech/speech.h"
@@ -15,8 +16,6 @@ namespace korvel {
 PacerState PACE;
 
 namespace {
-
-media::Media& md() { return media::get(); }
 
 bool due(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) >= 0; }
 
@@ -29,7 +28,7 @@ void emit(const std::string& text, const SpeechTag& tag, bool cuts_in) {
   speak_now(text, !paced || (cuts_in && PACE.direct_said));
   if (direct_speech()) PACE.direct_said = true;
   if (!paced) return;
-  PACE.hold_until = md().ticks() + speech_hold_ms(text);
+  PACE.hold_until = media::get().ticks() + speech_hold_ms(text);
   PACE.held = true;
   PACE.held_topic = tag.topic;
 }
@@ -120,9 +119,7 @@ void reset_pacer_state() {
 
 bool speech_pacing_from(const char* env_value) {
   if (!env_value) return true;
-  std::string v = env_value;
-  v.erase(0, v.find_first_not_of(" \t\r\n"));
-  v.erase(v.find_last_not_of(" \t\r\n") + 1);
+  std::string v = trim_chars(env_value, " \t\r\n");
   std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return !(v == "0" || v == "false" || v == "no" || v == "off");
 }
@@ -138,7 +135,7 @@ void pace_speech(const std::string& text, const SpeechTag& tag) {
     return;
   }
   speech_pacer_pump();
-  const uint32_t now = md().ticks();
+  const uint32_t now = media::get().ticks();
   if (answers_a_key(now)) {
     // The answer to a key: what waits gives way to it (news no key can bring back still follows), and the
     // title is its at once.
@@ -176,7 +173,7 @@ void pace_speech(const std::string& text, const SpeechTag& tag) {
 
 void speech_pacer_pump() {
   if (!PACE.held) return;
-  const uint32_t now = md().ticks();
+  const uint32_t now = media::get().ticks();
   if (!due(now, PACE.hold_until)) return;
   if (PACE.count == 0) {
     PACE.held = false;
@@ -190,7 +187,7 @@ void speech_key_pressed() {
   if (!PACE.enabled) return;
   PACE.answer_due = true;
   PACE.answer_passes = 0;
-  PACE.pressed_at = md().ticks();
+  PACE.pressed_at = media::get().ticks();
 }
 
 void speech_screen_reads_keys() {
@@ -218,7 +215,7 @@ void speech_forget(SpeechTopics topics) {
 
 bool speech_pacer_busy() {
   if (PACE.count > 0) return true;
-  return PACE.held && !due(md().ticks(), PACE.hold_until);
+  return PACE.held && !due(media::get().ticks(), PACE.hold_until);
 }
 
 void speech_flush() {
@@ -227,7 +224,7 @@ void speech_flush() {
 
 void speech_last_words() {
   try {
-    media::Media& m = md();
+    media::Media& m = media::get();
     const uint32_t start = m.ticks();
     while (speech_pacer_busy()) {
       if (m.ticks() - start >= kSpeechLastWordsMaxMs) {

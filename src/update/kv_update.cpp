@@ -12,6 +12,7 @@
 #include "platform/media.h"
 #include "platform/os.h"
 #include "platform/places.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 #include "speech/speech.h"
 #include "speech/speech_pacer.h"
@@ -35,13 +36,6 @@ constexpr unsigned kQuestionFlags = os::kMbYesNo | os::kMbIconInformation | os::
 constexpr unsigned kInfoFlags = os::kMbIconInformation | os::kMbTopmost;
 
 const char* kWhitespace = " \t\n\r\v\f\x1c\x1d\x1e\x1f";
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(kWhitespace);
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(kWhitespace);
-  return s.substr(b, e - b + 1);
-}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -322,8 +316,8 @@ bool updater_speaks_polish(const std::string& language) {
 }
 
 std::string version_from_bytes(const std::string& raw) {
-  std::string text = trim(drop_undecodable(raw.substr(0, kVersionBytes)));
-  return trim(text.substr(0, first_line_end(text)));
+  std::string text = trim_chars(drop_undecodable(raw.substr(0, kVersionBytes)), kWhitespace);
+  return trim_chars(text.substr(0, first_line_end(text)), kWhitespace);
 }
 
 std::optional<std::string> _read_server_version(int timeout_s, UpdateWait* how) {
@@ -422,7 +416,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   const UpdateSeams& seams = update_seams();
   const bool polish = updater_speaks_polish(language);
   const Texts& t = texts(polish);
-  const std::string local = trim(version);
+  const std::string local = trim_chars(version, kWhitespace);
 
   g_updater_polish = polish;
   UpdateWait check;

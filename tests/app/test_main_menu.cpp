@@ -39,7 +39,7 @@ class MainMenuTest : public MenuTest {
     return -1;
   }
   // From the first item of the main menu: choose Quit ("q").
-  void quit() { keys({SDLK_q, SDLK_RETURN}, 1100); }
+  void quit() { keys({media::key::Q, media::key::Return}, 1100); }
 
   int times_said(const std::string& text) const {
     auto s = spoken();
@@ -54,9 +54,9 @@ TEST_F(MainMenuTest, QuitEndsTheProgramWithZero) {
 }
 
 TEST_F(MainMenuTest, FourthPositionOpensTheComputerMenuAndTheMainMenuComesBack) {
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 200);
+  keys({media::key::Down, media::key::Down, media::key::Down, media::key::Return}, 200);
   pause(1000);
-  keys({SDLK_ESCAPE}, 300);  // leaves the computer menu
+  keys({media::key::Escape}, 300);  // leaves the computer menu
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   EXPECT_EQ(times_said("Match Mode"), 1);
@@ -64,9 +64,9 @@ TEST_F(MainMenuTest, FourthPositionOpensTheComputerMenuAndTheMainMenuComesBack) 
 }
 
 TEST_F(MainMenuTest, SeventhPositionOpensTheFeedbackMenu) {
-  keys({SDLK_UP, SDLK_RETURN}, 200);
+  keys({media::key::Up, media::key::Return}, 200);
   pause(1000);
-  keys({SDLK_ESCAPE}, 300);
+  keys({media::key::Escape}, 300);
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   EXPECT_EQ(times_said("Contact developer"), 1);
@@ -74,9 +74,9 @@ TEST_F(MainMenuTest, SeventhPositionOpensTheFeedbackMenu) {
 }
 
 TEST_F(MainMenuTest, EscapeInTheConnectMenuGoesBackToTheMainMenu) {
-  keys({SDLK_DOWN, SDLK_RETURN}, 200);
+  keys({media::key::Down, media::key::Return}, 200);
   pause(1000);
-  keys({SDLK_ESCAPE}, 300);
+  keys({media::key::Escape}, 300);
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   EXPECT_EQ(times_said("Join a game"), 2);  // the main menu item, then the connect menu's title
@@ -88,14 +88,14 @@ TEST_F(MainMenuTest, EscapeWhileConnectingReturnsToTheConnectMenu) {
   ASSERT_TRUE(host.full());
   CFG.ip = "127.0.0.1";
   CFG.port = host.port();
-  keys({SDLK_DOWN, SDLK_RETURN}, 200);
+  keys({media::key::Down, media::key::Return}, 200);
   pause(1000);
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 200);  // Connect
+  keys({media::key::Down, media::key::Down, media::key::Return}, 200);  // Connect
   // Long enough for the announcement of the address and port to be heard.
   pause(3500);
-  keys({SDLK_ESCAPE}, 300);  // gives the attempt up: the connect menu again
+  keys({media::key::Escape}, 300);  // gives the attempt up: the connect menu again
   pause(1000);
-  keys({SDLK_ESCAPE}, 300);  // leaves the connect menu
+  keys({media::key::Escape}, 300);  // leaves the connect menu
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   const auto s = spoken();
@@ -110,15 +110,15 @@ TEST_F(MainMenuTest, EscapeWhileConnectingReturnsToTheConnectMenu) {
 
 TEST_F(MainMenuTest, HostAddressIsTakenAsTypedAndCancellingKeepsIt) {
   CFG.ip = "10.0.0.1";
-  keys({SDLK_DOWN, SDLK_RETURN}, 200);
+  keys({media::key::Down, media::key::Return}, 200);
   pause(1000);
-  keys({SDLK_RETURN}, 1200);                 // host address
-  keys({SDLK_BACKSPACE, SDLK_ESCAPE}, 100);  // cancelled
+  keys({media::key::Return}, 1200);                        // host address
+  keys({media::key::Backspace, media::key::Escape}, 100);  // cancelled
   pause(300);
-  keys({SDLK_RETURN}, 1200);  // again
-  for (int i = 0; i < 8; ++i) keys({SDLK_BACKSPACE}, 30);
-  keys({SDLK_RETURN}, 300);  // an empty address
-  keys({SDLK_ESCAPE}, 300);
+  keys({media::key::Return}, 1200);  // again
+  for (int i = 0; i < 8; ++i) keys({media::key::Backspace}, 30);
+  keys({media::key::Return}, 300);  // an empty address
+  keys({media::key::Escape}, 300);
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   EXPECT_EQ(CFG.ip, "");
@@ -140,18 +140,18 @@ class PortAnswer : public MainMenuTest, public ::testing::WithParamInterface<Por
 TEST_P(PortAnswer, IsSavedWhenItReadsAsANumber) {
   const PortCase& c = GetParam();
   CFG.port = 5000;
-  keys({SDLK_DOWN, SDLK_RETURN}, 200);
+  keys({media::key::Down, media::key::Return}, 200);
   pause(1000);
-  keys({SDLK_DOWN, SDLK_RETURN}, 1200);
-  for (int i = 0; i < 4; ++i) keys({SDLK_BACKSPACE}, 30);
+  keys({media::key::Down, media::key::Return}, 1200);
+  for (int i = 0; i < 4; ++i) keys({media::key::Backspace}, 30);
   for (const char* p = c.typed; *p; ++p) {
     const char text[2] = {*p, 0};
     sim.key_down_at(t_, static_cast<media::Keycode>(*p), 0, text);
     sim.key_up_at(t_ + 5, static_cast<media::Keycode>(*p));
     t_ += 30;
   }
-  keys({SDLK_RETURN}, 300);
-  keys({SDLK_ESCAPE}, 300);
+  keys({media::key::Return}, 300);
+  keys({media::key::Escape}, 300);
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   EXPECT_EQ(CFG.port, c.port);
@@ -176,9 +176,9 @@ TEST(PortAnswerRule, ReadsDecimalWholeNumbersOnly) {
 
 TEST_F(MainMenuTest, ALanguageChangeBringsTheMainMenuBackInTheNewLanguage) {
   CFG.config_Language = "pl";
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 200);  // "Język"
+  keys({media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Return}, 200);  // "Język"
   pause(1000);
-  keys({SDLK_DOWN, SDLK_RETURN}, 600);  // "English"
+  keys({media::key::Down, media::key::Return}, 600);  // "English"
   pause(600);
   quit();
   EXPECT_EQ(run_until_quit(), 0);
@@ -194,7 +194,7 @@ TEST_F(MainMenuTest, ALanguageChangeBringsTheMainMenuBackInTheNewLanguage) {
 
 TEST_F(MainMenuTest, AFileItemBeyondTheFixedOnesEndsTheMainMenuFlow) {
   menu_file("en", "main", "Main menu\nHost a game\nJoin a game\nQuit\nExtra\n");
-  keys({SDLK_e, SDLK_RETURN}, 200);
+  keys({media::key::E, media::key::Return}, 200);
   HandleMenus();  // returns
   EXPECT_EQ(MENU.Menu_Last_Orig, 4);
 }
@@ -228,15 +228,15 @@ void trip_frame() {
     at += after;
     sim.tap_at(at, k, 10);
   };
-  tap(SDLK_ESCAPE, 0);
+  tap(media::key::Escape, 0);
   if (t.started == t.wanted) {
-    tap(SDLK_q, 400);
-    tap(SDLK_RETURN, 200);
+    tap(media::key::Q, 400);
+    tap(media::key::Return, 200);
   } else {
-    tap(SDLK_p, 400);        // "Play vs Bot"
-    tap(SDLK_RETURN, 200);   // the computer menu opens a second later
-    tap(SDLK_RETURN, 1300);  // Short
-    tap(SDLK_RETURN, 700);   // Easy
+    tap(media::key::P, 400);        // "Play vs Bot"
+    tap(media::key::Return, 200);   // the computer menu opens a second later
+    tap(media::key::Return, 1300);  // Short
+    tap(media::key::Return, 700);   // Easy
   }
   t.next_match_earliest = at + 200;
 }
@@ -247,10 +247,10 @@ TEST_F(MainMenuTest, AThousandMatchesFromTheMainMenuUseNoMoreStackThanOne) {
   g_trips.sim = &sim;
   g_trips.wanted = 1000;
   FRAME.HandleSpecials = trip_frame;
-  keys({SDLK_p, SDLK_RETURN}, 200);
+  keys({media::key::P, media::key::Return}, 200);
   pause(1100);
-  keys({SDLK_RETURN}, 700);
-  keys({SDLK_RETURN}, 700);
+  keys({media::key::Return}, 700);
+  keys({media::key::Return}, 700);
   EXPECT_EQ(run_until_quit(), 0);
   EXPECT_EQ(g_trips.started, 1000);
   EXPECT_LE(g_trips.worst, 0) << "the stack grew by " << g_trips.worst << " bytes";

@@ -2,8 +2,6 @@
 // settings writer.
 #pragma once
 
-#include <SDL_audio.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,7 +54,7 @@ class AudioTest : public SimTest {
 
   void open_mixer() {
     std::string err;
-    ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+    ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
     sim.mix_channels(32);
   }
 

@@ -1,4 +1,3 @@
-#include <SDL_keycode.h>
 
 #include "audio/catalogue.h"
 #include "audio/mixer.h"
@@ -118,8 +117,8 @@ TEST_F(MixerTest, HoldingAltPostponesEveryReopen) {
   ASSERT_TRUE(audio_startup());
   ChangeMusicTrack("Menu", 1);
   sim.delay(3000);
-  sim.key_down_at(3000, SDLK_LALT);
-  sim.key_up_at(5000, SDLK_LALT);
+  sim.key_down_at(3000, media::key::LAlt);
+  sim.key_up_at(5000, media::key::LAlt);
   sim.mix_close();  // the device is lost
   const int before = sim.open_attempts;
   pump_until(4900);

@@ -1,6 +1,5 @@
 // Each screen has its music, from the shipped tracks: the title, the main menu, a match against the
 // computer; the network session's stages are heard in the session tests.
-#include <SDL_audio.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +33,7 @@ class ScreenMusic : public SimTest {
     ROOT = KORVEL_SOURCE_ASSETS_DIR;
     g_dialog.USE_WX_DIALOGS = false;
     std::string err;
-    ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+    ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
     sim.mix_channels(32);
     sim.quit_at(600000);  // a screen that never ends ends the test instead of hanging it
   }
@@ -54,7 +53,7 @@ class ScreenMusic : public SimTest {
 TEST_F(ScreenMusic, TheTitleScreenPlaysTheTitleAtTheTitleVolume) {
   CFG.Config_IntroVolume = 7.5;
   CFG.Config_MusicVolume = 2.5;
-  sim.tap_at(500, SDLK_RETURN, 20);
+  sim.tap_at(500, media::key::Return, 20);
   ShowTitleScreen();
   EXPECT_EQ(tracks(), std::vector<std::string>{"title.wav"});
   EXPECT_TRUE(sim.music_playing());
@@ -73,7 +72,7 @@ TEST_F(ScreenMusic, TheMainMenuPlaysItsTrackAtTheMusicVolume) {
 TEST_F(ScreenMusic, AMatchAgainstTheComputerPlaysTheGameTrack) {
   CFG.Config_MusicVolume = 10;
   ChangeMusicTrack("Menu", 1);
-  sim.tap_at(1500, SDLK_ESCAPE, 20);
+  sim.tap_at(1500, media::key::Escape, 20);
   StartVsBotGame();
   EXPECT_EQ(tracks(), (std::vector<std::string>{"Menu.wav", "InGame.wav"}));
   EXPECT_EQ(MUS.MusicFilePlaying, "InGame");

@@ -1,4 +1,3 @@
-#include <SDL_audio.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +24,7 @@ class SoundMgrTest : public SimTest {
     for (const char* f : {"a.wav", "b.wav", "c.wav"}) std::ofstream(root / "Sounds" / f) << "x";
     ROOT = root.string();
     std::string err;
-    ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+    ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
     sim.mix_channels(32);
   }
   void TearDown() override {
@@ -148,7 +147,7 @@ TEST_F(SoundMgrTest, ClosedMixerTouchesNothingAndReloadRebindsChannels) {
   SND.set_volume("a", 20);  // no channel to touch, no failure
 
   std::string err;
-  ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));  // 8 channels again
+  ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));  // 8 channels again
   SND.reload_all();
   EXPECT_EQ(sim.mix_channels(-1), 36) << "the reserved index 32 raises the count to 32 + 4";
   EXPECT_EQ(SND.play("b"), 32);
@@ -208,7 +207,7 @@ TEST_F(SoundMgrTest, AMonoDeviceGetsTheLouderSideAsTheChannelVolume) {
   sim.mix_close();
   sim.granted_channels = 1;
   std::string err;
-  ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+  ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
   SND.load("a", "Sounds/a.wav");
   const int ch = *SND.play("a", false, 80);
   SND.set_pan("a", -100);

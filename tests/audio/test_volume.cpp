@@ -1,4 +1,3 @@
-#include <SDL_keycode.h>
 
 #include <functional>
 #include <stdexcept>
@@ -26,15 +25,15 @@ class VolumeTest : public AudioTest {
 
 TEST_F(VolumeTest, AStepBeyondTheLimitIsSpokenAndSavesNothing) {
   struct Case {
-    SDL_Keycode key;
+    media::Keycode key;
     int start;
     const char* language;
     const char* spoken;
   };
-  const Case cases[] = {{SDLK_HOME, 100, "EN", "Maximum volume"},
-                        {SDLK_END, 0, "EN", "Minimum volume"},
-                        {SDLK_HOME, 100, "pl", "Maksymalna głośność"},
-                        {SDLK_END, 0, "PL", "Minimalna głośność"}};
+  const Case cases[] = {{media::key::Home, 100, "EN", "Maximum volume"},
+                        {media::key::End, 0, "EN", "Minimum volume"},
+                        {media::key::Home, 100, "pl", "Maksymalna głośność"},
+                        {media::key::End, 0, "PL", "Minimalna głośność"}};
   uint32_t t = 0;
   for (const Case& c : cases) {
     CFG.Config_MasterVolume = c.start;
@@ -55,8 +54,8 @@ TEST_F(VolumeTest, OneEndPressStepsAtOnceAndSavesAboutThreeHundredMsAfterRelease
   SND.load("a", "Sounds/a.wav");
   const int ch = *SND.play("a", true);
   saves = 0;
-  sim.key_down_at(100, SDLK_END);
-  sim.key_up_at(160, SDLK_END);
+  sim.key_down_at(100, media::key::End);
+  sim.key_up_at(160, media::key::End);
   pump_until(110);
   EXPECT_EQ(CFG.Config_MasterVolume, 99);
   EXPECT_EQ(spoken(), std::vector<std::string>{"Game volume 99 percent"});
@@ -74,8 +73,8 @@ TEST_F(VolumeTest, OneEndPressStepsAtOnceAndSavesAboutThreeHundredMsAfterRelease
 
 TEST_F(VolumeTest, HoldingHomeRepeatsAfter350MsThenEvery50Ms) {
   CFG.Config_MasterVolume = 40;
-  sim.key_down_at(1000, SDLK_HOME);
-  sim.key_up_at(1000 + 960, SDLK_HOME);
+  sim.key_down_at(1000, media::key::Home);
+  sim.key_up_at(1000 + 960, media::key::Home);
   pump_until(1000 + 349);
   EXPECT_EQ(CFG.Config_MasterVolume, 41);
   pump_until(1000 + 352);
@@ -92,8 +91,8 @@ TEST_F(VolumeTest, HoldingHomeRepeatsAfter350MsThenEvery50Ms) {
 
 TEST_F(VolumeTest, ASecondKeyDownWhileTheHoldRunsIsIgnored) {
   CFG.Config_MasterVolume = 50;
-  sim.key_down_at(100, SDLK_HOME);
-  sim.key_down_at(150, SDLK_HOME);
+  sim.key_down_at(100, media::key::Home);
+  sim.key_down_at(150, media::key::Home);
   pump_until(300);
   EXPECT_EQ(CFG.Config_MasterVolume, 51);
   EXPECT_EQ(spoken().size(), 1u);
@@ -104,10 +103,10 @@ TEST_F(VolumeTest, ASecondKeyDownWhileTheHoldRunsIsIgnored) {
 TEST_F(VolumeTest, AHoldWhoseKeyReadsUpSpeaksTheFinalValueAndSavesSoon) {
   CFG.Config_MasterVolume = 30;
   adjust_master_volume(+1, false, false, 600);
-  VOL._volume_hold_state[SDLK_HOME] = 0;
-  VOL._volume_hold_repeat[SDLK_HOME] = true;  // repeated, and then its key-up was never seen
+  VOL._volume_hold_state[media::key::Home] = 0;
+  VOL._volume_hold_repeat[media::key::Home] = true;  // repeated, and then its key-up was never seen
   _process_volume_hold();
-  EXPECT_FALSE(volume_hold_running(SDLK_HOME));
+  EXPECT_FALSE(volume_hold_running(media::key::Home));
   EXPECT_EQ(spoken(), std::vector<std::string>{"Game volume 31 percent"});
   EXPECT_EQ(VOL._master_volume_save_due, sim.now() + 100);
 }
@@ -120,7 +119,7 @@ TEST_F(VolumeTest, ADeferredSaveThatCannotBeAskedForIsAskedAgainAfterAPause) {
     if (refused) throw std::runtime_error("no saver");
     ++saves;
   });
-  sim.tap_at(100, SDLK_END, 20);  // released at 120: due 300 ms later
+  sim.tap_at(100, media::key::End, 20);  // released at 120: due 300 ms later
   pump_until(500);
   EXPECT_TRUE(VOL._master_volume_dirty);
   EXPECT_EQ(attempts, 1) << "not asked again at every drain";
@@ -170,15 +169,15 @@ TEST_F(VolumeTest, MusicVolumeStepsByAQuarterWithinZeroToTen) {
 
 TEST_F(VolumeTest, HeldPageKeysSaveOnceWhenReleased) {
   struct Case {
-    SDL_Keycode key;
+    media::Keycode key;
     bool title;  // the title screen's keys change the title music
     double start;
     double expected;  // after ten passes
   };
-  const Case cases[] = {{SDLK_PAGEDOWN, false, 5.0, 2.5},
-                        {SDLK_PAGEUP, false, 9.5, 10.0},
-                        {SDLK_PAGEUP, true, 5.0, 7.5},
-                        {SDLK_PAGEDOWN, true, 0.0, 0.0}};
+  const Case cases[] = {{media::key::PageDown, false, 5.0, 2.5},
+                        {media::key::PageUp, false, 9.5, 10.0},
+                        {media::key::PageUp, true, 5.0, 7.5},
+                        {media::key::PageDown, true, 0.0, 0.0}};
   for (const Case& c : cases) {
     CFG.Config_MusicVolume = CFG.Config_IntroVolume = c.start;
     saves = 0;
@@ -191,9 +190,9 @@ TEST_F(VolumeTest, HeldPageKeysSaveOnceWhenReleased) {
       WaitWindowEvent(1);
       if (KeyboardPushed(c.key)) {
         if (c.title)
-          ChangeIntroVolume(c.key == SDLK_PAGEUP ? "Up" : "Down");
+          ChangeIntroVolume(c.key == media::key::PageUp ? "Up" : "Down");
         else
-          ChangeMusicVolume(c.key == SDLK_PAGEUP ? "Up" : "Down");
+          ChangeMusicVolume(c.key == media::key::PageUp ? "Up" : "Down");
       }
       CustomSleep(15);
       EXPECT_EQ(saves, 0) << "nothing saved while the key is held";
@@ -231,7 +230,7 @@ TEST_F(VolumeTest, AnExitSavesWhatIsStillDeferred) {
       {"a master step not yet due", [] { adjust_master_volume(-1, false, false, 600); }},
       {"a music step with its key still down",
        [this] {
-         sim.key_down_at(sim.now(), SDLK_PAGEUP);
+         sim.key_down_at(sim.now(), media::key::PageUp);
          ExamineKeyboard();
          ChangeMusicVolume("Up");
          ExamineKeyboard();

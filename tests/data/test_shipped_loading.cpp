@@ -1,7 +1,6 @@
 // The data that ships is complete: the game's own loading, with the asset root at the shipped assets,
 // finds every sound, track and text file it asks for. (assets_data_test checks that what is there
 // decodes and sounds right; this checks that nothing the game asks for is absent.)
-#include <SDL_audio.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,7 +34,7 @@ class ShippedData : public SimTest {
     ROOT = KORVEL_SOURCE_ASSETS_DIR;
     sim.check_files_exist = true;  // the simulated mixer fails a load exactly where the file is absent
     std::string err;
-    ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+    ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
     sim.mix_channels(32);
   }
   void TearDown() override {

@@ -1,4 +1,3 @@
-#include <SDL_keycode.h>
 
 #include <chrono>
 #include <functional>
@@ -111,7 +110,7 @@ TEST_F(ConfigSaverTest, ClosingTheWindowLeavesTheLastValueOnTheDisk) {
       {"End pressed, its save not yet due",
        [this](SaveRecorder&) {
          CFG.Config_MasterVolume = 50;
-         sim.tap_at(sim.now(), SDLK_END, 20);
+         sim.tap_at(sim.now(), media::key::End, 20);
          pump_settled(sim.now() + 60);
          ASSERT_EQ(config_save_counts().requested, 0u);
        },
@@ -119,7 +118,7 @@ TEST_F(ConfigSaverTest, ClosingTheWindowLeavesTheLastValueOnTheDisk) {
       {"Page Up still held",
        [this](SaveRecorder&) {
          CFG.Config_MasterVolume = 70;
-         sim.key_down_at(sim.now(), SDLK_PAGEUP);
+         sim.key_down_at(sim.now(), media::key::PageUp);
          ExamineKeyboard();
          ChangeMusicVolume("Up");
          ChangeMusicVolume("Up");
@@ -158,7 +157,7 @@ TEST_F(ConfigSaverTest, AFolderThatTakesNoFileCostsAFewAttemptsAndKeepsTheSettin
   work.mkdir("config.dat");  // the name is taken: every real write fails at its very end
   CFG.Config_MasterVolume = 100;
   uint32_t t = 1000;
-  for (int i = 0; i < 10; ++i, t += 1000) sim.tap_at(t, SDLK_END, 20);
+  for (int i = 0; i < 10; ++i, t += 1000) sim.tap_at(t, media::key::End, 20);
   pump_settled(t);
   ConfigSaveCounts c = config_save_counts();
   EXPECT_EQ(c.attempts, 10u) << "one per change";

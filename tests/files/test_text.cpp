@@ -11,6 +11,7 @@
 
 #include "files/codepages.h"
 #include "files/files_fixture.h"
+#include "platform/strings.h"
 #include "report/diag.h"
 
 using namespace korvel;

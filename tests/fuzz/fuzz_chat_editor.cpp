@@ -2,8 +2,6 @@
 // any modifiers, and keys that produced any bytes of text), on the simulated media. Nothing may crash;
 // the caret and the selection stay inside the text, which never exceeds its limit and holds only
 // printable characters; and a message goes out only on Return, as exactly one chat line.
-#include <SDL_audio.h>
-#include <SDL_keycode.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,10 +29,16 @@ using namespace korvel;
 
 namespace {
 
-constexpr media::Keycode kKeys[] = {SDLK_LEFT,   SDLK_RIGHT, SDLK_HOME, SDLK_END, SDLK_BACKSPACE, SDLK_DELETE,
-                                    SDLK_UP,     SDLK_DOWN,  SDLK_a,    SDLK_b,   SDLK_SPACE,     SDLK_RETURN,
-                                    SDLK_ESCAPE, SDLK_F2,    SDLK_TAB,  SDLK_1};
-constexpr uint16_t kMods[] = {0, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LCTRL | KMOD_LSHIFT, KMOD_RSHIFT, KMOD_LALT};
+constexpr media::Keycode kKeys[] = {media::key::Left,      media::key::Right,  media::key::Home,  media::key::End,
+                                    media::key::Backspace, media::key::Delete, media::key::Up,    media::key::Down,
+                                    media::key::A,         media::key::B,      media::key::Space, media::key::Return,
+                                    media::key::Escape,    media::key::F2,     media::key::Tab,   media::key::Digit1};
+constexpr uint16_t kMods[] = {0,
+                              media::mod::LShift,
+                              media::mod::LCtrl,
+                              media::mod::LCtrl | media::mod::LShift,
+                              media::mod::RShift,
+                              media::mod::LAlt};
 
 void check_editor() {
   const int n = static_cast<int>(CHAT.ChatInputText.size());
@@ -96,14 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       _chat_keydown(ev);
       check_editor();
       if (!CHAT.ChatInputActive) {
-        check_sent(fds[1], ev.key == SDLK_RETURN ? before : std::string());
+        check_sent(fds[1], ev.key == media::key::Return ? before : std::string());
         _open_chat_input();
       }
     }
     // The message as it stands goes out.
     media::Event enter;
     enter.type = media::EventType::KeyDown;
-    enter.key = SDLK_RETURN;
+    enter.key = media::key::Return;
     const std::string before = chat_text();
     _chat_keydown(enter);
     check_sent(fds[1], before);

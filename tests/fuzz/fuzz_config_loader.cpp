@@ -9,6 +9,7 @@
 #include "files/config_format.h"
 #include "files/text.h"
 #include "korvel_build.h"
+#include "platform/strings.h"
 
 using namespace korvel;
 

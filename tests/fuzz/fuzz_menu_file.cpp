@@ -3,8 +3,6 @@
 // Nothing may crash or hang; the menu offers the file's non-blank lines after its title (plus the four
 // appended entries in the main menu); the choice is one of the offered positions; and a file the Polish
 // reading rewrote reads back to the same lines.
-#include <SDL_audio.h>
-#include <SDL_keycode.h>
 
 #include <unistd.h>
 
@@ -43,7 +41,9 @@ const fs::path& root() {
   return dir;
 }
 
-constexpr media::Keycode kKeys[] = {SDLK_UP, SDLK_DOWN, SDLK_a, SDLK_h, SDLK_p, SDLK_z, SDLK_0, SDLK_7, SDLK_ESCAPE};
+constexpr media::Keycode kKeys[] = {media::key::Up,     media::key::Down,   media::key::A,
+                                    media::key::H,      media::key::P,      media::key::Z,
+                                    media::key::Digit0, media::key::Digit7, media::key::Escape};
 
 // What a menu makes of a file's lines: the first is the title, and the later ones that hold more than
 // blanks are the items.
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint32_t t = 50;
   for (std::size_t i = 0; i < key_count; ++i, t += 60) sim.tap_at(t, kKeys[keys[i] % std::size(kKeys)]);
-  sim.tap_at(t, SDLK_RETURN);
+  sim.tap_at(t, media::key::Return);
 
   int chosen = -1;
   try {

@@ -3,7 +3,6 @@
 // frames act on them, with the match state, the histories and the sounds they touch, on the simulated
 // media. Nothing may crash or hang; the receive buffer and the histories stay within their bounds; the
 // table holds finite numbers; and every line the game sends back is one well-formed line.
-#include <SDL_audio.h>
 
 #include <sys/socket.h>
 #include <unistd.h>

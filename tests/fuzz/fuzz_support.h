@@ -14,7 +14,7 @@ inline void fuzz_bring_up(media::SimMedia& sim) {
   set_exit_handler([](int status) { throw ProgramExit{status}; });
   std::string err;
   sim.init(err);
-  sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err);
+  sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err);
 }
 
 }  // namespace korvel

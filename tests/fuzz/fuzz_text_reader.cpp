@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/text.h"
+#include "platform/strings.h"
 
 using namespace korvel;
 

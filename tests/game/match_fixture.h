@@ -3,8 +3,6 @@
 // helpers that run real frames of the loop.
 #pragma once
 
-#include <SDL_audio.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,7 +86,7 @@ class MatchTest : public SimTest {
     SimTest::SetUp();
     ROOT = match_test::sound_root().string();
     std::string err;
-    ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+    ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
     sim.mix_channels(32);
     for (const auto& e : match_test::effects()) {
       SND.load(e.name, "Sounds/t/" + e.name + ".wav");

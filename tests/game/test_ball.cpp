@@ -33,7 +33,7 @@ TEST_F(BallTest, AServeCrossesTheTableInFramesSetByTheLevel) {
   for (const Case& c : {Case{2, 0.06, 334}, Case{5, 0.24, 84}}) {
     SCOPED_TRACE(c.level);
     begin(c.level);
-    sim.tap_at(sim.now(), SDLK_UP);
+    sim.tap_at(sim.now(), media::key::Up);
     frames(1);
     ASSERT_EQ(g_match.ball.going, 2);
     EXPECT_NEAR(g_match.ball.speed, c.speed, 1e-12);
@@ -60,13 +60,13 @@ TEST_F(BallTest, TheServeTakesItsAngleFromTheKeysHeld) {
   };
   const Case cases[] = {
       {{}, 15, 3, 0.0},
-      {{SDLK_LEFT}, 15, 1, 0.03},
-      {{SDLK_j}, 20, 1, 0.13},
-      {{SDLK_LEFT}, 1, 1, 0.25},  // 0.03 + 14 x 0.02 would be 0.31: the cap holds
-      {{SDLK_RIGHT}, 29, 2, 0.25},
-      {{SDLK_l}, 12, 2, 0.09},
-      {{SDLK_LEFT, SDLK_RIGHT}, 15, 3, 0.0},
-      {{SDLK_j, SDLK_l}, 4, 3, 0.0},
+      {{media::key::Left}, 15, 1, 0.03},
+      {{media::key::J}, 20, 1, 0.13},
+      {{media::key::Left}, 1, 1, 0.25},  // 0.03 + 14 x 0.02 would be 0.31: the cap holds
+      {{media::key::Right}, 29, 2, 0.25},
+      {{media::key::L}, 12, 2, 0.09},
+      {{media::key::Left, media::key::Right}, 15, 3, 0.0},
+      {{media::key::J, media::key::L}, 4, 3, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.me_x);
@@ -156,7 +156,7 @@ TEST_F(BallTest, AStrokeOutOfReachDoesNothing) {
 TEST_F(BallTest, ABallJustBelowOneCanStillBeReturnedInTheSameFrame) {
   begin(2);
   incoming(15, 1.05);
-  sim.tap_at(sim.now(), SDLK_UP);
+  sim.tap_at(sim.now(), media::key::Up);
   frames(1);
   EXPECT_EQ(g_match.ball.going, 2);
   EXPECT_EQ(g_match.Oponent.score, 0);

@@ -52,7 +52,7 @@ TEST_F(BotTest, EachLevelSetsItsRowAndTheBallPreset) {
 
 TEST_F(BotTest, ChangingTheLevelMidMatchKeepsTheBallInPlayAtItsSpeed) {
   begin(2);
-  sim.tap_at(sim.now(), SDLK_UP);
+  sim.tap_at(sim.now(), media::key::Up);
   frames(2);
   set_bot_difficulty(5);
   EXPECT_NEAR(g_match.ball.speed, 0.06, 1e-12);
@@ -224,13 +224,13 @@ TEST_F(BotTest, AMatchStartsWithThePlayerServingAndTheAnnouncer) {
 
 TEST_F(BotTest, StartVsBotGameRunsTheMatchAndReturnsWhenItIsLeft) {
   set_bot_difficulty(2);
-  sim.tap_at(sim.now() + 100, SDLK_ESCAPE);
+  sim.tap_at(sim.now() + 100, media::key::Escape);
   StartVsBotGame();
   EXPECT_EQ(g_match.VsBot, 0);
   EXPECT_EQ(count_played(SFX_Crowd_Loop), 1);
   EXPECT_EQ(count_played("announcer:gamestart"), 1);
   EXPECT_FALSE(playing(SFX_Crowd_Loop)) << "leaving silences everything";
-  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE)) << "the menu does not see the Escape again";
+  EXPECT_FALSE(KeyboardPressed(media::key::Escape)) << "the menu does not see the Escape again";
 }
 
 }  // namespace

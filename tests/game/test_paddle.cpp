@@ -44,7 +44,8 @@ TEST_F(PaddleTest, AHeldKeyStepsAtTheFirstSeventhTenthAndThirteenthFrame) {
     Keycode key;
     int dir;
   };
-  for (const Case& c : {Case{SDLK_RIGHT, +1}, Case{SDLK_LEFT, -1}, Case{SDLK_j, -1}, Case{SDLK_l, +1}}) {
+  for (const Case& c :
+       {Case{media::key::Right, +1}, Case{media::key::Left, -1}, Case{media::key::J, -1}, Case{media::key::L, +1}}) {
     begin(2);
     sim.key_down_at(sim.now(), c.key);
     EXPECT_EQ(positions(14), stepping(15, c.dir, 14, {1, 7, 10, 13}));
@@ -57,7 +58,7 @@ TEST_F(PaddleTest, HoldingRightAtTheBorderRepeatsTheBorderSound) {
   begin(2);
   g_match.Me.x = 28;
   const std::size_t before = sim.plays.size();
-  sim.key_down_at(sim.now(), SDLK_RIGHT);
+  sim.key_down_at(sim.now(), media::key::Right);
   positions(10);
   EXPECT_EQ(g_match.Me.x, 29);
   EXPECT_EQ(count_played(SFX_MeMove, before), 1);
@@ -68,8 +69,8 @@ TEST_F(PaddleTest, HoldingRightAtTheBorderRepeatsTheBorderSound) {
 
 TEST_F(PaddleTest, LeftAndRightTogetherRepeatToTheLeft) {
   begin(2);
-  sim.key_down_at(sim.now(), SDLK_LEFT);
-  sim.key_down_at(sim.now(), SDLK_RIGHT);
+  sim.key_down_at(sim.now(), media::key::Left);
+  sim.key_down_at(sim.now(), media::key::Right);
   // Both presses step at frame 1 and cancel out; the repeat goes left.
   EXPECT_EQ(positions(13), stepping(15, -1, 13, {7, 10, 13}));
 }
@@ -99,7 +100,7 @@ TEST_F(PaddleTest, TheLeftButtonStrikesOncePerPress) {
 }
 
 TEST_F(PaddleTest, StrokeKeysServe) {
-  for (Keycode k : {SDLK_UP, SDLK_LCTRL, SDLK_RCTRL}) {
+  for (Keycode k : {media::key::Up, media::key::LCtrl, media::key::RCtrl}) {
     begin(2);
     sim.tap_at(sim.now(), k);
     frames(1);
@@ -112,18 +113,18 @@ TEST_F(PaddleTest, SSpeaksTheScoreOncePerPressTapOrHold) {
   g_match.Me.score = 3;
   g_match.Oponent.score = 1;
   // A tap that goes down and up between two frames.
-  sim.tap_at(sim.now() + 2, SDLK_s, 3);
+  sim.tap_at(sim.now() + 2, media::key::S, 3);
   frames(5);
   EXPECT_EQ(score_lines(), 1);
   EXPECT_EQ(spoken().back(), "You: 3 Computer 1");
   // A hold over many frames.
-  sim.key_down_at(sim.now(), SDLK_s);
+  sim.key_down_at(sim.now(), media::key::S);
   frames(10);
   EXPECT_EQ(score_lines(), 2);
-  sim.key_up_at(sim.now(), SDLK_s);
+  sim.key_up_at(sim.now(), media::key::S);
   frames(1);
   EXPECT_EQ(g_match._s_latch, 0);
-  sim.tap_at(sim.now(), SDLK_s);
+  sim.tap_at(sim.now(), media::key::S);
   frames(2);
   EXPECT_EQ(score_lines(), 3);
 }
@@ -131,11 +132,11 @@ TEST_F(PaddleTest, SSpeaksTheScoreOncePerPressTapOrHold) {
 TEST_F(PaddleTest, WhilePausedOnlyTheInformationKeysWork) {
   begin(2);
   g_match.paused = 1;
-  sim.tap_at(sim.now(), SDLK_LEFT);
-  sim.tap_at(sim.now(), SDLK_UP);
+  sim.tap_at(sim.now(), media::key::Left);
+  sim.tap_at(sim.now(), media::key::Up);
   sim.mouse_motion_at(sim.now(), 5);
   sim.mouse_button_at(sim.now(), true);
-  sim.tap_at(sim.now() + 40, SDLK_s);
+  sim.tap_at(sim.now() + 40, media::key::S);
   frames(6);
   EXPECT_EQ(g_match.Me.x, 15);
   EXPECT_EQ(g_match.ball.going, 0);
@@ -154,8 +155,8 @@ TEST_F(PaddleTest, F1OnTheComputersServeIsRefused) {
     g_match.ServeActive = c.serve_active;
     g_match.ball = Ball{15, 5, 0.06, 0, 3, c.serve_active ? 2 : 1};  // in the rally that followed the serve
     const std::size_t titles = sim.titles.size();
-    sim.tap_at(sim.now(), SDLK_F1);
-    if (!c.refused) sim.tap_at(sim.now() + 200, SDLK_ESCAPE);  // closes the menu that opens
+    sim.tap_at(sim.now(), media::key::F1);
+    if (!c.refused) sim.tap_at(sim.now() + 200, media::key::Escape);  // closes the menu that opens
     frames(1);
     const auto said = spoken_since(titles);
     const bool refused = std::find(said.begin(), said.end(), "Menu available only on your serve") != said.end();
@@ -169,14 +170,14 @@ TEST_F(PaddleTest, HeldPageKeysStepTheMusicVolumeEveryFrameEvenWhilePaused) {
   set_config_writer([] {});
   begin(2);
   CFG.Config_MusicVolume = 5.0;
-  hold({SDLK_PAGEDOWN});
+  hold({media::key::PageDown});
   frames(4);
-  release_all({SDLK_PAGEDOWN});
+  release_all({media::key::PageDown});
   EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 4.0) << "four frames, a quarter each";
   g_match.paused = 1;
-  hold({SDLK_PAGEUP});
+  hold({media::key::PageUp});
   frames(6);
-  release_all({SDLK_PAGEUP});
+  release_all({media::key::PageUp});
   EXPECT_DOUBLE_EQ(CFG.Config_MusicVolume, 5.5);
   EXPECT_DOUBLE_EQ(CFG.Config_IntroVolume, 5.0) << "the title music's volume is the title screen's";
   EXPECT_EQ(g_match.Me.x, 15) << "no paddle step";
@@ -187,7 +188,7 @@ TEST_F(PaddleTest, HeldPageKeysStepTheMusicVolumeEveryFrameEvenWhilePaused) {
 TEST_F(PaddleTest, F3SpeaksTheComputerMatchSettings) {
   begin(3);
   _apply_match_length(21, false);
-  sim.tap_at(sim.now(), SDLK_F3);
+  sim.tap_at(sim.now(), media::key::F3);
   frames(1);
   EXPECT_EQ(spoken().back(), "Bot mode: difficulty Hard, length Long (21)");
   EXPECT_EQ(HIST.EventBuffer.back(), "Bot mode: difficulty Hard, length Long (21)");
@@ -205,12 +206,12 @@ TEST_F(PaddleTest, TheBrowseKeysStepThroughTheHistories) {
     sim.set_mods(0);
     return spoken().back();
   };
-  EXPECT_EQ(key(SDLK_COMMA), "two");
-  EXPECT_EQ(key(SDLK_COMMA, KMOD_LSHIFT), "one");
-  EXPECT_EQ(key(SDLK_PERIOD, KMOD_RSHIFT), "three");
-  EXPECT_EQ(key(SDLK_RIGHTBRACKET), "Chat");
-  EXPECT_EQ(key(SDLK_PERIOD), "No messages");
-  EXPECT_EQ(key(SDLK_LEFTBRACKET), "Events");
+  EXPECT_EQ(key(media::key::Comma), "two");
+  EXPECT_EQ(key(media::key::Comma, media::mod::LShift), "one");
+  EXPECT_EQ(key(media::key::Period, media::mod::RShift), "three");
+  EXPECT_EQ(key(media::key::RightBracket), "Chat");
+  EXPECT_EQ(key(media::key::Period), "No messages");
+  EXPECT_EQ(key(media::key::LeftBracket), "Events");
 }
 
 // The keys as a German keyboard reports them: the key right of P types ü, the next one +, and [ itself
@@ -228,14 +229,14 @@ TEST_F(PaddleTest, TheBrowseKeysAnswerByTheirPlaceOnOtherLayouts) {
     const char* heard;  // nullptr: the key does nothing in the histories
   };
   const Press presses[] = {
-      {',', SDL_SCANCODE_COMMA, 0, "two"},
-      {',', SDL_SCANCODE_COMMA, KMOD_LSHIFT, "one"},
-      {'.', SDL_SCANCODE_PERIOD, KMOD_RSHIFT, "three"},
-      {0xFC /* ü */, SDL_SCANCODE_LEFTBRACKET, 0, "Chat"},
-      {'+', SDL_SCANCODE_RIGHTBRACKET, 0, "Events"},
-      {'8', SDL_SCANCODE_8, KMOD_RALT | KMOD_LCTRL, nullptr},  // AltGr+8: a [ only in what it types
-      {';', SDL_SCANCODE_COMMA, 0, "two"},                     // AZERTY: the semicolon key
-      {':', SDL_SCANCODE_PERIOD, 0, "three"},                  // AZERTY: the colon key
+      {',', media::place::Comma, 0, "two"},
+      {',', media::place::Comma, media::mod::LShift, "one"},
+      {'.', media::place::Period, media::mod::RShift, "three"},
+      {0xFC /* ü */, media::place::LeftBracket, 0, "Chat"},
+      {'+', media::place::RightBracket, 0, "Events"},
+      {'8', media::place::Digit8, media::mod::RAlt | media::mod::LCtrl, nullptr},  // AltGr+8: a [ only in what it types
+      {';', media::place::Comma, 0, "two"},                                        // AZERTY: the semicolon key
+      {':', media::place::Period, 0, "three"},                                     // AZERTY: the colon key
   };
   for (const Press& p : presses) {
     const std::size_t before = spoken().size();
@@ -257,8 +258,8 @@ TEST_F(PaddleTest, WhileAChatLineIsTypedTheGameKeysRest) {
   begin(2);
   g_match.ball = Ball{15, 10, 0.06, 0, 3, 2};
   CHAT.ChatInputActive = 1;
-  sim.tap_at(sim.now(), SDLK_RIGHT);   // the editor's caret, not the paddle
-  sim.tap_at(sim.now(), SDLK_ESCAPE);  // the editor's, not the match's
+  sim.tap_at(sim.now(), media::key::Right);   // the editor's caret, not the paddle
+  sim.tap_at(sim.now(), media::key::Escape);  // the editor's, not the match's
   frames(3);
   EXPECT_EQ(CHAT.ChatInputActive, 0) << "Escape closed the editor";
   EXPECT_EQ(g_match.VsBot, 1) << "still in the match";
@@ -268,10 +269,10 @@ TEST_F(PaddleTest, WhileAChatLineIsTypedTheGameKeysRest) {
 
 TEST_F(PaddleTest, EscapeLeavesTheMatchAfterThatFrame) {
   begin(2);
-  sim.tap_at(sim.now(), SDLK_UP);
+  sim.tap_at(sim.now(), media::key::Up);
   frames(3);
   ASSERT_TRUE(playing(SFX_Ballsound));
-  sim.tap_at(sim.now(), SDLK_ESCAPE);
+  sim.tap_at(sim.now(), media::key::Escape);
   const uint32_t t0 = sim.now();
   frames(50);
   EXPECT_LT(sim.now() - t0, 2u * 19u) << "the loop ended after the frame that saw Escape";

@@ -135,7 +135,7 @@ TEST_F(RulesTest, TheMatchEndsByItselfInTheFrameTheRuleHolds) {
 
 TEST_F(RulesTest, PauseAndResume) {
   begin(2);
-  sim.tap_at(sim.now(), SDLK_UP);
+  sim.tap_at(sim.now(), media::key::Up);
   frames(5);
   ASSERT_TRUE(playing(SFX_Ballsound));
   _pause_toggle(true);
@@ -169,7 +169,7 @@ TEST_F(RulesTest, ResumingWhileTheBallWaitsForAServeRestartsNoRollingSound) {
 TEST_F(RulesTest, StoppingAMatchAgainstTheComputer) {
   begin(2);
   CrowdControl("chant");
-  sim.tap_at(sim.now(), SDLK_UP);
+  sim.tap_at(sim.now(), media::key::Up);
   frames(3);
   g_match.Me.score = 3;
   g_match.Oponent.score = 2;

@@ -91,8 +91,8 @@ class StartUp : public SimTest {
 
 TEST_F(StartUp, TheSavedLanguageVolumeAndDeviceAreInForceFromTheFirstWord) {
   saved("pl");
-  sim.tap_at(3000, SDLK_RETURN);  // past the title screen
-  sim.quit_at(8000);              // the window closed in the main menu
+  sim.tap_at(3000, media::key::Return);  // past the title screen
+  sim.quit_at(8000);                     // the window closed in the main menu
   EXPECT_EQ(run({}), 0);
 
   // The language file was read in the saved language before the sounds were loaded.
@@ -122,7 +122,7 @@ TEST_F(StartUp, TheStickyKeysShortcutIsOffWhileTheGameRuns) {
   rec.sticky = os::kSkfHotkeyActive | 0x2;
   {
     os::ScopedOs installed{rec};
-    sim.tap_at(3000, SDLK_RETURN);
+    sim.tap_at(3000, media::key::Return);
     sim.quit_at(8000);
     EXPECT_EQ(run({}), 0);
     // Switched off once, at start-up; the exit gives it back (here by hand: the test process goes on).

@@ -1,6 +1,5 @@
 // Volume keys held during a match: the value steps as the keys say, the frames keep their pace, and the
 // settings are saved once, by the saver's worker, after the key is up.
-#include <SDL_keycode.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,9 +64,9 @@ TEST_F(VolumeKeysInMatchTest, PageDownHeldForAHundredFramesSavesTheFinalValueOnc
   SaveRecorder rec(sim);
   set_config_file_writer(rec.writer());
   CFG.Config_MusicVolume = 10.0;
-  g_key = SDLK_PAGEDOWN;
+  g_key = media::key::PageDown;
   g_release_after = 100;
-  sim.key_down_at(sim.now(), SDLK_PAGEDOWN);
+  sim.key_down_at(sim.now(), media::key::PageDown);
   frames(130);
   ASSERT_EQ(notes.size(), 130u);
 
@@ -93,8 +92,8 @@ TEST_F(VolumeKeysInMatchTest, HomeHeldThenReleasedSavesTheFinalMasterVolumeOnceO
   set_config_file_writer(rec.writer());
   CFG.Config_MasterVolume = 50;
   const uint32_t down = sim.now(), up = down + 1000;
-  sim.key_down_at(down, SDLK_HOME);
-  sim.key_up_at(up, SDLK_HOME);
+  sim.key_down_at(down, media::key::Home);
+  sim.key_up_at(up, media::key::Home);
   const std::size_t spoken_before = spoken().size();
   frames(120);
   ASSERT_EQ(notes.size(), 120u);

@@ -44,7 +44,7 @@ void scripted_input() {
   }
   if ((p.finished || p.frames > 400000) && !p.left) {
     p.left = true;
-    sim.tap_at(now, SDLK_ESCAPE);
+    sim.tap_at(now, media::key::Escape);
   } else if (g_match.GameActive && !p.left) {
     const Ball& b = g_match.ball;
     if (b.going == 1 && p.last_going != 1) {
@@ -56,16 +56,16 @@ void scripted_input() {
     if (b.going == 0 && g_match.ServeActive == 1) {
       // Now and then an angled serve: an arrow held at the stroke.
       const int angle = static_cast<int>(p.rng() % 3);
-      if (angle == 1) sim.key_down_at(now, SDLK_LEFT);
-      if (angle == 2) sim.key_down_at(now, SDLK_RIGHT);
-      sim.tap_at(now, SDLK_UP);
-      if (angle == 1) sim.key_up_at(now + 5, SDLK_LEFT);
-      if (angle == 2) sim.key_up_at(now + 5, SDLK_RIGHT);
+      if (angle == 1) sim.key_down_at(now, media::key::Left);
+      if (angle == 2) sim.key_down_at(now, media::key::Right);
+      sim.tap_at(now, media::key::Up);
+      if (angle == 1) sim.key_up_at(now + 5, media::key::Left);
+      if (angle == 2) sim.key_up_at(now + 5, media::key::Right);
     } else if (b.going == 1) {
       const double dx = b.x - g_match.Me.x;
       const double to_go = dx - p.aim;
-      if (std::fabs(to_go) >= 1) sim.tap_at(now, to_go < 0 ? SDLK_LEFT : SDLK_RIGHT);
-      if (!p.will_miss && b.y < 6 && std::fabs(dx) < 4) sim.tap_at(now, SDLK_UP);
+      if (std::fabs(to_go) >= 1) sim.tap_at(now, to_go < 0 ? media::key::Left : media::key::Right);
+      if (!p.will_miss && b.y < 6 && std::fabs(dx) < 4) sim.tap_at(now, media::key::Up);
     }
   }
   HandleInput();

@@ -31,8 +31,8 @@ class PumpedWait : public SimTest {
 TEST_F(PumpedWait, EscapeGivesUpARequestToASilentServerAndIsSpent) {
   SilentServer silent;
   ASSERT_TRUE(silent.running());
-  sim.tap_at(200, SDLK_END);  // the master volume works on this screen as on every other
-  sim.tap_at(400, SDLK_ESCAPE);
+  sim.tap_at(200, media::key::End);  // the master volume works on this screen as on every other
+  sim.tap_at(400, media::key::Escape);
   PumpedRequest how;
   how.escape_cancels = true;
   const https::Response r = perform_while_pumping(silent.endpoint(), get("/", 60000), how);
@@ -41,13 +41,13 @@ TEST_F(PumpedWait, EscapeGivesUpARequestToASilentServerAndIsSpent) {
   EXPECT_FALSE(r.stalled);
   EXPECT_LT(CFG.Config_MasterVolume, 100) << "events were pumped while waiting";
   EXPECT_GE(sim.now(), 400u);
-  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE)) << "the screen that asked does not see the Escape again";
+  EXPECT_FALSE(KeyboardPressed(media::key::Escape)) << "the screen that asked does not see the Escape again";
 }
 
 TEST_F(PumpedWait, WithoutEscapeCancellingTheKeyIsTheScreensAndTheServerIsGivenUpWhenItStalls) {
   SilentServer silent;
   ASSERT_TRUE(silent.running());
-  sim.tap_at(100, SDLK_ESCAPE);
+  sim.tap_at(100, media::key::Escape);
   const https::Response r = perform_while_pumping(silent.endpoint(), get("/", 300));
   EXPECT_FALSE(r.cancelled);
   EXPECT_TRUE(r.stalled) << r.error;

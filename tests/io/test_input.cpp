@@ -9,31 +9,31 @@ namespace {
 class InputTest : public SimTest {};
 
 TEST_F(InputTest, TapInsideOnePassIsReportedOnce) {
-  sim.tap_at(3, SDLK_a, 5);  // down at 3, up at 8: gone before the pass asks
+  sim.tap_at(3, media::key::A, 5);  // down at 3, up at 8: gone before the pass asks
   CustomSleep(16);
-  EXPECT_FALSE(KeyboardPushed(SDLK_a));
-  EXPECT_TRUE(KeyboardPressed(SDLK_a));
-  EXPECT_FALSE(KeyboardPressed(SDLK_a));
+  EXPECT_FALSE(KeyboardPushed(media::key::A));
+  EXPECT_TRUE(KeyboardPressed(media::key::A));
+  EXPECT_FALSE(KeyboardPressed(media::key::A));
   CustomSleep(16);
-  EXPECT_FALSE(KeyboardPressed(SDLK_a));
+  EXPECT_FALSE(KeyboardPressed(media::key::A));
 }
 
 TEST_F(InputTest, StaleLatchIsDroppedButAHeldKeyStillCounts) {
-  sim.tap_at(0, SDLK_a, 5);
-  sim.key_down_at(0, SDLK_b);
+  sim.tap_at(0, media::key::A, 5);
+  sim.key_down_at(0, media::key::B);
   WaitWindowEvent(50);  // both key-downs latched at tick 0, queried 50 ms later
-  EXPECT_FALSE(KeyboardPressed(SDLK_a));
-  EXPECT_TRUE(KeyboardPressed(SDLK_b));  // the level edge reports a key still held
+  EXPECT_FALSE(KeyboardPressed(media::key::A));
+  EXPECT_TRUE(KeyboardPressed(media::key::B));  // the level edge reports a key still held
 }
 
 TEST_F(InputTest, HeldKeyIsReportedOnceUntilReleased) {
-  sim.key_down_at(0, SDLK_LEFT);
-  sim.key_up_at(200, SDLK_LEFT);
-  sim.key_down_at(300, SDLK_LEFT);
+  sim.key_down_at(0, media::key::Left);
+  sim.key_up_at(200, media::key::Left);
+  sim.key_down_at(300, media::key::Left);
   int presses = 0;
   while (sim.now() < 400) {
     ExamineKeyboard();
-    presses += KeyboardPressed(SDLK_LEFT);
+    presses += KeyboardPressed(media::key::Left);
     WaitWindowEvent(1);
     CustomSleep(16);
   }
@@ -41,34 +41,34 @@ TEST_F(InputTest, HeldKeyIsReportedOnceUntilReleased) {
 }
 
 TEST_F(InputTest, ReleaseRightAfterPressInSamePassIsFalse) {
-  sim.key_down_at(0, SDLK_RETURN);
-  sim.key_up_at(50, SDLK_RETURN);
+  sim.key_down_at(0, media::key::Return);
+  sim.key_up_at(50, media::key::Return);
   ExamineKeyboard();
-  EXPECT_TRUE(KeyboardPressed(SDLK_RETURN));
+  EXPECT_TRUE(KeyboardPressed(media::key::Return));
   WaitWindowEvent(60);
   // The press query sees the key up and clears its flag, so the release query that follows finds nothing.
-  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
-  EXPECT_FALSE(KeyboardReleased(SDLK_RETURN));
+  EXPECT_FALSE(KeyboardPressed(media::key::Return));
+  EXPECT_FALSE(KeyboardReleased(media::key::Return));
 }
 
 TEST_F(InputTest, ReleaseIsReportedOnceAfterAPressOfAHeldKey) {
-  sim.key_down_at(0, SDLK_SPACE);
-  sim.key_up_at(100, SDLK_SPACE);
+  sim.key_down_at(0, media::key::Space);
+  sim.key_up_at(100, media::key::Space);
   ExamineKeyboard();
-  EXPECT_TRUE(KeyboardPressed(SDLK_SPACE));
-  EXPECT_FALSE(KeyboardReleased(SDLK_SPACE));
+  EXPECT_TRUE(KeyboardPressed(media::key::Space));
+  EXPECT_FALSE(KeyboardReleased(media::key::Space));
   WaitWindowEvent(150);
-  EXPECT_TRUE(KeyboardReleased(SDLK_SPACE));
-  EXPECT_FALSE(KeyboardReleased(SDLK_SPACE));
+  EXPECT_TRUE(KeyboardReleased(media::key::Space));
+  EXPECT_FALSE(KeyboardReleased(media::key::Space));
 }
 
 TEST_F(InputTest, ResetEdgesOfAHeldKeyReportsItAgain) {
-  sim.key_down_at(0, SDLK_x);
+  sim.key_down_at(0, media::key::X);
   ExamineKeyboard();
-  EXPECT_TRUE(KeyboardPressed(SDLK_x));
-  EXPECT_FALSE(KeyboardPressed(SDLK_x));
-  ResetInputEdges({SDLK_x});
-  EXPECT_TRUE(KeyboardPressed(SDLK_x));
+  EXPECT_TRUE(KeyboardPressed(media::key::X));
+  EXPECT_FALSE(KeyboardPressed(media::key::X));
+  ResetInputEdges({media::key::X});
+  EXPECT_TRUE(KeyboardPressed(media::key::X));
 }
 
 TEST_F(InputTest, WaitsLastAsLongAsTheyShould) {
@@ -109,11 +109,11 @@ TEST_F(InputTest, QuitDuringAnyWaitEndsWithStatusZero) {
 
 TEST_F(InputTest, ChatEditorTakesKeyDownsWithoutLatch) {
   CHAT.ChatInputActive = 1;
-  sim.tap_at(1, SDLK_s, 3);    // a tap: only a latch could have reported it
-  sim.key_down_at(1, SDLK_d);  // held: the level edge still reports it
+  sim.tap_at(1, media::key::S, 3);    // a tap: only a latch could have reported it
+  sim.key_down_at(1, media::key::D);  // held: the level edge still reports it
   CustomSleep(16);
-  EXPECT_FALSE(KeyboardPressed(SDLK_s));
-  EXPECT_TRUE(KeyboardPressed(SDLK_d));
+  EXPECT_FALSE(KeyboardPressed(media::key::S));
+  EXPECT_TRUE(KeyboardPressed(media::key::D));
 }
 
 TEST_F(InputTest, FocusChangesTrackTheWindow) {
@@ -133,9 +133,9 @@ TEST_F(InputTest, FocusChangesTrackTheWindow) {
 }
 
 TEST_F(InputTest, AltGuardFollowsBothAltKeys) {
-  sim.key_down_at(0, SDLK_LALT);
-  sim.key_down_at(1, SDLK_RALT);
-  sim.key_up_at(2, SDLK_LALT);
+  sim.key_down_at(0, media::key::LAlt);
+  sim.key_down_at(1, media::key::RAlt);
+  sim.key_up_at(2, media::key::LAlt);
   ExamineKeyboard();
   EXPECT_EQ(g_input._alt_down, 1);
   sim.delay(5);

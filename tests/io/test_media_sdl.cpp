@@ -76,9 +76,9 @@ TEST_F(SdlEvents, AutoRepeatedKeyDownsAreDropped) {
   const auto evs = drain_keys_and_window();
   ASSERT_EQ(evs.size(), 3u);
   EXPECT_EQ(evs[0].type, media::EventType::KeyDown);
-  EXPECT_EQ(evs[0].key, SDLK_RIGHT);
+  EXPECT_EQ(evs[0].key, media::key::Right);
   EXPECT_EQ(evs[1].type, media::EventType::KeyUp);
-  EXPECT_EQ(evs[1].key, SDLK_RIGHT);
+  EXPECT_EQ(evs[1].key, media::key::Right);
   EXPECT_EQ(evs[2].type, media::EventType::KeyDown);
 }
 
@@ -96,19 +96,19 @@ TEST_F(SdlEvents, TheTypedCharacterRidesOnItsKeyDown) {
       "x");  // one key, one character: the rest comes as keys of its own
   const auto evs = drain_keys_and_window();
   ASSERT_EQ(evs.size(), 6u) << "a character on its key-down is no event of its own";
-  EXPECT_EQ(evs[0].key, SDLK_a);
-  EXPECT_EQ(evs[0].mod, KMOD_LSHIFT);
+  EXPECT_EQ(evs[0].key, media::key::A);
+  EXPECT_EQ(evs[0].mod, media::mod::LShift);
   EXPECT_STREQ(evs[0].text, "A");
   EXPECT_EQ(evs[1].type, media::EventType::KeyUp);
   EXPECT_STREQ(evs[1].text, "");
-  EXPECT_EQ(evs[2].key, SDLK_z);
+  EXPECT_EQ(evs[2].key, media::key::Z);
   EXPECT_STREQ(evs[2].text, "\xC5\xBC");
-  EXPECT_EQ(evs[3].key, SDLK_F2);
+  EXPECT_EQ(evs[3].key, media::key::F2);
   EXPECT_STREQ(evs[3].text, "");
-  EXPECT_EQ(evs[4].key, SDLK_e);
+  EXPECT_EQ(evs[4].key, media::key::E);
   EXPECT_STREQ(evs[4].text, "\xE2\x82\xAC");
   EXPECT_EQ(evs[5].type, media::EventType::KeyDown);
-  EXPECT_EQ(evs[5].key, SDLK_UNKNOWN);
+  EXPECT_EQ(evs[5].key, media::key::Unknown);
   EXPECT_STREQ(evs[5].text, "x");
 }
 
@@ -127,7 +127,7 @@ TEST_F(SdlEvents, TextThatComesOnItsOwnIsTypedAsKeysWithoutAKey) {
   std::vector<std::string> typed;
   for (const auto& e : evs)
     if (e.type == media::EventType::KeyDown) {
-      EXPECT_EQ(e.key, SDLK_UNKNOWN);
+      EXPECT_EQ(e.key, media::key::Unknown);
       typed.emplace_back(e.text);
     }
   EXPECT_EQ(typed, (std::vector<std::string>{"\xC4\x85", "\xC5\xBC", "\xC3\xB3", "\xC5\x82", "w"}));

@@ -19,13 +19,13 @@ struct Key {
   const char* text = nullptr;
 };
 
-Key ch(const char* utf8) { return Key{SDLK_UNKNOWN, 0, utf8}; }
-Key shift(media::Keycode k) { return Key{k, KMOD_LSHIFT}; }
-Key ctrl(media::Keycode k) { return Key{k, KMOD_LCTRL}; }
+Key ch(const char* utf8) { return Key{media::key::Unknown, 0, utf8}; }
+Key shift(media::Keycode k) { return Key{k, media::mod::LShift}; }
+Key ctrl(media::Keycode k) { return Key{k, media::mod::LCtrl}; }
 Key plain(media::Keycode k) { return Key{k}; }
 // A key pressed with AltGr on Windows, which reports AltGr as Left Ctrl together with Right Alt.
 Key altgr_win(media::Keycode k, const char* text) {
-  return Key{k, static_cast<uint16_t>(KMOD_LCTRL | KMOD_RALT), text};
+  return Key{k, static_cast<uint16_t>(media::mod::LCtrl | media::mod::RAlt), text};
 }
 
 media::Event key_event(const Key& k) {
@@ -67,76 +67,102 @@ const std::u32string kTwoWords = U"hello world";
 INSTANTIATE_TEST_SUITE_P(
     Table, ChatEditor,
     ::testing::Values(
-        EditCase{"ctrl_left_from_end", kTwoWords, 11, {ctrl(SDLK_LEFT)}, kTwoWords, 6, {"w"}},
-        EditCase{"ctrl_left_twice", kTwoWords, 11, {ctrl(SDLK_LEFT), ctrl(SDLK_LEFT)}, kTwoWords, 0, {"w", "h"}},
-        EditCase{"ctrl_right_from_start", kTwoWords, 0, {ctrl(SDLK_RIGHT)}, kTwoWords, 6, {"w"}},
-        EditCase{"ctrl_right_to_end", kTwoWords, 6, {ctrl(SDLK_RIGHT)}, kTwoWords, 11, {"End"}},
-        EditCase{"ctrl_backspace_from_end", kTwoWords, 11, {ctrl(SDLK_BACKSPACE)}, U"hello ", 6, {"d"}},
-        EditCase{"ctrl_delete_at_start", kTwoWords, 0, {ctrl(SDLK_DELETE)}, U"world", 0, {"space"}},
-        EditCase{"backspace_one", U"ab", 2, {plain(SDLK_BACKSPACE)}, U"a", 1, {"b"}},
-        EditCase{"backspace_at_start_says_nothing", U"ab", 0, {plain(SDLK_BACKSPACE)}, U"ab", 0, {}},
-        EditCase{"delete_at_end_says_nothing", U"ab", 2, {plain(SDLK_DELETE)}, U"ab", 2, {}},
-        EditCase{"delete_a_tab", U"a\tb", 1, {plain(SDLK_DELETE)}, U"ab", 1, {"tab"}},
-        EditCase{"left_speaks_character", U"ab c", 2, {plain(SDLK_LEFT)}, U"ab c", 1, {"b"}},
-        EditCase{"left_at_start_stays", U"ab", 0, {plain(SDLK_LEFT)}, U"ab", 0, {"a"}},
-        EditCase{"right_to_end", U"ab", 1, {plain(SDLK_RIGHT)}, U"ab", 2, {"End"}},
-        EditCase{"home", U"ab", 2, {plain(SDLK_HOME)}, U"ab", 0, {"a"}},
-        EditCase{"home_empty", U"", 0, {plain(SDLK_HOME)}, U"", 0, {"Empty"}},
-        EditCase{"end", U"ab", 0, {plain(SDLK_END)}, U"ab", 2, {"End"}},
-        EditCase{"shift_end_selects", U"abc", 1, {shift(SDLK_END)}, U"abc", 3, {"Selected: bc"}},
-        EditCase{"shift_home_selects", U"abc", 2, {shift(SDLK_HOME)}, U"abc", 0, {"Selected: ab"}},
+        EditCase{"ctrl_left_from_end", kTwoWords, 11, {ctrl(media::key::Left)}, kTwoWords, 6, {"w"}},
+        EditCase{"ctrl_left_twice",
+                 kTwoWords,
+                 11,
+                 {ctrl(media::key::Left), ctrl(media::key::Left)},
+                 kTwoWords,
+                 0,
+                 {"w", "h"}},
+        EditCase{"ctrl_right_from_start", kTwoWords, 0, {ctrl(media::key::Right)}, kTwoWords, 6, {"w"}},
+        EditCase{"ctrl_right_to_end", kTwoWords, 6, {ctrl(media::key::Right)}, kTwoWords, 11, {"End"}},
+        EditCase{"ctrl_backspace_from_end", kTwoWords, 11, {ctrl(media::key::Backspace)}, U"hello ", 6, {"d"}},
+        EditCase{"ctrl_delete_at_start", kTwoWords, 0, {ctrl(media::key::Delete)}, U"world", 0, {"space"}},
+        EditCase{"backspace_one", U"ab", 2, {plain(media::key::Backspace)}, U"a", 1, {"b"}},
+        EditCase{"backspace_at_start_says_nothing", U"ab", 0, {plain(media::key::Backspace)}, U"ab", 0, {}},
+        EditCase{"delete_at_end_says_nothing", U"ab", 2, {plain(media::key::Delete)}, U"ab", 2, {}},
+        EditCase{"delete_a_tab", U"a\tb", 1, {plain(media::key::Delete)}, U"ab", 1, {"tab"}},
+        EditCase{"left_speaks_character", U"ab c", 2, {plain(media::key::Left)}, U"ab c", 1, {"b"}},
+        EditCase{"left_at_start_stays", U"ab", 0, {plain(media::key::Left)}, U"ab", 0, {"a"}},
+        EditCase{"right_to_end", U"ab", 1, {plain(media::key::Right)}, U"ab", 2, {"End"}},
+        EditCase{"home", U"ab", 2, {plain(media::key::Home)}, U"ab", 0, {"a"}},
+        EditCase{"home_empty", U"", 0, {plain(media::key::Home)}, U"", 0, {"Empty"}},
+        EditCase{"end", U"ab", 0, {plain(media::key::End)}, U"ab", 2, {"End"}},
+        EditCase{"shift_end_selects", U"abc", 1, {shift(media::key::End)}, U"abc", 3, {"Selected: bc"}},
+        EditCase{"shift_home_selects", U"abc", 2, {shift(media::key::Home)}, U"abc", 0, {"Selected: ab"}},
         EditCase{"shift_left_twice_then_type",
                  U"abc",
                  3,
-                 {shift(SDLK_LEFT), shift(SDLK_LEFT), ch("x")},
+                 {shift(media::key::Left), shift(media::key::Left), ch("x")},
                  U"ax",
                  2,
                  {"Selected: c", "Selected: bc"}},
         EditCase{"selection_back_to_nothing_then_insert",
                  U"abc",
                  3,
-                 {shift(SDLK_LEFT), shift(SDLK_RIGHT), ch("x"), ch("y")},
+                 {shift(media::key::Left), shift(media::key::Right), ch("x"), ch("y")},
                  U"abcxy",
                  5,
                  {"Selected: c"}},
         EditCase{"backspace_deletes_selection",
                  U"abcd",
                  1,
-                 {shift(SDLK_RIGHT), shift(SDLK_RIGHT), plain(SDLK_BACKSPACE)},
+                 {shift(media::key::Right), shift(media::key::Right), plain(media::key::Backspace)},
                  U"ad",
                  1,
                  {"Selected: b", "Selected: bc", "c"}},
         EditCase{"ctrl_a_long_selection_is_counted",
                  std::u32string(21, U'z'),
                  0,
-                 {ctrl(SDLK_a)},
+                 {ctrl(media::key::A)},
                  std::u32string(21, U'z'),
                  21,
                  {"Selected 21 characters"}},
-        EditCase{"ctrl_a_then_type_replaces_all", U"abc", 1, {ctrl(SDLK_a), ch("Z")}, U"Z", 1, {"Selected: abc"}},
-        EditCase{"up_on_empty", U"", 0, {plain(SDLK_UP)}, U"", 0, {"Empty"}},
+        EditCase{
+            "ctrl_a_then_type_replaces_all", U"abc", 1, {ctrl(media::key::A), ch("Z")}, U"Z", 1, {"Selected: abc"}},
+        EditCase{"up_on_empty", U"", 0, {plain(media::key::Up)}, U"", 0, {"Empty"}},
         // AltGr on Windows arrives as Left Ctrl with Right Alt: it types, it is no Ctrl.
-        EditCase{"windows_altgr_a_types", U"ab", 2, {altgr_win(SDLK_a, "ą")}, U"abą", 3, {}},
+        EditCase{"windows_altgr_a_types", U"ab", 2, {altgr_win(media::key::A, "ą")}, U"abą", 3, {}},
         EditCase{"windows_altgr_a_replaces_no_selection",
                  U"abc",
                  3,
-                 {altgr_win(SDLK_a, "ą"), altgr_win(SDLK_z, "ż")},
+                 {altgr_win(media::key::A, "ą"), altgr_win(media::key::Z, "ż")},
                  U"abcąż",
                  5,
                  {}},
         EditCase{"windows_altgr_backspace_deletes_one",
                  kTwoWords,
                  11,
-                 {altgr_win(SDLK_BACKSPACE, nullptr)},
+                 {altgr_win(media::key::Backspace, nullptr)},
                  U"hello worl",
                  10,
                  {"d"}},
-        EditCase{"windows_altgr_left_moves_one", kTwoWords, 11, {altgr_win(SDLK_LEFT, nullptr)}, kTwoWords, 10, {"d"}},
-        EditCase{"right_ctrl_a_still_selects_all", U"ab", 0, {Key{SDLK_a, KMOD_RCTRL}}, U"ab", 2, {"Selected: ab"}},
-        EditCase{"linux_altgr_types", U"", 0, {Key{SDLK_a, KMOD_RALT, "ą"}, Key{SDLK_s, KMOD_MODE, "ś"}}, U"ąś", 2, {}},
-        EditCase{"down_reads_text", U"żółw", 1, {plain(SDLK_DOWN)}, U"żółw", 1, {"żółw"}},
+        EditCase{"windows_altgr_left_moves_one",
+                 kTwoWords,
+                 11,
+                 {altgr_win(media::key::Left, nullptr)},
+                 kTwoWords,
+                 10,
+                 {"d"}},
+        EditCase{"right_ctrl_a_still_selects_all",
+                 U"ab",
+                 0,
+                 {Key{media::key::A, media::mod::RCtrl}},
+                 U"ab",
+                 2,
+                 {"Selected: ab"}},
+        EditCase{"linux_altgr_types",
+                 U"",
+                 0,
+                 {Key{media::key::A, media::mod::RAlt, "ą"}, Key{media::key::S, media::mod::Mode, "ś"}},
+                 U"ąś",
+                 2,
+                 {}},
+        EditCase{"down_reads_text", U"żółw", 1, {plain(media::key::Down)}, U"żółw", 1, {"żółw"}},
         EditCase{"type_inserts_at_caret", U"ac", 1, {ch("b")}, U"abc", 2, {}},
-        EditCase{"control_characters_are_not_typed", U"a", 1, {ch("\t"), ch("\x7f"), plain(SDLK_F5)}, U"a", 1, {}},
+        EditCase{
+            "control_characters_are_not_typed", U"a", 1, {ch("\t"), ch("\x7f"), plain(media::key::F5)}, U"a", 1, {}},
         EditCase{
             "full_line_takes_no_more", std::u32string(512, U'q'), 512, {ch("r")}, std::u32string(512, U'q'), 512, {}},
         EditCase{"one_below_full_takes_one",
@@ -146,18 +172,29 @@ INSTANTIATE_TEST_SUITE_P(
                  std::u32string(511, U'q') + U"r",
                  512,
                  {}},
-        EditCase{"cyrillic_words", U"привет мир", 10, {ctrl(SDLK_LEFT)}, U"привет мир", 7, {"м"}},
-        EditCase{"devanagari_marks_stay_in_their_word", U"नमस्ते दुनिया", 13, {ctrl(SDLK_LEFT)}, U"नमस्ते दुनिया", 7, {"द"}},
-        EditCase{
-            "digits_and_underscore_are_word_characters", U"a_1 ++ b2", 0, {ctrl(SDLK_RIGHT)}, U"a_1 ++ b2", 7, {"b"}},
-        EditCase{"caret_out_of_range_is_clamped", U"ab", 40, {plain(SDLK_BACKSPACE)}, U"a", 1, {"b"}}),
+        EditCase{"cyrillic_words", U"привет мир", 10, {ctrl(media::key::Left)}, U"привет мир", 7, {"м"}},
+        EditCase{"devanagari_marks_stay_in_their_word",
+                 U"नमस्ते दुनिया",
+                 13,
+                 {ctrl(media::key::Left)},
+                 U"नमस्ते दुनिया",
+                 7,
+                 {"द"}},
+        EditCase{"digits_and_underscore_are_word_characters",
+                 U"a_1 ++ b2",
+                 0,
+                 {ctrl(media::key::Right)},
+                 U"a_1 ++ b2",
+                 7,
+                 {"b"}},
+        EditCase{"caret_out_of_range_is_clamped", U"ab", 40, {plain(media::key::Backspace)}, U"a", 1, {"b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetTest, ACaretOnABlankSpeaksTheBlankItselfNotItsName) {
   _open_chat_input();
   CHAT.ChatInputText = U"a b";
   CHAT.ChatCaret = 2;
-  _chat_keydown(key_event(plain(SDLK_LEFT)));
+  _chat_keydown(key_event(plain(media::key::Left)));
   ASSERT_EQ(CHAT.ChatCaret, 1);
   EXPECT_EQ(sim.titles.back().find_first_not_of(' '), std::string::npos);
 }
@@ -185,7 +222,7 @@ TEST_F(ChatSending, ReturnSendsTheLineWithDollarsMadeBlanks) {
   connect_as(true);
   _open_chat_input();
   type("  tak$nie ");
-  _chat_keydown(key_event(plain(SDLK_RETURN)));
+  _chat_keydown(key_event(plain(media::key::Return)));
   EXPECT_EQ(CHAT.ChatInputActive, 0);
   EXPECT_EQ(sent_to_peer(), "_P_CHATtak nie$");
   EXPECT_EQ(spoken().back(), "Me: tak nie");
@@ -201,7 +238,7 @@ TEST_F(ChatSending, BlanksOnlySendNothingAndTheEditorSaysEmpty) {
   connect_as(true);
   _open_chat_input();
   type("   ");
-  _chat_keydown(key_event(plain(SDLK_RETURN)));
+  _chat_keydown(key_event(plain(media::key::Return)));
   EXPECT_EQ(sent_to_peer(), "");
   EXPECT_EQ(spoken().back(), "Empty");
   EXPECT_FALSE(send_chat_text(" \t "));
@@ -211,7 +248,7 @@ TEST_F(ChatSending, EscapeDropsTheText) {
   connect_as(true);
   _open_chat_input();
   type("hej");
-  _chat_keydown(key_event(plain(SDLK_ESCAPE)));
+  _chat_keydown(key_event(plain(media::key::Escape)));
   EXPECT_EQ(CHAT.ChatInputActive, 0);
   EXPECT_EQ(spoken().back(), "Cancelled");
   EXPECT_EQ(sent_to_peer(), "");
@@ -231,8 +268,8 @@ TEST_F(ChatSending, OpeningStartsAfreshAndSpeaksTheField) {
 
 TEST_F(ChatSending, ThePumpHandsKeysToTheOpenEditorAndLatchesNone) {
   _open_chat_input();
-  sim.key_down_at(0, SDLK_h, 0, "h");
-  sim.key_down_at(0, SDLK_i, 0, "i");
+  sim.key_down_at(0, media::key::H, 0, "h");
+  sim.key_down_at(0, media::key::I, 0, "i");
   ExamineKeyboard();
   EXPECT_EQ(chat_text(), "hi");
   EXPECT_TRUE(g_input._key_tap_latch.empty());
@@ -243,39 +280,39 @@ TEST_F(ChatSending, APolishTypistOnWindowsTypesWithAltGr) {
   _open_chat_input();
   // What Windows sends for AltGr+A, AltGr+Z, A on the Polish (programmer's) layout: the AltGr press as
   // Left Ctrl then Right Alt, the letter with both held and the character it makes, the releases.
-  const uint16_t altgr = KMOD_LCTRL | KMOD_RALT;
-  sim.key_down_at(0, SDLK_LCTRL, KMOD_LCTRL);
-  sim.key_down_at(0, SDLK_RALT, altgr);
-  sim.key_down_at(0, SDLK_a, altgr, "\u0105");
-  sim.key_up_at(0, SDLK_a, altgr);
-  sim.key_down_at(0, SDLK_z, altgr, "\u017C");
-  sim.key_up_at(0, SDLK_z, altgr);
-  sim.key_up_at(0, SDLK_RALT, KMOD_LCTRL);
-  sim.key_up_at(0, SDLK_LCTRL, 0);
-  sim.key_down_at(0, SDLK_a, 0, "a");
+  const uint16_t altgr = media::mod::LCtrl | media::mod::RAlt;
+  sim.key_down_at(0, media::key::LCtrl, media::mod::LCtrl);
+  sim.key_down_at(0, media::key::RAlt, altgr);
+  sim.key_down_at(0, media::key::A, altgr, "\u0105");
+  sim.key_up_at(0, media::key::A, altgr);
+  sim.key_down_at(0, media::key::Z, altgr, "\u017C");
+  sim.key_up_at(0, media::key::Z, altgr);
+  sim.key_up_at(0, media::key::RAlt, media::mod::LCtrl);
+  sim.key_up_at(0, media::key::LCtrl, 0);
+  sim.key_down_at(0, media::key::A, 0, "a");
   ExamineKeyboard();
   EXPECT_EQ(chat_text(), "\u0105\u017Ca");
   EXPECT_FALSE(CHAT.ChatSelAnchor.has_value()) << "AltGr+A is no Ctrl+A";
   // A real Ctrl+A still selects the whole line.
-  sim.key_down_at(sim.now(), SDLK_LCTRL, KMOD_LCTRL);
-  sim.key_down_at(sim.now(), SDLK_a, KMOD_LCTRL);
+  sim.key_down_at(sim.now(), media::key::LCtrl, media::mod::LCtrl);
+  sim.key_down_at(sim.now(), media::key::A, media::mod::LCtrl);
   ExamineKeyboard();
   EXPECT_EQ(spoken().back(), "Selected: \u0105\u017Ca");
-  sim.key_up_at(sim.now(), SDLK_a, KMOD_LCTRL);
-  sim.key_up_at(sim.now(), SDLK_LCTRL, 0);
-  sim.key_down_at(sim.now(), SDLK_RIGHT, 0);
-  sim.key_down_at(sim.now(), SDLK_RETURN, 0);
-  sim.key_up_at(sim.now() + 1, SDLK_RETURN, 0);
+  sim.key_up_at(sim.now(), media::key::A, media::mod::LCtrl);
+  sim.key_up_at(sim.now(), media::key::LCtrl, 0);
+  sim.key_down_at(sim.now(), media::key::Right, 0);
+  sim.key_down_at(sim.now(), media::key::Return, 0);
+  sim.key_up_at(sim.now() + 1, media::key::Return, 0);
   ExamineKeyboard();
   EXPECT_EQ(sent_to_peer(), "_P_CHAT\u0105\u017Ca$");
 }
 
 TEST(EditorCtrl, CountsCtrlOnlyWithoutRightAlt) {
-  EXPECT_TRUE(editor_ctrl(KMOD_LCTRL));
-  EXPECT_TRUE(editor_ctrl(KMOD_RCTRL));
-  EXPECT_TRUE(editor_ctrl(KMOD_LCTRL | KMOD_LALT));
-  EXPECT_FALSE(editor_ctrl(KMOD_LCTRL | KMOD_RALT));
-  EXPECT_FALSE(editor_ctrl(KMOD_RALT));
+  EXPECT_TRUE(editor_ctrl(media::mod::LCtrl));
+  EXPECT_TRUE(editor_ctrl(media::mod::RCtrl));
+  EXPECT_TRUE(editor_ctrl(media::mod::LCtrl | media::mod::LAlt));
+  EXPECT_FALSE(editor_ctrl(media::mod::LCtrl | media::mod::RAlt));
+  EXPECT_FALSE(editor_ctrl(media::mod::RAlt));
   EXPECT_FALSE(editor_ctrl(0));
 }
 
@@ -283,12 +320,12 @@ TEST_F(ChatSending, ReturnWaitsForItsReleaseAndLeavesNoEdge) {
   connect_as(true);
   _open_chat_input();
   type("ok");
-  sim.key_down_at(0, SDLK_RETURN);
-  sim.key_up_at(30, SDLK_RETURN);
+  sim.key_down_at(0, media::key::Return);
+  sim.key_up_at(30, media::key::Return);
   ExamineKeyboard();
   EXPECT_EQ(CHAT.ChatInputActive, 0);
   EXPECT_GE(sim.now(), 30u);
-  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
+  EXPECT_FALSE(KeyboardPressed(media::key::Return));
   EXPECT_EQ(sent_to_peer(), "_P_CHATok$");
 }
 

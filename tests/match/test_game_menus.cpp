@@ -39,8 +39,8 @@ class GameMenusTest : public MenuTest {
 };
 
 TEST_F(GameMenusTest, FirstArrowAfterTheStageChangeIsSwallowed) {
-  keys({SDLK_RETURN}, 600);  // Short
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Return}, 600);  // Short
+  keys({media::key::Down, media::key::Down, media::key::Return});
   BotMenu();
   EXPECT_EQ(spoken_since(0).front(), "Match Mode");
   std::vector<std::string> s = spoken();
@@ -56,8 +56,8 @@ TEST_F(GameMenusTest, FirstArrowAfterTheStageChangeIsSwallowed) {
 }
 
 TEST_F(GameMenusTest, AJumpKeyFirstInStageTwoMovesAtOnceAndTheNextArrowMoves) {
-  keys({SDLK_DOWN, SDLK_RETURN}, 600);  // Standard
-  keys({SDLK_i, SDLK_DOWN, SDLK_i, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return}, 600);  // Standard
+  keys({media::key::I, media::key::Down, media::key::I, media::key::Return});
   BotMenu();
   std::vector<std::string> s = spoken();
   auto title = std::find(s.begin(), s.end(), "Difficulty");
@@ -70,8 +70,8 @@ TEST_F(GameMenusTest, AJumpKeyFirstInStageTwoMovesAtOnceAndTheNextArrowMoves) {
 }
 
 TEST_F(GameMenusTest, EscapeInStageTwoKeepsTheLengthAndStartsNothing) {
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 600);  // Long
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Down, media::key::Return}, 600);  // Long
+  keys({media::key::Down, media::key::Down, media::key::Escape});
   BotMenu();
   EXPECT_EQ(g_run.Config_PointsToWin, 21);
   EXPECT_EQ(g_run.BotDifficulty, 2);
@@ -80,11 +80,11 @@ TEST_F(GameMenusTest, EscapeInStageTwoKeepsTheLengthAndStartsNothing) {
 }
 
 TEST_F(GameMenusTest, GoBackInEitherStageReturnsWithoutAMatch) {
-  keys({SDLK_UP, SDLK_RETURN});
+  keys({media::key::Up, media::key::Return});
   BotMenu();
   EXPECT_EQ(g_run.Config_PointsToWin, 11);
-  keys({SDLK_RETURN}, 600);
-  keys({SDLK_UP, SDLK_UP, SDLK_RETURN});  // the first Up is swallowed
+  keys({media::key::Return}, 600);
+  keys({media::key::Up, media::key::Up, media::key::Return});  // the first Up is swallowed
   BotMenu();
   EXPECT_EQ(g_frames, 0);
   EXPECT_EQ(g_run.Config_PointsToWin, 7);
@@ -92,8 +92,8 @@ TEST_F(GameMenusTest, GoBackInEitherStageReturnsWithoutAMatch) {
 
 TEST_F(GameMenusTest, PolishLevelsCannotBeReachedByTheirFirstLetterWhenItIsNotLatin) {
   CFG.config_Language = "pl";
-  keys({SDLK_RETURN}, 600);
-  keys({SDLK_l, SDLK_n, SDLK_RETURN});
+  keys({media::key::Return}, 600);
+  keys({media::key::L, media::key::N, media::key::Return});
   BotMenu();
   std::vector<std::string> s = spoken();
   auto title = std::find(s.begin(), s.end(), "Poziom trudności");
@@ -104,12 +104,12 @@ TEST_F(GameMenusTest, PolishLevelsCannotBeReachedByTheirFirstLetterWhenItIsNotLa
 }
 
 TEST_F(GameMenusTest, GameModeMenuGivesTheModeOrNothing) {
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   EXPECT_EQ(GameModeMenu(), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Select match mode", "Standard match (11)"}));
-  keys({SDLK_UP, SDLK_RETURN});
+  keys({media::key::Up, media::key::Return});
   EXPECT_EQ(GameModeMenu(), std::nullopt);
-  keys({SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Escape});
   EXPECT_EQ(GameModeMenu(), std::nullopt);
   EXPECT_EQ(g_run.Config_PointsToWin, 11) << "the menu itself sets nothing";
 }

@@ -289,7 +289,7 @@ TEST_P(HeardInPlay, WhatIsHeardAndInWhichOrder) {
   SCOPED_TRACE(c.name);
   const uint32_t start = sim.now();
   if (keys) {
-    for (uint32_t t = start + 100; t < start + c.listen_ms; t += 200) sim.tap_at(t, SDLK_LEFT, 30);
+    for (uint32_t t = start + 100; t < start + c.listen_ms; t += 200) sim.tap_at(t, media::key::Left, 30);
   }
   const std::size_t from = sim.titles.size();
   c.set_up(play);

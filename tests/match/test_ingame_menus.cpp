@@ -60,7 +60,7 @@ class InGameMenu : public MenuTest {
     return spoken_since(from);
   }
   void downs(int n) {
-    for (int i = 0; i < n; ++i) keys({SDLK_DOWN});
+    for (int i = 0; i < n; ++i) keys({media::key::Down});
   }
 };
 
@@ -70,12 +70,12 @@ TEST_F(InGameMenu, ARunningMatchAtNilHasFiveItemsAndAfterAPointSix) {
   host_session();
   g_match.GameActive = 1;
   downs(5);
-  keys({SDLK_ESCAPE});
+  keys({media::key::Escape});
   EXPECT_EQ(run(InGameControlMenu), (Spoken{"Match control", "Stop", "Net difficulty: Normal (change)",
                                             "Match length: Standard (11) (change)", "Back", "Pause"}));
   g_match.Oponent.score = 1;
   downs(6);
-  keys({SDLK_ESCAPE});
+  keys({media::key::Escape});
   EXPECT_EQ(run(InGameControlMenu), (Spoken{"Match control", "Stop", "Reset scores", "Net difficulty: Normal (change)",
                                             "Match length: Standard (11) (change)", "Back", "Pause"}));
   EXPECT_EQ(sent(), "");
@@ -84,7 +84,7 @@ TEST_F(InGameMenu, ARunningMatchAtNilHasFiveItemsAndAfterAPointSix) {
 TEST_F(InGameMenu, BetweenMatchesStartNewMatchStartsAtOnce) {
   host_session();
   downs(4);
-  keys({SDLK_RETURN});
+  keys({media::key::Return});
   const Spoken said = run(InGameControlMenu);
   ASSERT_GE(said.size(), 5u);
   EXPECT_EQ(said[4], "Start new match");
@@ -97,9 +97,9 @@ TEST_F(InGameMenu, BetweenMatchesStartNewMatchStartsAtOnce) {
 
 TEST_F(InGameMenu, ChoosingANetDifficultySendsExactlyOneLevelLine) {
   host_session();
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   pause(300);
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   const Spoken said = run(InGameControlMenu);
   EXPECT_EQ(g_run.NetDifficulty, 3);
   EXPECT_DOUBLE_EQ(g_run.T.BallBaseSpeed, 0.1);
@@ -115,9 +115,9 @@ TEST_F(InGameMenu, ChoosingANetDifficultySendsExactlyOneLevelLine) {
 
 TEST_F(InGameMenu, EscapeInAChoiceListClosesTheWholeMenuWithoutAChange) {
   host_session();
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Down, media::key::Return});
   pause(300);
-  keys({SDLK_UP, SDLK_ESCAPE});
+  keys({media::key::Up, media::key::Escape});
   const Spoken said = run(InGameControlMenu);
   EXPECT_EQ(g_run.Config_PointsToWin, 11);
   EXPECT_EQ(sent(), "");
@@ -127,9 +127,9 @@ TEST_F(InGameMenu, EscapeInAChoiceListClosesTheWholeMenuWithoutAChange) {
 
 TEST_F(InGameMenu, ChoosingAMatchLengthTellsTheGuest) {
   host_session();
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Down, media::key::Return});
   pause(300);
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   const Spoken said = run(InGameControlMenu);
   EXPECT_EQ(g_run.Config_PointsToWin, 21);
   EXPECT_EQ(sent(), "_P_GM3$");
@@ -139,15 +139,15 @@ TEST_F(InGameMenu, ChoosingAMatchLengthTellsTheGuest) {
 TEST_F(InGameMenu, PauseAndStopReachTheGuest) {
   host_session();
   g_match.GameActive = 1;
-  keys({SDLK_RETURN});
+  keys({media::key::Return});
   run(InGameControlMenu);
   EXPECT_EQ(g_match.paused, 1);
   EXPECT_EQ(sent(), "_P_CMDPAUSE$");
-  keys({SDLK_RETURN});
+  keys({media::key::Return});
   const Spoken said = run(InGameControlMenu);
   EXPECT_EQ(g_match.paused, 0);
   EXPECT_EQ(sent(), "_P_CMDRESUME$");
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   run(InGameControlMenu);
   EXPECT_EQ(g_match.GameActive, 0);
   EXPECT_EQ(sent(), "_P_CMDSTOP$");
@@ -158,7 +158,7 @@ TEST_F(InGameMenu, TheComputerMatchMenuListsItsItemsAndLetterKeysCycle) {
   g_match.GameActive = 1;
   g_match.Me.score = 2;
   downs(8);
-  keys({SDLK_s, SDLK_s, SDLK_s, SDLK_ESCAPE});
+  keys({media::key::S, media::key::S, media::key::S, media::key::Escape});
   EXPECT_EQ(run(InGameBotMenu), (Spoken{"Match control", "Stop", "Start new match", "Reset scores",
                                         "Bot difficulty: Normal (change)", "Match length: Standard (11) (change)",
                                         "Return to main menu", "Back", "Pause", "Stop", "Start new match", "Stop"}));
@@ -169,7 +169,7 @@ TEST_F(InGameMenu, ReturnToMainMenuEndsTheComputerMatchWithoutTraffic) {
   SESS.AmServer = 0;
   g_match.VsBot = 1;
   downs(3);
-  keys({SDLK_RETURN});
+  keys({media::key::Return});
   const Spoken said = run(InGameBotMenu);
   EXPECT_EQ(said[3], "Return to main menu");
   EXPECT_TRUE(g_match.ExitToMenu);
@@ -179,9 +179,9 @@ TEST_F(InGameMenu, ReturnToMainMenuEndsTheComputerMatchWithoutTraffic) {
 
 TEST_F(InGameMenu, TheComputersLevelIsChosenFromItsOwnNames) {
   g_match.VsBot = 1;
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   pause(300);
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   run(InGameBotMenu);
   EXPECT_EQ(g_run.BotDifficulty, 3);
   EXPECT_EQ(HIST.EventBuffer.back(), "Bot difficulty: Hard");
@@ -192,7 +192,7 @@ TEST_F(InGameMenu, StartNewMatchAgainstTheComputerRestartsIt) {
   g_match.GameActive = 1;
   g_match.Me.score = 4;
   g_match.ServeActive = 0;
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Down, media::key::Return});
   run(InGameBotMenu);
   EXPECT_EQ(g_match.GameActive, 1);
   EXPECT_EQ(g_match.ServeActive, 1);
@@ -201,7 +201,7 @@ TEST_F(InGameMenu, StartNewMatchAgainstTheComputerRestartsIt) {
 
 TEST_F(InGameMenu, TheHostingDifficultyMenuStartsAtNormalWhateverIsInForce) {
   set_net_difficulty(5);
-  keys({SDLK_RETURN});
+  keys({media::key::Return});
   const Spoken said = run(NetDifficultyMenu);
   EXPECT_EQ(said.front(), "Select difficulty");
   EXPECT_EQ(g_run.NetDifficulty, 2);
@@ -211,10 +211,10 @@ TEST_F(InGameMenu, TheHostingDifficultyMenuStartsAtNormalWhateverIsInForce) {
 
 TEST_F(InGameMenu, LeavingTheHostingDifficultyMenuKeepsTheLevel) {
   set_net_difficulty(4);
-  keys({SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Escape});
   run(NetDifficultyMenu);
   EXPECT_EQ(g_run.NetDifficulty, 4);
-  keys({SDLK_UP, SDLK_RETURN});  // from "Normal" up to "Easy"
+  keys({media::key::Up, media::key::Return});  // from "Normal" up to "Easy"
   run(NetDifficultyMenu);
   EXPECT_EQ(g_run.NetDifficulty, 1);
 }

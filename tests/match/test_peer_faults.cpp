@@ -262,7 +262,7 @@ TEST_F(PeerFaults, EscapeIsServedBetweenPausingLines) {
   for (int i = 0; i < 200; ++i) flood += "_P_S1$_P_CMDSTOP$";
   send_from_peer(flood);
   wait_for_arrival();
-  sim.tap_at(100, SDLK_ESCAPE);
+  sim.tap_at(100, media::key::Escape);
   GameLoop();
   EXPECT_LT(sim.now(), 1000u) << "200 starts in one frame would hold the game 24 s";
   EXPECT_FALSE(SESS.ConnectionHND.has_value());

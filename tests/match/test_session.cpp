@@ -158,7 +158,7 @@ class Session : public NetTest {
 
 TEST_F(Session, EscapeWhileTheHostWaitsSendsNothingAndShutsThePort) {
   auto_host();
-  paced.tap_at(200, SDLK_ESCAPE);
+  paced.tap_at(200, media::key::Escape);
   run(CreateServer);
   EXPECT_EQ(SESS.AmServer, 1);
   EXPECT_FALSE(SESS.OPID.has_value());
@@ -266,7 +266,7 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
   netsock::Socket listener = netsock::listen_tcp(port, err, "127.0.0.1");
   ASSERT_TRUE(listener.valid());
   join_at("127.0.0.1");
-  paced.tap_at(300, SDLK_ESCAPE);
+  paced.tap_at(300, media::key::Escape);
   std::string got;
   play_host(listener, [&](netsock::Socket s) {
     got = read_until(s, "never", 3000);  // to the end of the guest's stream
@@ -277,7 +277,7 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
   EXPECT_EQ(result, JoinResult::LeftWhileWaiting);
   EXPECT_EQ(got, "_P_HI1.25$_P_BYE$");
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
-  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE));
+  EXPECT_FALSE(KeyboardPressed(media::key::Escape));
   // A later match against the computer ends without any report of a lost connection.
   g_match.VsBot = 1;
   ClearGame(0);
@@ -360,7 +360,7 @@ class NeverAnswered : public Session {
 };
 
 TEST_F(NeverAnswered, EscapeCancelsTheAttemptWithinOnePass) {
-  paced.tap_at(2000, SDLK_ESCAPE);
+  paced.tap_at(2000, media::key::Escape);
   JoinResult result = JoinResult::Played;
   run([&] { result = ConnectToServer(); });
   EXPECT_EQ(result, JoinResult::Cancelled);
@@ -371,7 +371,7 @@ TEST_F(NeverAnswered, EscapeCancelsTheAttemptWithinOnePass) {
   EXPECT_GE(paced.now(), 2000u);
   EXPECT_LT(paced.now(), 2030u);
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
-  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE));
+  EXPECT_FALSE(KeyboardPressed(media::key::Escape));
 }
 
 TEST_F(NeverAnswered, TheAttemptFailsAfterTenSeconds) {
@@ -400,7 +400,7 @@ TEST_F(NeverAnswered, TheWindowsCloseIsServedDuringTheAttempt) {
 
 TEST_F(NeverAnswered, InPolishTooTheAddressIsSaidOnce) {
   CFG.config_Language = "pl";
-  paced.tap_at(500, SDLK_ESCAPE);
+  paced.tap_at(500, media::key::Escape);
   run([&] { ConnectToServer(); });
   EXPECT_EQ(named("127.0.0.1"), 1);
   EXPECT_EQ(said("\u0141\u0105czenie z 127.0.0.1\u2026"), 0) << "the attempt's address is not said again";
@@ -423,7 +423,7 @@ TEST_F(Session, AHostNameIsLookedUpAwayFromTheWindowAndJoined) {
     netsock::send_all(s, "_P_BYE$", 7);
   });
   const uint64_t lookups = name_lookups_started();
-  paced.tap_at(3000, SDLK_ESCAPE);  // the settings never come: the guest's wait is left
+  paced.tap_at(3000, media::key::Escape);  // the settings never come: the guest's wait is left
   run([&] { ConnectToServer(); });
   netsock::close(listener);
   EXPECT_EQ(name_lookups_started(), lookups + 1);
@@ -533,7 +533,7 @@ TEST_P(OverAddress, TheGameHostsOnEveryInterfaceAndAPointIsPlayed) {
   auto_host();
   HOST_BIND_ADDRESS.clear();  // the game's own listener: every interface, both families
   // Whoever serves: the game's serve key is pressed now and then (it does nothing on the other side).
-  for (uint32_t t = 5000; t < 20000; t += 400) paced.tap_at(t, SDLK_UP);
+  for (uint32_t t = 5000; t < 20000; t += 400) paced.tap_at(t, media::key::Up);
   std::string got;
   play_guest(GetParam(), [&](netsock::Socket s) {
     netsock::send_all(s, "_P_HI1.25$", 10);
@@ -847,7 +847,7 @@ TEST_F(HostingFromHome, TheHostSaysWhereFriendsJoinAndTheForwardingGoesWithTheGu
 }
 
 TEST_F(HostingFromHome, EscapeWhileWaitingRemovesTheForwarding) {
-  paced.tap_at(3000, SDLK_ESCAPE);
+  paced.tap_at(3000, media::key::Escape);
   run(CreateServer);
   EXPECT_EQ(said(internet_address_text("203.0.113.7", port, true)), 1);
   EXPECT_EQ(router_calls_in_the_end(), whole_forwarding());
@@ -855,7 +855,7 @@ TEST_F(HostingFromHome, EscapeWhileWaitingRemovesTheForwarding) {
 
 TEST_F(HostingFromHome, ARouterThatRefusesCostsOneLineAndHostingGoesOn) {
   router.refuse = true;
-  paced.tap_at(3000, SDLK_ESCAPE);
+  paced.tap_at(3000, media::key::Escape);
   run(CreateServer);
   EXPECT_EQ(said("The port could not be opened automatically."), 1);
   EXPECT_EQ(paced.clipboard, "");
@@ -876,14 +876,14 @@ TEST_F(HostingFromHome, NoRouterCostsOneLineAndAGuestStillPlays) {
 
 TEST_F(HostingFromHome, AClipboardThatRefusesLeavesItsSentenceOut) {
   paced.clipboard_works = false;
-  paced.tap_at(3000, SDLK_ESCAPE);
+  paced.tap_at(3000, media::key::Escape);
   run(CreateServer);
   EXPECT_EQ(said("Friends on the internet can join at 203.0.113.7, port " + std::to_string(port) + "."), 1);
 }
 
 TEST_F(HostingFromHome, InPolish) {
   CFG.config_Language = "pl";
-  paced.tap_at(3000, SDLK_ESCAPE);
+  paced.tap_at(3000, media::key::Escape);
   run(CreateServer);
   EXPECT_EQ(said("Znajomi z internetu mog\u0105 do\u0142\u0105czy\u0107 pod adresem 203.0.113.7, port " +
                  std::to_string(port) + ". Adres skopiowano do schowka."),
@@ -892,7 +892,7 @@ TEST_F(HostingFromHome, InPolish) {
 
 TEST_F(HostingFromHome, TurnedOffThePlayerHearsNothingOfIt) {
   ScopedEnv off("KORVEL_UPNP", "0");
-  paced.tap_at(3000, SDLK_ESCAPE);
+  paced.tap_at(3000, media::key::Escape);
   run(CreateServer);
   EXPECT_EQ(said(internet_address_text("203.0.113.7", port, true)), 0);
   EXPECT_EQ(said(port_not_opened_text()), 0);
@@ -973,7 +973,7 @@ TEST_F(Session, OnWindowsTheFirstListenOfARunExplainsTheFirewallsQuestion) {
   L_Text[4] = "Waiting for a player";
   auto_host();
   for (int i = 0; i < 2; ++i) {
-    paced.tap_at(paced.now() + 500, SDLK_ESCAPE);
+    paced.tap_at(paced.now() + 500, media::key::Escape);
     run(CreateServer);
   }
   const std::string text = windows_firewall_text();
@@ -992,7 +992,7 @@ TEST_F(Session, ElsewhereTheFirewallIsNotMentioned) {
   os::RecordingOs linux_os;
   os::ScopedOs use(linux_os);
   auto_host();
-  paced.tap_at(500, SDLK_ESCAPE);
+  paced.tap_at(500, media::key::Escape);
   run(CreateServer);
   EXPECT_EQ(said(windows_firewall_text()), 0);
 }

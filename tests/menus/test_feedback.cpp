@@ -380,7 +380,7 @@ TEST_F(Feedback, EscapeGivesUpASendToAServerThatNeverAnswers) {
   ASSERT_TRUE(silent.running());
   feedback_seams().server = silent.endpoint();
   message_typed = "report";
-  sim.tap_at(500, SDLK_ESCAPE);
+  sim.tap_at(500, media::key::Escape);
   _feedback_collect_and_send("suggestion");
   EXPECT_TRUE(shown.empty());
   const std::vector<std::string> said = spoken();
@@ -389,13 +389,13 @@ TEST_F(Feedback, EscapeGivesUpASendToAServerThatNeverAnswers) {
   EXPECT_EQ(said.back(), "Sending cancelled. Your report was not sent.");
   EXPECT_GE(sim.now(), 500u);
 
-  sim.tap_at(sim.now() + 500, SDLK_ESCAPE);
+  sim.tap_at(sim.now() + 500, media::key::Escape);
   bool cancelled = false;
   EXPECT_FALSE(_send_telegram_message("hello", &cancelled));
   EXPECT_TRUE(cancelled);
 
   CFG.config_Language = "pl";
-  sim.tap_at(sim.now() + 500, SDLK_ESCAPE);
+  sim.tap_at(sim.now() + 500, media::key::Escape);
   _feedback_collect_and_send("suggestion");
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(spoken().back(), "Wysyłanie przerwane. Zgłoszenie nie zostało wysłane.");

@@ -29,8 +29,8 @@ class MenuEngineTest : public MenuTest {
 TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersSeven) {
   menu_file("en", "main", "Main menu\nHost a game\n\n   \nJoin a game\n\t\nQuit\n");
   // Walk the whole list once, then choose the first appended entry.
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP,
-        SDLK_RETURN});
+  keys({media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down,
+        media::key::Down, media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Return});
   EXPECT_EQ(ShowMenu("main"), 4);
   EXPECT_EQ(spoken(),
             (std::vector<std::string>{"Main menu", "Join a game", "Quit", "Play vs Bot", "Language", "Sound device",
@@ -44,11 +44,11 @@ TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersSeven) {
 
 TEST_F(MenuEngineTest, EscapeInTheMainMenuDoesNothing) {
   menu_file("en", "main", "Main menu\nHost a game\nJoin a game\nQuit\n");
-  keys({SDLK_ESCAPE, SDLK_ESCAPE, SDLK_ESCAPE, SDLK_ESCAPE});
-  sim.key_down_at(t_, SDLK_ESCAPE);  // and once held for a while
-  sim.key_up_at(t_ + 500, SDLK_ESCAPE);
+  keys({media::key::Escape, media::key::Escape, media::key::Escape, media::key::Escape});
+  sim.key_down_at(t_, media::key::Escape);  // and once held for a while
+  sim.key_up_at(t_ + 500, media::key::Escape);
   pause(600);
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   EXPECT_EQ(ShowMenu("MAIN"), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Main menu", "Join a game"}));
   EXPECT_EQ(MENU.Menu_Last_File, "MAIN");
@@ -57,7 +57,7 @@ TEST_F(MenuEngineTest, EscapeInTheMainMenuDoesNothing) {
 
 TEST_F(MenuEngineTest, EscapeInTheConnectMenuChoosesItsLastItemAtOnce) {
   menu_file("en", "connect", "Join a game\nHost address\nPort\nConnect\nBack\n");
-  keys({SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Escape});
   EXPECT_EQ(ShowMenu("connect"), 4);
   EXPECT_EQ(plays_of("Select.wav"), 0);
   EXPECT_LT(sim.now(), t_ + 100) << "no selection wait";
@@ -70,7 +70,7 @@ TEST_F(MenuEngineTest, EscapeInTheConnectMenuChoosesItsLastItemAtOnce) {
 
 TEST_F(MenuEngineTest, ReturnPlaysTheSelectionAndWaitsASecond) {
   menu_file("en", "connect", "Join a game\nHost address\nPort\nConnect\nBack\n");
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Down, media::key::Return});
   const uint32_t pressed = t_ - 100;
   EXPECT_EQ(ShowMenu("connect"), 3);
   EXPECT_EQ(plays_of("Open.wav"), 1);
@@ -82,14 +82,14 @@ TEST_F(MenuEngineTest, ReturnPlaysTheSelectionAndWaitsASecond) {
 
 TEST_F(MenuEngineTest, ArrowsWrapAroundBothWays) {
   menu_file("en", "connect", "Join\nOne\nTwo\nThree\n");
-  keys({SDLK_UP, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Up, media::key::Down, media::key::Down, media::key::Return});
   EXPECT_EQ(ShowMenu("connect"), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Join", "Three", "One", "Two"}));
 }
 
 TEST_F(MenuEngineTest, LetterJumpsCycleThroughItemsWithThatLetter) {
   menu_file("en", "connect", "Title\nHost\nLanguage\nPort\n  level\n9 lives\n");
-  keys({SDLK_l, SDLK_l, SDLK_l, SDLK_9, SDLK_RETURN});
+  keys({media::key::L, media::key::L, media::key::L, media::key::Digit9, media::key::Return});
   EXPECT_EQ(ShowMenu("connect"), 5);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Title", "Language", "  level", "Language", "9 lives"}));
   EXPECT_EQ(plays_of("Click.wav"), 4);
@@ -97,7 +97,7 @@ TEST_F(MenuEngineTest, LetterJumpsCycleThroughItemsWithThatLetter) {
 
 TEST_F(MenuEngineTest, AJumpThatMatchesNothingIsSilent) {
   menu_file("en", "connect", "Title\nHost\nPort\n");
-  keys({SDLK_z, SDLK_h, SDLK_RETURN});  // nothing begins with z; only the current item with h
+  keys({media::key::Z, media::key::H, media::key::Return});  // nothing begins with z; only the current item with h
   EXPECT_EQ(ShowMenu("connect"), 1);
   EXPECT_EQ(spoken(), std::vector<std::string>{"Title"});
   EXPECT_EQ(plays_of("Click.wav"), 0);
@@ -105,7 +105,7 @@ TEST_F(MenuEngineTest, AJumpThatMatchesNothingIsSilent) {
 
 TEST_F(MenuEngineTest, PolishFeedbackMenuIsBuiltInWhenItsFileIsMissing) {
   CFG.config_Language = "PL";
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Down, media::key::Escape});
   EXPECT_EQ(ShowMenu("Feedback"), 3);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Kontakt z twórcą", "Napisz sugestię", "Powrót"}));
   EXPECT_EQ(MENU.Menu_Last_Orig, 3);
@@ -113,14 +113,14 @@ TEST_F(MenuEngineTest, PolishFeedbackMenuIsBuiltInWhenItsFileIsMissing) {
 
 TEST_F(MenuEngineTest, AnEmptyFeedbackFileAlsoGivesTheBuiltInMenu) {
   menu_file("en", "feedback", "");
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   EXPECT_EQ(ShowMenu("feedback"), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Contact developer", "Send a suggestion"}));
 }
 
 TEST_F(MenuEngineTest, AnEmptyMainMenuFileOffersOnlyTheAppendedEntries) {
   menu_file("en", "main", "");
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   EXPECT_EQ(ShowMenu("main"), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"", "Language"}));
   EXPECT_EQ(MENU.Menu_Last_Orig, 0);
@@ -129,18 +129,18 @@ TEST_F(MenuEngineTest, AnEmptyMainMenuFileOffersOnlyTheAppendedEntries) {
 
 TEST_F(MenuEngineTest, AMenuWithoutItemsGivesTheBarePosition) {
   menu_file("en", "connect", "Nothing here\n");
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   EXPECT_EQ(ShowMenu("connect"), 1);
-  keys({SDLK_UP, SDLK_RETURN});
+  keys({media::key::Up, media::key::Return});
   EXPECT_EQ(ShowMenu("connect"), 0);
-  keys({SDLK_ESCAPE});
+  keys({media::key::Escape});
   EXPECT_EQ(ShowMenu("connect"), 0);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Nothing here", "Nothing here", "Nothing here"}));
 }
 
 TEST_F(MenuEngineTest, AnUnreadableMainMenuStillOffersHostingJoiningAndQuitting) {
   // No Menu folder at all: a damaged installation.
-  keys({SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_RETURN});
+  keys({media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Return});
   EXPECT_EQ(ShowMenu("main"), 3);
   EXPECT_EQ(MENU.Menu_Last_Orig, 3);
   EXPECT_EQ(spoken().back(), "Quit");
@@ -153,7 +153,7 @@ TEST_F(MenuEngineTest, PolishMenuFilesAreRewrittenAsUtf8) {
             "Po\xb3\xb9"
             "czenie\r\nWyj\x9c"
             "cie\r\n");
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   EXPECT_EQ(ShowMenu("connect"), 1);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Połączenie", "Wyjście"}));
   EXPECT_EQ(slurp(root / "Menu/pl/connect.mnu"), "Połączenie\nWyjście");
@@ -164,7 +164,7 @@ TEST_F(MenuEngineTest, MenuSoundsFallBackToTheCharacterSelectionSounds) {
   root.write("Sounds/CharSelect/csenter.wav", "RIFF");
   root.write("Sounds/CharSelect/csmove.wav", "RIFF");
   menu_file("en", "connect", "Title\nA\nB\n");
-  keys({SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Escape});
   EXPECT_EQ(ShowMenu("connect"), 2);
   EXPECT_EQ(plays_of("csenter.wav"), 1);
   EXPECT_EQ(plays_of("csmove.wav"), 1);
@@ -173,10 +173,10 @@ TEST_F(MenuEngineTest, MenuSoundsFallBackToTheCharacterSelectionSounds) {
 TEST_F(MenuEngineTest, HeldPageKeysStepTheMusicVolumeEveryPass) {
   menu_file("en", "connect", "Title\nA\n");
   CFG.Config_MusicVolume = 5.0;
-  sim.key_down_at(50, SDLK_PAGEDOWN);
-  sim.key_up_at(150, SDLK_PAGEDOWN);
+  sim.key_down_at(50, media::key::PageDown);
+  sim.key_up_at(150, media::key::PageDown);
   t_ = 300;
-  keys({SDLK_ESCAPE});
+  keys({media::key::Escape});
   ShowMenu("connect");
   // A pass takes 18 ms (the 1 ms pump and the 17 of the 16 ms sleep) from the menu's opening at 0: the
   // passes at 54, 72, 90, 108, 126 and 144 find Page Down held, a quarter down each.
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JumpToLetter,
                                            JumpCase{kPolishLevels, 1, "n", 2}, JumpCase{{"  spaced", "b"}, 2, "s", 1}));
 
 TEST_F(MenuEngineTest, InlineChoiceStartsOnTheLastEntryWhenTheStartIsBeyondIt) {
-  keys({SDLK_RETURN});
+  keys({media::key::Return});
   EXPECT_EQ(_inline_choice_menu("Level", {"One", "Two", "Three"}, 9), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Level", "Three"}));
 }
@@ -225,7 +225,7 @@ TEST_F(MenuEngineTest, InlineChoiceMovesJumpsAndConfirms) {
   root.write("Sounds/Misc/bufferitemnext.ogg", "OggS");
   root.write("Sounds/Misc/buffernext.ogg", "OggS");
   SND.reload_all();
-  keys({SDLK_UP, SDLK_t, SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Up, media::key::T, media::key::Down, media::key::Return});
   const uint32_t pressed = t_ - 100;
   // From below the first entry it starts on the first; t from "Three" wraps round to "Two".
   EXPECT_EQ(_inline_choice_menu("Pick", {"One", "Two", "Three"}, -4), 2);
@@ -238,7 +238,7 @@ TEST_F(MenuEngineTest, InlineChoiceMovesJumpsAndConfirms) {
 TEST_F(MenuEngineTest, InlineChoiceGivesNothingOnEscapeOrWithoutEntries) {
   EXPECT_EQ(_inline_choice_menu("Empty", {}, 0), std::nullopt);
   EXPECT_TRUE(spoken().empty());
-  keys({SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Escape});
   EXPECT_EQ(_inline_choice_menu("Pick", {"One", "Two"}, 0), std::nullopt);
 }
 
@@ -259,10 +259,10 @@ TEST_F(MenuEngineTest, HeldPageKeysOnTheTitleScreenStepTheTitleMusic) {
   set_config_writer([] {});
   root.write("Sounds/Music/title.wav", "RIFF");
   CFG.Config_IntroVolume = 5.0;
-  sim.key_down_at(t_, SDLK_PAGEUP);
-  sim.key_up_at(t_ + 100, SDLK_PAGEUP);
+  sim.key_down_at(t_, media::key::PageUp);
+  sim.key_up_at(t_ + 100, media::key::PageUp);
   pause(300);
-  keys({SDLK_RETURN});
+  keys({media::key::Return});
   ShowTitleScreen();
   // Passes of 18 ms from 0: those at 54, 72, 90, 108, 126 and 144 find Page Up held (50 to 150).
   EXPECT_DOUBLE_EQ(CFG.Config_IntroVolume, 6.5);
@@ -273,13 +273,13 @@ TEST_F(MenuEngineTest, HeldPageKeysOnTheTitleScreenStepTheTitleMusic) {
 
 TEST_F(MenuEngineTest, TitleScreenWelcomesAndWaitsForReturn) {
   L_Text[20] = "Welcome to Korvel!";
-  keys({SDLK_ESCAPE, SDLK_DOWN});
-  sim.key_down_at(t_, SDLK_RETURN);
-  sim.key_up_at(t_ + 300, SDLK_RETURN);
+  keys({media::key::Escape, media::key::Down});
+  sim.key_down_at(t_, media::key::Return);
+  sim.key_up_at(t_ + 300, media::key::Return);
   ShowTitleScreen();
   EXPECT_EQ(spoken(), std::vector<std::string>{"Welcome to Korvel!"});
   EXPECT_GE(sim.now(), t_ + 300) << "returns once Return is up";
-  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
+  EXPECT_FALSE(KeyboardPressed(media::key::Return));
 }
 
 TEST_F(MenuEngineTest, TheTitleScreensMusicKeysSaveOnceAfterTheRelease) {
@@ -287,9 +287,9 @@ TEST_F(MenuEngineTest, TheTitleScreensMusicKeysSaveOnceAfterTheRelease) {
   SaveRecorder rec(sim);
   set_config_file_writer(rec.writer());
   CFG.Config_IntroVolume = 5.0;
-  sim.key_down_at(50, SDLK_PAGEUP);
-  sim.key_up_at(50 + 10 * 18, SDLK_PAGEUP);  // about ten passes
-  sim.tap_at(600, SDLK_RETURN, 20);
+  sim.key_down_at(50, media::key::PageUp);
+  sim.key_up_at(50 + 10 * 18, media::key::PageUp);  // about ten passes
+  sim.tap_at(600, media::key::Return, 20);
   ShowTitleScreen();
   const double steps = (CFG.Config_IntroVolume - 5.0) / 0.25;
   EXPECT_GE(steps, 9.0);

@@ -94,7 +94,7 @@ class SettingsMenusTest : public MenuTest {
 
 TEST_F(SettingsMenusTest, PolishInterfaceListsPolishFirstAndSwitchesToEnglish) {
   CFG.config_Language = "pl";
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   LanguageMenu();
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Wybierz język", "English"}));
   EXPECT_EQ(CFG.config_Language, "en");
@@ -103,7 +103,7 @@ TEST_F(SettingsMenusTest, PolishInterfaceListsPolishFirstAndSwitchesToEnglish) {
 }
 
 TEST_F(SettingsMenusTest, ChoosingTheLanguageInUseReadsAndSavesAllTheSame) {
-  keys({SDLK_RETURN});
+  keys({media::key::Return});
   LanguageMenu();
   EXPECT_EQ(CFG.config_Language, "en");
   EXPECT_EQ(L_Text[1], "Loading");
@@ -111,9 +111,9 @@ TEST_F(SettingsMenusTest, ChoosingTheLanguageInUseReadsAndSavesAllTheSame) {
 }
 
 TEST_F(SettingsMenusTest, BackAndEscapeChangeNothingAndSaveNothing) {
-  keys({SDLK_UP, SDLK_RETURN});
+  keys({media::key::Up, media::key::Return});
   LanguageMenu();
-  keys({SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Escape});
   LanguageMenu();
   EXPECT_EQ(CFG.config_Language, "EN");
   EXPECT_EQ(L_Text[1], "");
@@ -122,7 +122,7 @@ TEST_F(SettingsMenusTest, BackAndEscapeChangeNothingAndSaveNothing) {
 
 TEST_F(SettingsMenusTest, AMissingLanguageFileEndsTheGameWithoutSaving) {
   fs::remove(root / "lang/pl.lng");
-  keys({SDLK_DOWN, SDLK_RETURN});
+  keys({media::key::Down, media::key::Return});
   try {
     LanguageMenu();
     FAIL() << "the game went on without its language file";
@@ -142,8 +142,8 @@ class AudioMenuTest : public SettingsMenusTest {
 };
 
 TEST_F(AudioMenuTest, TheDefaultInUseIsAlreadyActive) {
-  keys({SDLK_RETURN}, 400);
-  keys({SDLK_UP, SDLK_RETURN});
+  keys({media::key::Return}, 400);
+  keys({media::key::Up, media::key::Return});
   const int opens = sim.open_attempts;
   AudioSettingsMenu();
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Sound device", "This device is already active", "Back"}));
@@ -151,8 +151,8 @@ TEST_F(AudioMenuTest, TheDefaultInUseIsAlreadyActive) {
 }
 
 TEST_F(AudioMenuTest, SwitchingMovesTheTags) {
-  keys({SDLK_DOWN, SDLK_RETURN}, 400);
-  keys({SDLK_UP, SDLK_DOWN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Return}, 400);
+  keys({media::key::Up, media::key::Down, media::key::Escape});
   AudioSettingsMenu();
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Sound device", "A", "Active device: A", "System default device",
                                                 "A (current, saved)"}));
@@ -162,8 +162,8 @@ TEST_F(AudioMenuTest, SwitchingMovesTheTags) {
 
 TEST_F(AudioMenuTest, ADeviceThatWillNotOpenIsReportedAndNothingChanges) {
   sim.failing_devices = {"B"};
-  keys({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 400);
-  keys({SDLK_UP, SDLK_UP, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Down, media::key::Return}, 400);
+  keys({media::key::Up, media::key::Up, media::key::Escape});
   AudioSettingsMenu();
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Sound device", "A", "B", "Could not switch to B", "A",
                                                 "System default device (current, saved)"}));
@@ -185,7 +185,8 @@ TEST_F(AudioMenuTest, RefreshShowsADevicePluggedInMeanwhileWhereTheSystemReports
   plug.mix_open(media::MixerFormat{44100, 0x8010, 2}, 1024, nullptr, err);
   media::set(&plug);
   uint32_t t = 50;
-  for (media::Keycode k : {SDLK_UP, SDLK_UP, SDLK_RETURN, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_ESCAPE}) {
+  for (media::Keycode k : {media::key::Up, media::key::Up, media::key::Return, media::key::Up, media::key::Up,
+                           media::key::Up, media::key::Escape}) {
     plug.tap_at(t, k, 10);
     t += 100;
   }
@@ -199,30 +200,30 @@ TEST_F(AudioMenuTest, RefreshShowsADevicePluggedInMeanwhileWhereTheSystemReports
 
 TEST_F(AudioMenuTest, WithoutDevicesTheInformationEntryIsSpokenOnReturn) {
   sim.devices.clear();
-  keys({SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE});
+  keys({media::key::Down, media::key::Return, media::key::Escape});
   AudioSettingsMenu();
   EXPECT_EQ(spoken(),
             (std::vector<std::string>{"Sound device", "No devices reported by SDL2", "No devices reported by SDL2"}));
 }
 
 TEST_F(AudioMenuTest, EscapeWaitsOnlyForEscapeToComeUp) {
-  sim.key_down_at(50, SDLK_RETURN);  // held on from the main menu
-  sim.key_up_at(5000, SDLK_RETURN);
-  sim.key_down_at(200, SDLK_ESCAPE);
-  sim.key_up_at(600, SDLK_ESCAPE);
+  sim.key_down_at(50, media::key::Return);  // held on from the main menu
+  sim.key_up_at(5000, media::key::Return);
+  sim.key_down_at(200, media::key::Escape);
+  sim.key_up_at(600, media::key::Escape);
   AudioSettingsMenu();
   EXPECT_GE(sim.now(), 600u);
   EXPECT_LT(sim.now(), 1000u);
-  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE));
+  EXPECT_FALSE(KeyboardPressed(media::key::Escape));
 }
 
 TEST_F(AudioMenuTest, BackWaitsUntilReturnAndEscapeAreBothUp) {
-  keys({SDLK_UP});
-  sim.key_down_at(t_, SDLK_RETURN);
-  sim.key_up_at(3000, SDLK_RETURN);
+  keys({media::key::Up});
+  sim.key_down_at(t_, media::key::Return);
+  sim.key_up_at(3000, media::key::Return);
   AudioSettingsMenu();
   EXPECT_GE(sim.now(), 3000u);
-  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN)) << "the main menu does not see the same press";
+  EXPECT_FALSE(KeyboardPressed(media::key::Return)) << "the main menu does not see the same press";
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ struct Stroke {
   const char* text;
 };
 Stroke ch(const char* c) { return {static_cast<media::Keycode>(static_cast<unsigned char>(c[0])), c}; }
-constexpr Stroke kLeft{SDLK_LEFT, ""}, kRight{SDLK_RIGHT, ""}, kBack{SDLK_BACKSPACE, ""}, kDel{SDLK_DELETE, ""},
-    kReturn{SDLK_RETURN, ""}, kEscape{SDLK_ESCAPE, ""}, kTab{SDLK_TAB, "\t"};
+constexpr Stroke kLeft{media::key::Left, ""}, kRight{media::key::Right, ""}, kBack{media::key::Backspace, ""},
+    kDel{media::key::Delete, ""}, kReturn{media::key::Return, ""}, kEscape{media::key::Escape, ""},
+    kTab{media::key::Tab, "\t"};
 
 class TextEntryTest : public SimTest {
  protected:
@@ -99,23 +100,23 @@ TEST_F(TextEntryTest, OverlaySpeaksTheRequestOnlyAndHidesTheTypingFromTheMenuBeh
   type({ch("a"), ch("b"), kBack, kReturn});
   EXPECT_EQ(_overlay_text_input("Host", "Enter host address", ""), "a");
   EXPECT_EQ(spoken(), std::vector<std::string>{"Host. Enter host address"});  // no echo of keys
-  EXPECT_FALSE(KeyboardPressed(SDLK_a));
-  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
+  EXPECT_FALSE(KeyboardPressed(media::key::A));
+  EXPECT_FALSE(KeyboardPressed(media::key::Return));
 }
 
 TEST_F(TextEntryTest, EscapeGivesTheDefaultEvenAfterTyping) {
   type({ch("x"), ch("y"), kEscape});
   EXPECT_EQ(_overlay_text_input("Port", "Enter port", "3214"), "3214");
-  EXPECT_FALSE(KeyboardPressed(SDLK_ESCAPE));
+  EXPECT_FALSE(KeyboardPressed(media::key::Escape));
 }
 
 TEST_F(TextEntryTest, ReturnIsHeldUntilReleasedSoTheMenuBehindDoesNotSeeIt) {
   type({ch("7")});
-  sim.key_down_at(100, SDLK_RETURN);
-  sim.key_up_at(400, SDLK_RETURN);
+  sim.key_down_at(100, media::key::Return);
+  sim.key_up_at(400, media::key::Return);
   EXPECT_EQ(_overlay_text_input("Port", "Enter port", ""), "7");
   EXPECT_GE(sim.now(), 400u);
-  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
+  EXPECT_FALSE(KeyboardPressed(media::key::Return));
 }
 
 TEST_F(TextEntryTest, AFastTypistLosesNoKey) {
@@ -125,8 +126,8 @@ TEST_F(TextEntryTest, AFastTypistLosesNoKey) {
     sim.key_down_at(t, static_cast<media::Keycode>(c[0]), 0, c);
     t += 2;
   }
-  sim.key_down_at(t, SDLK_RETURN);
-  sim.key_up_at(t + 3, SDLK_RETURN);
+  sim.key_down_at(t, media::key::Return);
+  sim.key_up_at(t + 3, media::key::Return);
   EXPECT_EQ(_overlay_text_input("Chat", "Message", ""), "quickly");
 }
 
@@ -137,8 +138,8 @@ TEST_F(TextEntryTest, MultiLineOverlayTakesReturnAsALineBreakAndFinishesOnTab) {
 
 TEST_F(TextEntryTest, MultiLineEscapeReturnsTheDefaultWithoutWaitingForTheRelease) {
   type({ch("a")});
-  sim.key_down_at(100, SDLK_ESCAPE);  // held long after
-  sim.key_up_at(5000, SDLK_ESCAPE);
+  sim.key_down_at(100, media::key::Escape);  // held long after
+  sim.key_up_at(5000, media::key::Escape);
   EXPECT_EQ(_overlay_multiline_input("Report", "Describe it", "draft"), "draft");
   EXPECT_LT(sim.now(), 200u);
 }
@@ -258,7 +259,7 @@ TEST_F(TextEntryTest, InfoIsAcknowledgedWithReturnInTheOverlay) {
   type({kReturn}, 50);
   FeedbackInfoDialog("Feedback", "Report sent");
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Feedback. Report sent"})) << "said once";
-  EXPECT_FALSE(KeyboardPressed(SDLK_RETURN));
+  EXPECT_FALSE(KeyboardPressed(media::key::Return));
 }
 
 }  // namespace

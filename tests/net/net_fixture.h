@@ -2,8 +2,6 @@
 // test plays the peer on the other end.
 #pragma once
 
-#include <SDL_audio.h>
-
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -71,7 +69,7 @@ class SoundedNetTest : public NetTest {
     std::filesystem::create_directories(root);
     ROOT = root.string();
     std::string err;
-    ASSERT_TRUE(sim.mix_open({44100, AUDIO_S16SYS, 2}, 512, nullptr, err));
+    ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
     sim.mix_channels(32);
   }
   void TearDown() override {

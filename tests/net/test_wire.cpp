@@ -70,9 +70,9 @@ TEST_F(Wire, EveryPaddleStepSendsThePositionAlsoAtTheBorders) {
     double after;
   };
   const Case cases[] = {
-      {15, SDLK_LEFT, "_P_P14$", 14}, {15, SDLK_RIGHT, "_P_P16$", 16}, {2, SDLK_j, "_P_P1$", 1},
-      {1, SDLK_LEFT, "_P_P1$", 1},    {29, SDLK_RIGHT, "_P_P29$", 29}, {28, SDLK_l, "_P_P29$", 29},
-      {29, SDLK_l, "_P_P29$", 29},
+      {15, media::key::Left, "_P_P14$", 14}, {15, media::key::Right, "_P_P16$", 16}, {2, media::key::J, "_P_P1$", 1},
+      {1, media::key::Left, "_P_P1$", 1},    {29, media::key::Right, "_P_P29$", 29}, {28, media::key::L, "_P_P29$", 29},
+      {29, media::key::L, "_P_P29$", 29},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " " << SDL_GetKeyName(c.key));
@@ -94,10 +94,10 @@ TEST_F(Wire, AServeSendsItsFourBallLinesInOrder) {
   // The serve's speed at the start-up ball is 0.05 + 0.05 x 0.2 = 0.06: 60 thousandths. Held toward
   // a side from x = 29 the angle is 0.03 + 14 x 0.02 = 0.31, capped at 0.25: 250 thousandths.
   const Case cases[] = {
-      {15, {SDLK_UP}, "_P_BD3$_P_BQ0$_P_BS60$_P_BE$"},
-      {15, {SDLK_LCTRL}, "_P_BD3$_P_BQ0$_P_BS60$_P_BE$"},
+      {15, {media::key::Up}, "_P_BD3$_P_BQ0$_P_BS60$_P_BE$"},
+      {15, {media::key::LCtrl}, "_P_BD3$_P_BQ0$_P_BS60$_P_BE$"},
       // Right at the border: the step is refused (and reported), then the angled serve.
-      {29, {SDLK_RIGHT, SDLK_UP}, "_P_P29$_P_BD2$_P_BQ250$_P_BS60$_P_BE$"},
+      {29, {media::key::Right, media::key::Up}, "_P_P29$_P_BD2$_P_BQ250$_P_BS60$_P_BE$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wire);
@@ -117,7 +117,7 @@ TEST_F(Wire, AReturnSendsItsFourBallLinesInOrder) {
   // Coming in 3 units away, struck 0.5 right of the paddle's centre: angled right at
   // 0.03 + 0.5 x 0.03 x 1.6 = 0.054 plus a gain of 0.0008 to 0.002; the speed 0.07 gains 0.004 to 0.01.
   g_match.ball = Ball{15.5, 3, 0.07, 0, 3, 1};
-  press({SDLK_UP});
+  press({media::key::Up});
   const auto lines = lines_of(sent_to_peer());
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "_P_BD2");
@@ -133,7 +133,7 @@ TEST_F(Wire, AReturnSendsItsFourBallLinesInOrder) {
 
 TEST_F(Wire, F1OnTheGuestIsRefusedAndSendsNothing) {
   live_match(false, 15);
-  press({SDLK_F1});
+  press({media::key::F1});
   const auto said = spoken();
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.back(), "Only the host can control the match");
@@ -151,8 +151,8 @@ TEST_F(Wire, F2InTheMatchSendsWhatThePlayerTyped) {
       sim.key_up_at(t + 5, c[0]);
       t += 40;
     }
-    sim.tap_at(t, SDLK_RETURN);
-    press({SDLK_F2});
+    sim.tap_at(t, media::key::Return);
+    press({media::key::F2});
     EXPECT_EQ(sent_to_peer(), "_P_CHAThej$");
     ASSERT_FALSE(HIST.ChatBuffer.empty());
     EXPECT_EQ(HIST.ChatBuffer.back(), "Me: hej");
@@ -167,7 +167,7 @@ TEST_F(Wire, F2InTheMatchSendsWhatThePlayerTyped) {
 TEST_F(Wire, F2WithoutALiveConnectionOpensNothing) {
   g_match.VsBot = 1;
   g_match.GameActive = 1;
-  press({SDLK_F2});
+  press({media::key::F2});
   EXPECT_EQ(CHAT.ChatInputActive, 0);
   EXPECT_TRUE(spoken().empty());
 }

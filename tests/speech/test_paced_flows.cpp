@@ -94,8 +94,8 @@ class PacedFlows : public MenuTest {
   }
   // The main menu after a session, until the player quits with "q" and Return at `quit_at`.
   void main_menu_until_quit(uint32_t quit_at) {
-    sim.tap_at(quit_at, SDLK_q);
-    sim.tap_at(quit_at + 1100, SDLK_RETURN);
+    sim.tap_at(quit_at, media::key::Q);
+    sim.tap_at(quit_at + 1100, media::key::Return);
     try {
       HandleMenus();
       ADD_FAILURE() << "the main menu returned";
@@ -107,8 +107,8 @@ class PacedFlows : public MenuTest {
 // "Match mode: Short (7)" was replaced by "Difficulty" after 19 ms, and "Bot difficulty: Easy" by
 // "Your serve." at once.
 TEST_F(PacedFlows, TheComputerMenusHoldTheLengthAndTheLevelBeforeWhatFollows) {
-  keys({SDLK_RETURN}, 2000);  // Short, then the player listens
-  keys({SDLK_RETURN});        // Easy
+  keys({media::key::Return}, 2000);  // Short, then the player listens
+  keys({media::key::Return});        // Easy
   g_leave_at = 5000;
   FRAME.HandleSpecials = leave_when_due;
   BotMenu();
@@ -183,10 +183,10 @@ TEST_F(PacedFlows, MenuArrowsAreAnsweredAsFastAsWithoutPacing) {
     std::string err;
     fresh.mix_open(media::MixerFormat{44100, 0x8010, 2}, 1024, nullptr, err);
     uint32_t at = 100;
-    for (int i = 0; i < 6; ++i, at += 60) fresh.tap_at(at, SDLK_DOWN, 10);
-    for (int i = 0; i < 2; ++i, at += 60) fresh.tap_at(at, SDLK_UP, 10);
-    fresh.tap_at(at + 1200, SDLK_q);
-    fresh.tap_at(at + 2400, SDLK_RETURN);
+    for (int i = 0; i < 6; ++i, at += 60) fresh.tap_at(at, media::key::Down, 10);
+    for (int i = 0; i < 2; ++i, at += 60) fresh.tap_at(at, media::key::Up, 10);
+    fresh.tap_at(at + 1200, media::key::Q);
+    fresh.tap_at(at + 2400, media::key::Return);
     try {
       HandleMenus();
     } catch (const ProgramExit&) {

@@ -39,7 +39,7 @@ class SpeechPacer : public SimTest {
   void run_screen_until(uint32_t end, const std::string& answer = "answer") {
     while (sim.now() < end) {
       ExamineKeyboard();
-      if (KeyboardPressed(SDLK_DOWN)) Speak(answer);
+      if (KeyboardPressed(media::key::Down)) Speak(answer);
       WaitWindowEvent(1);
       CustomSleep(16);
     }
@@ -94,7 +94,7 @@ TEST_F(SpeechPacer, APressDropsWhatWaitsAndItsAnswerGoesOutInTheSamePass) {
   Speak("Bot difficulty: Easy");  // held 900 ms
   Speak("Your serve.");
   Speak("Opponent's serve.");
-  sim.tap_at(100, SDLK_DOWN);
+  sim.tap_at(100, media::key::Down);
   run_screen_until(1500);
   const Timed t = timed(sim);
   ASSERT_EQ(t.size(), 2u) << "the two waiting messages were dropped";
@@ -119,8 +119,8 @@ TEST_F(SpeechPacer, AMouseButtonPressDropsNothing) {
 TEST_F(SpeechPacer, APressTheScreenDoesNotAnswerDropsNothing) {
   Speak("Bot difficulty: Easy");
   Speak("Your serve.");
-  for (uint32_t t = 50; t < 1500; t += 200) sim.tap_at(t, SDLK_LEFT);
-  sim.tap_at(70, SDLK_LSHIFT);
+  for (uint32_t t = 50; t < 1500; t += 200) sim.tap_at(t, media::key::Left);
+  sim.tap_at(70, media::key::LShift);
   run_screen_until(1500);  // answers Down only
   EXPECT_EQ(timed(sim), (Timed{{"Bot difficulty: Easy", 0}, {"Your serve.", 900}}));
   EXPECT_EQ(PACE.dropped, 0u);
@@ -129,8 +129,8 @@ TEST_F(SpeechPacer, APressTheScreenDoesNotAnswerDropsNothing) {
 TEST_F(SpeechPacer, AMessageArrivingAfterThePressIsOverIsNotItsAnswer) {
   Speak("Bot difficulty: Easy");  // held 900 ms
   Speak("Your serve.");
-  sim.tap_at(100, SDLK_LEFT);  // nothing answers it
-  run_screen_until(200);       // the screen has read its keys several times since, and not answered
+  sim.tap_at(100, media::key::Left);  // nothing answers it
+  run_screen_until(200);              // the screen has read its keys several times since, and not answered
   Speak("Opponent: hi");
   WaitWindowEvent(2000);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Bot difficulty: Easy", "Your serve.", "Opponent: hi"}));
@@ -141,7 +141,7 @@ TEST_F(SpeechPacer, AnAnsweredPressKeepsNewsNoKeyCanBringBack) {
   Speak("Opponent: well played", say::kChatLine);
   Speak("Your serve.");
   Speak("You won the match!", say::kVerdict);
-  sim.tap_at(100, SDLK_DOWN);
+  sim.tap_at(100, media::key::Down);
   run_screen_until(3000);
   const Timed t = timed(sim);
   ASSERT_EQ(t.size(), 4u);
@@ -203,7 +203,7 @@ TEST_F(SpeechPacer, AFullQueueGivesWayWithNewsNoKeyCanBringBackLast) {
 TEST_F(SpeechPacer, AKeyUpOrMouseMotionDropsNothing) {
   Speak("Bot difficulty: Easy");
   Speak("Your serve.");
-  sim.key_up_at(100, SDLK_LEFT);
+  sim.key_up_at(100, media::key::Left);
   sim.mouse_motion_at(120, 5);
   run_screen_until(1500);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Bot difficulty: Easy", "Your serve."}));
@@ -268,7 +268,7 @@ class PacedDirectSpeech : public SpeechPacer {
 TEST_F(PacedDirectSpeech, TwoPacedMessagesFollowEachOtherWithoutACancelAndAPressCancels) {
   Speak("Match mode: Short (7)");
   Speak("Difficulty");
-  sim.tap_at(1200, SDLK_DOWN);
+  sim.tap_at(1200, media::key::Down);
   run_screen_until(1500, "Easy");
   EXPECT_EQ(log,
             (std::vector<std::string>{"lang:en", "say:Match mode: Short (7)", "say:Difficulty", "cancel", "say:Easy"}));
@@ -276,8 +276,8 @@ TEST_F(PacedDirectSpeech, TwoPacedMessagesFollowEachOtherWithoutACancelAndAPress
 
 TEST_F(PacedDirectSpeech, APressThatSaysNothingLeavesTheVoiceAlone) {
   Speak("Easy");
-  sim.tap_at(500, SDLK_LEFT);
-  sim.tap_at(600, SDLK_LEFT);
+  sim.tap_at(500, media::key::Left);
+  sim.tap_at(600, media::key::Left);
   run_screen_until(800);
   EXPECT_EQ(log, (std::vector<std::string>{"lang:en", "say:Easy"}));
 }
@@ -347,7 +347,7 @@ TEST_F(LastWords, WhatStillWaitsIsHeardInTurnButTheGameEndsWithin2Seconds) {
 }
 
 TEST_F(LastWords, APressOrTheWindowClosingEndsTheWaitAtOnce) {
-  sim.tap_at(300, SDLK_RETURN);
+  sim.tap_at(300, media::key::Return);
   EXPECT_EQ(read_missing_language(), 0);
   EXPECT_EQ(sim.now(), 300u);
   reset_pacer_state();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer check passes on the tree as it is, and fails, naming the file and the include, on a copy
-with one include reaching up (and on one that includes SDL outside the platform folder)."""
+with one include reaching up (and on one that includes SDL, or names one of SDL's keys or modifiers,
+outside the platform folder)."""
 import pathlib
 import shutil
 import subprocess
@@ -23,6 +24,9 @@ def main() -> int:
     cases = [
         ("audio/volume.cpp", '#include "match/chat.h"', "audio/volume.cpp:1: includes match/chat.h: 'match' is above 'audio'"),
         ("game/ball.cpp", "#include <SDL.h>", "game/ball.cpp:1: includes SDL.h: only src/platform talks to SDL"),
+        ("io/input.cpp", "int k = SDLK_ESCAPE;", "io/input.cpp:1: names SDLK_ESCAPE: SDL's keys stay in src/platform"),
+        ("match/chat.cpp", "int m = KMOD_LCTRL;", "match/chat.cpp:1: names KMOD_LCTRL: SDL's keys stay in src/platform"),
+        ("menus/menu_engine.cpp", "int s = SDL_SCANCODE_A;", "menus/menu_engine.cpp:1: names SDL_SCANCODE_A: SDL's keys"),
     ]
     for rel, line, expected in cases:
         with tempfile.TemporaryDirectory() as tmp:

@@ -209,7 +209,7 @@ TEST_F(UpdateCheck, AStalledServerIsSaidAndEscapeGivesTheCheckUp) {
   EXPECT_TRUE(how.stalled);
   EXPECT_FALSE(how.cancelled);
 
-  sim.tap_at(sim.now() + 300, SDLK_ESCAPE);
+  sim.tap_at(sim.now() + 300, media::key::Escape);
   EXPECT_EQ(check("1.25", "en"), -1);
   EXPECT_EQ(spoken().back(), "Update check cancelled.");
   EXPECT_EQ(out.str(),
