@@ -47,6 +47,9 @@ std::vector<Address> resolve(const std::string& host, uint16_t port, bool litera
 // The address as text, for log lines ("192.0.2.7:3214", "[2001:db8::5]:3214").
 std::string address_text(const Address& a);
 
+// "[2001:db8::5]" as typed by a player who knows addresses with ports: the brackets go.
+std::string without_brackets(const std::string& host);
+
 // Starts a non-blocking connection to one address. No socket when the system refused at once.
 Socket connect_start(const Address& a, std::string& error);
 // How a started connection stands: 1 established, 0 still under way, -1 failed (with a description).

@@ -37,12 +37,6 @@ void no_delay(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-// "[2001:db8::5]" as typed by a player who knows addresses with ports: the brackets go.
-std::string without_brackets(const std::string& host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
-  return host;
-}
-
 // A listener on one socket address; `dual` lets an IPv6 listener take IPv4 connections as well.
 Socket listen_on(const sockaddr* addr, socklen_t len, bool dual, std::string& error) {
   int fd = ::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -114,51 +108,6 @@ Socket accept_one(Socket listener) {
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) no_delay(fd);
   return wrap(fd);
-}
-
-std::vector<Address> resolve(const std::string& host, uint16_t port, bool literal_only, std::string& error) {
-  std::vector<Address> out;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_NUMERICSERV | (literal_only ? AI_NUMERICHOST : 0);
-  addrinfo* found = nullptr;
-  const std::string name = without_brackets(host);
-  const std::string service = std::to_string(port);
-  int rc = name.empty() ? EAI_NONAME : ::getaddrinfo(name.c_str(), service.c_str(), &hints, &found);
-  if (rc != 0 || !found) {
-    error = std::string("getaddrinfo: ") + (rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc));
-    return out;
-  }
-  for (addrinfo* a = found; a; a = a->ai_next) {
-    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(Address::bytes)) continue;
-    Address addr;
-    std::memcpy(addr.bytes.data(), a->ai_addr, a->ai_addrlen);
-    addr.length = static_cast<int>(a->ai_addrlen);
-    addr.family = a->ai_family;
-    out.push_back(addr);
-  }
-  ::freeaddrinfo(found);
-  if (out.empty()) error = "no IPv4 or IPv6 address";
-  return out;
-}
-
-std::string address_text(const Address& a) {
-  char text[INET6_ADDRSTRLEN] = {};
-  if (a.family == AF_INET6 && a.length >= static_cast<int>(sizeof(sockaddr_in6))) {
-    sockaddr_in6 v6;
-    std::memcpy(&v6, a.bytes.data(), sizeof v6);
-    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
-  }
-  if (a.family == AF_INET && a.length >= static_cast<int>(sizeof(sockaddr_in))) {
-    sockaddr_in v4;
-    std::memcpy(&v4, a.bytes.data(), sizeof v4);
-    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
-  }
-  return "?";
 }
 
 Socket connect_start(const Address& a, std::string& error) {
