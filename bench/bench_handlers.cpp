@@ -89,19 +89,14 @@ void BM_UpdateSounds(benchmark::State& state) {
   finish(state, t0, a0);
 }
 
-// Every step of a frame but its waits, in the loop's order.
+// Every step of a frame but its waits, as the loop runs them.
 void BM_FrameHandlers(benchmark::State& state) {
   start_rally();
+  FRAME = default_frame_steps();
   const uint64_t a0 = bench::allocations();
   const double t0 = bench::now_ms();
   for (auto _ : state) {
-    HandleReceived();
-    HandleStrings();
-    HandleBall();
-    HandleServer();
-    HandleInput();
-    HandleSpecials();
-    UpdateSounds();
+    RunFrameSteps();
     keep_in_play();
   }
   finish(state, t0, a0);

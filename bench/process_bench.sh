@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process figures of the real game under Xvfb with SDL's dummy audio: its CPU use (per cent of one
 # core) over SECONDS in the main menu and over SECONDS of a match against the computer, over 3 s of the
-# match with Page Down held against 3 s without, and its peak resident memory with every sound loaded. The diagnostic log is off, as in the packaged game.
+# match with Page Down held against 3 s without (only when the key reached the game), and its peak resident
+# memory with every sound loaded. The diagnostic log is off, as in the packaged game.
 #   bench/process_bench.sh GAME_EXE ASSETS_DIR [SECONDS]
 # Prints one "process:" line per figure. The game's window is found with build/xwin (beside GAME_EXE).
 set -u
@@ -87,16 +88,39 @@ PLAYER_PID=$!
 sleep 2
 echo "process: cpu in a match: $(cpu_over "$SECONDS_EACH") % of one core (over $SECONDS_EACH s)"
 # A held volume key: 3 s of the match without it, 3 s with Page Down held, and the 3 s after its release
-# (which carry the one save of the new volume).
+# (which carry the one save of the new volume). The key goes to the game's own window, focused and
+# checked first; the save of the new volume, a changed config.dat, shows that it arrived. Without that
+# the figures would measure a match with no key held, so none is printed.
+config_sum() { md5sum "$WORK/config.dat" 2>/dev/null || echo none; }
+focus_game() {
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN" 2>/dev/null
+  for _ in $(seq 1 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+config_before=$(config_sum)
 before=$(cpu_over 3)
-xdotool keydown Page_Down
-held=$(cpu_over 3)
-xdotool keyup Page_Down
-after=$(cpu_over 3)
-echo "process: cpu in a match, 3 s without a volume key: $before % of one core"
-echo "process: cpu in a match, 3 s with Page Down held: $held % of one core"
-echo "process: cpu in a match, 3 s after Page Down was let go: $after % of one core"
-[ -f "$WORK/config.dat" ] || echo "process: warning: no config.dat after the volume change" >&2
+if focus_game; then
+  xdotool keydown Page_Down
+  held=$(cpu_over 3)
+  xdotool keyup Page_Down
+  after=$(cpu_over 3)
+  for _ in $(seq 1 100); do
+    [ "$(config_sum)" != "$config_before" ] && break
+    sleep 0.05
+  done
+  if [ "$(config_sum)" != "$config_before" ]; then
+    echo "process: cpu in a match, 3 s without a volume key: $before % of one core"
+    echo "process: cpu in a match, 3 s with Page Down held: $held % of one core"
+    echo "process: cpu in a match, 3 s after Page Down was let go: $after % of one core"
+  else
+    echo "process: cpu with Page Down held: not measured, the volume change did not reach the game (config.dat unchanged)"
+  fi
+else
+  echo "process: cpu with Page Down held: not measured, the game's window did not get the keyboard"
+fi
 kill "$PLAYER_PID" 2>/dev/null
 wait "$PLAYER_PID" 2>/dev/null
 echo "process: resident in the match: $(( $(status_kb VmRSS) / 1024 )) MB"

@@ -73,6 +73,16 @@ FrameSteps FRAME = kDefaultSteps;
 
 const FrameSteps& default_frame_steps() { return kDefaultSteps; }
 
+void RunFrameSteps() {
+  FRAME.HandleReceived();
+  FRAME.HandleStrings();
+  FRAME.HandleBall();
+  FRAME.HandleServer();
+  FRAME.HandleInput();
+  FRAME.HandleSpecials();
+  FRAME.UpdateSounds();
+}
+
 void GameLoop() {
   g_match.ExitToMenu = false;
   struct MatchKeys {
@@ -82,13 +92,7 @@ void GameLoop() {
   } match_keys;
   while (!g_match.ExitToMenu) {
     // Read only here: the frame in which a handler asks to leave still runs to its end.
-    FRAME.HandleReceived();
-    FRAME.HandleStrings();
-    FRAME.HandleBall();
-    FRAME.HandleServer();
-    FRAME.HandleInput();
-    FRAME.HandleSpecials();
-    FRAME.UpdateSounds();
+    RunFrameSteps();
     WaitWindowEvent(1);
     CustomSleep(16);
   }

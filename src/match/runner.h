@@ -20,6 +20,9 @@ struct FrameSteps {
 extern FrameSteps FRAME;
 const FrameSteps& default_frame_steps();
 
+// One frame's steps, FRAME's entries in their order, without the frame's waits.
+void RunFrameSteps();
+
 // Starts a match against the computer and runs it; returns when the match is left.
 void StartVsBotGame();
 

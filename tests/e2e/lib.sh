@@ -175,6 +175,28 @@ running() {
   kill -0 "${NGAME_PID[$1]}" 2>/dev/null
 }
 
+# score NAME: "own opponent" from the last score line game NAME spoke.
+score() {
+  titles_of "$1" | grep -E ': [0-9]+ .* [0-9]+$' | tail -1 | sed -E 's/.*: ([0-9]+) .* ([0-9]+)$/\1 \2/'
+}
+
+# score_lines NAME: how many score lines game NAME has spoken.
+score_lines() {
+  titles_of "$1" | grep -cE ': [0-9]+ .* [0-9]+$'
+}
+
+# ask_score NAME: presses S on game NAME and waits for the score line it answers with.
+ask_score() {
+  local before
+  before=$(score_lines "$1")
+  press "$1" s
+  for _ in $(seq 1 200); do
+    [ "$(score_lines "$1")" -gt "$before" ] && return 0
+    sleep 0.05
+  done
+  fail "game $1 did not say the score when S was pressed"
+}
+
 # make_game_data DIR: a minimal asset root in DIR (the game takes the folder it starts in as its asset
 # root when it has a "Sounds" folder): no sounds, English texts "text N" for every numbered line but
 # the score labels ("Your score", "Opponent's score"), and the menus of the main screen.

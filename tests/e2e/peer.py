@@ -21,11 +21,28 @@
 
 Exits 0 when every check holds; prints what went wrong otherwise. Every wait is bounded.
 """
+import os
+import re
 import socket
 import sys
 import time
 
 HOST = "127.0.0.1"
+
+
+def game_version():
+    """The version the game greets with: kGameVersion in the source tree this script comes from."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "files", "settings.h")
+    with open(path, encoding="utf-8") as f:
+        found = re.search(r'kGameVersion\s*=\s*"([^"]*)"', f.read())
+    if not found:
+        print("peer: FAIL: no kGameVersion in " + path, flush=True)
+        sys.exit(1)
+    return found.group(1)
+
+
+VERSION = game_version()
+GREETING = ("_P_HI%s$" % VERSION).encode()
 
 
 def fail(msg):
@@ -61,7 +78,7 @@ def read_until(sock, wanted, timeout):
     return data, time.monotonic()
 
 
-def greet(sock, version="1.25"):
+def greet(sock, version=VERSION):
     sock.sendall(("_P_HI%s$" % version).encode())
 
 
@@ -247,7 +264,7 @@ def dribble(port):
         fail("nobody joined")
     listener.close()
     s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    read_until(s, b"_P_HI1.25$", 10)
+    read_until(s, GREETING, 10)
     send_bytewise(s, b"_P_VARIFIED3$")
     got, _ = read_until(s, b"_P_R$", 10)
     send_bytewise(s, b"_P_ND5$")

@@ -19,13 +19,6 @@ wait_title host "New match started" 20
 wait_title guest "New match started" 20
 wait_title guest "Host net difficulty: Normal" 5
 
-# score NAME: "own opponent" from the last score line game NAME spoke.
-score() {
-  titles_of "$1" | grep -E ': [0-9]+ .* [0-9]+$' | tail -1 | sed -E 's/.*: ([0-9]+) .* ([0-9]+)$/\1 \2/'
-}
-score_lines() {
-  titles_of "$1" | grep -cE ': [0-9]+ .* [0-9]+$'
-}
 # server: who holds the serve now, from the host's last serve line ("text 15" its own, "text 14" the guest's).
 server() {
   case "$(titles_of host | grep -xE 'text 1[45]' | tail -1)" in
@@ -87,8 +80,8 @@ bg=$(score_lines guest)
 press "$srv" Up
 wait_point "$bh" "$bg"
 
-press host s
-press guest s
+ask_score host
+ask_score guest
 H=$(score host)
 G=$(score guest)
 [ -n "$H" ] && [ -n "$G" ] || fail "no score was spoken (host: '$H', guest: '$G')"

@@ -52,14 +52,20 @@ for _ in $(seq 1 400); do
 done
 grep -q "gflood sent" "$WORK/peer-gf.log" || fail "the points flood was never sent"
 wait_title gf "Opponent: after the flood" 2
-sleep 1
+# The score asked for with S comes after everything the flood could have set off: once it is spoken, no
+# point may have been counted, neither in it nor in any line before it.
+ask_score gf
+read -r gf_me gf_op <<<"$(score gf)"
+[ "$gf_me" -eq 0 ] || fail "the host says it has $gf_me points after a flood of points nobody played"
 if titles_of gf | grep -qE '^Your score: [1-9]'; then fail "the host counted points nobody played"; fi
 kill $P_GF 2>/dev/null
 wait $P_GF 2>/dev/null
 
 check_peer $P_VA va
 wait_title va "Disconnected" 10
-sleep 1
+# Back in the main menu, the session is over: a second report could only have come before it.
+wait_title va "Main menu" 10
+wait_title hs "Main menu" 10
 [ "$(count_title va "Disconnected")" -eq 1 ] || fail "the vanished guest was reported more than once"
 [ "$(count_title hs "Disconnected")" -eq 1 ] || fail "the departed guest was reported more than once"
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/config_format.h"
+#include "files/settings.h"
 #include "files/text.h"
 #include "korvel_build.h"
 #include "platform/strings.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Only a file sealed with the key opens (the seed corpus has one); the MAC is checked before any
   // key stretching, so forged files cost little.
   static const std::vector<ConfigKey> keys{config_key(build::kConfigSecretV2),
-                                           config_key(std::string(build::kConfigSecretV1) + "1.25")};
+                                           config_key(std::string(build::kConfigSecretV1) + kGameVersion)};
   if (auto body = open_config(in, keys)) {
     Settings s;
     if (apply_config_body(*body, s, languages) == ApplyResult::Rejected) __builtin_trap();

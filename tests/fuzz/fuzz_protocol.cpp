@@ -24,6 +24,7 @@
 #include "game/table_sounds.h"
 #include "io/input.h"
 #include "match/protocol.h"
+#include "match/runner.h"
 #include "net/session_state.h"
 #include "net/socket.h"
 #include "net/transport.h"
@@ -99,6 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_match.ServeActive = (flags >> 4) & 1;
   g_match.ReadyToStart = (flags >> 5) & 1;
 
+  // The frame's own steps, but for the player's: nobody presses keys here.
+  FRAME = default_frame_steps();
+  FRAME.HandleInput = [] {};
+  FRAME.HandleSpecials = [] {};
+
   std::string sent;
   try {
     while (!stream.empty() && !g_match.ExitToMenu) {
@@ -107,11 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (::send(fds[1], stream.data(), n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
       stream.remove_prefix(n);
       // One frame as the loop runs it, the player's keys aside.
-      HandleReceived();
-      HandleStrings();
-      HandleBall();
-      HandleServer();
-      UpdateSounds();
+      RunFrameSteps();
       WaitWindowEvent(1);
       CustomSleep(16);
       check_state();
@@ -122,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (g_match.ExitToMenu && (SESS.OPID || SESS.ConnectionHND)) __builtin_trap();  // a cleared session is closed
 
+  FRAME = default_frame_steps();
   reset_all_state();  // closes our end if the session is still open
   ::close(fds[1]);
   set_exit_handler(nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/all_state.h"
+#include "files/settings.h"
 #include "game/state.h"
 
 using namespace korvel;
@@ -21,7 +22,7 @@ TEST(StateTest, StartUpValuesServeAtPointZeroSix) {
   EXPECT_DOUBLE_EQ(g_run.T.BallIncMax, 0.04);
   EXPECT_EQ(g_run.Config_PointsToWin, 11);
   EXPECT_EQ(g_run.BotDifficulty, 2);
-  EXPECT_EQ(g_run.Version, "1.25");
+  EXPECT_EQ(g_run.Version, kGameVersion);
 }
 
 TEST(StateTest, PresetsSetEveryValueAndDeriveTheLateralScaleStart) {

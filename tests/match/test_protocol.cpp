@@ -8,6 +8,7 @@
 
 #include "audio/catalogue.h"
 #include "files/lang.h"
+#include "files/settings.h"
 #include "game/ball.h"
 #include "game/crowd.h"
 #include "game/history.h"
@@ -24,7 +25,7 @@ using namespace korvel;
 namespace {
 
 struct TagCase {
-  const char* payload;
+  std::string payload;
   const char* tag;
 };
 
@@ -32,17 +33,19 @@ class Tags : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(Tags, TheLongerTagWins) { EXPECT_EQ(protocol_tag(GetParam().payload), GetParam().tag); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Tags,
-    ::testing::Values(TagCase{"G", "G"}, TagCase{"GM", "GM"}, TagCase{"GM3", "GM"}, TagCase{"D", "D"},
-                      TagCase{"DRQ", "DRQ"}, TagCase{"P15", "P"}, TagCase{"PD15", ""}, TagCase{"P", "P"},
-                      TagCase{"BD1", "BD"}, TagCase{"BS60", "BS"}, TagCase{"BQ30", "BQ"}, TagCase{"BE", "BE"},
-                      TagCase{"B", ""}, TagCase{"CHATGM1", "CHAT"}, TagCase{"CMDSTART", "CMDSTART"},
-                      TagCase{"CMDSTOP", "CMDSTOP"}, TagCase{"CMDRESETSCORE", "CMDRESETSCORE"},
-                      TagCase{"CMDRESUME", "CMDRESUME"}, TagCase{"CMDPAUSE", "CMDPAUSE"}, TagCase{"CMD", ""},
-                      TagCase{"VARIFIED2", "VARIFIED"}, TagCase{"VG", "VG"}, TagCase{"HI1.25", "HI"},
-                      TagCase{"ND3", "ND"}, TagCase{"R", "R"}, TagCase{"S1", "S"}, TagCase{"BYE", "BYE"},
-                      TagCase{"XYZ", ""}, TagCase{"", ""}, TagCase{"g", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, Tags,
+                         ::testing::Values(TagCase{"G", "G"}, TagCase{"GM", "GM"}, TagCase{"GM3", "GM"},
+                                           TagCase{"D", "D"}, TagCase{"DRQ", "DRQ"}, TagCase{"P15", "P"},
+                                           TagCase{"PD15", ""}, TagCase{"P", "P"}, TagCase{"BD1", "BD"},
+                                           TagCase{"BS60", "BS"}, TagCase{"BQ30", "BQ"}, TagCase{"BE", "BE"},
+                                           TagCase{"B", ""}, TagCase{"CHATGM1", "CHAT"},
+                                           TagCase{"CMDSTART", "CMDSTART"}, TagCase{"CMDSTOP", "CMDSTOP"},
+                                           TagCase{"CMDRESETSCORE", "CMDRESETSCORE"}, TagCase{"CMDRESUME", "CMDRESUME"},
+                                           TagCase{"CMDPAUSE", "CMDPAUSE"}, TagCase{"CMD", ""},
+                                           TagCase{"VARIFIED2", "VARIFIED"}, TagCase{"VG", "VG"},
+                                           TagCase{std::string("HI") + kGameVersion, "HI"}, TagCase{"ND3", "ND"},
+                                           TagCase{"R", "R"}, TagCase{"S1", "S"}, TagCase{"BYE", "BYE"},
+                                           TagCase{"XYZ", ""}, TagCase{"", ""}, TagCase{"g", ""}));
 
 class Protocol : public SoundedNetTest {
  protected:
@@ -189,7 +192,7 @@ TEST_F(Protocol, AGreetingWithAnotherVersionIsRejected) {
 
 TEST_F(Protocol, AnEmptyVersionIsRejectedAndAMatchingOneNeedsNoAnswer) {
   connect_as(true);
-  receive("_P_HI 1.25 $");
+  receive(std::string("_P_HI ") + kGameVersion + " $");
   EXPECT_TRUE(SESS.OPID.has_value());
   EXPECT_EQ(sent_to_peer(), "");
   receive("_P_HI  $");

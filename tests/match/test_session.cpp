@@ -36,6 +36,9 @@ using namespace korvel;
 
 namespace {
 
+// What a game of this version says first.
+const std::string kGreeting = std::string("_P_HI") + kGameVersion + "$";
+
 // Reads from `s` until `wanted` has arrived (or `ms` of silence); returns all that was read.
 std::string read_until(netsock::Socket s, const std::string& wanted, int ms = 3000) {
   std::string got;
@@ -176,7 +179,7 @@ TEST_F(Session, TheHostHandsOverItsSettingsAndPlaysUntilTheGuestLeaves) {
   std::string got, knock_error;
   bool second_refused = false;
   play_guest("127.0.0.1", [&](netsock::Socket s) {
-    netsock::send_all(s, "_P_HI1.25$", 10);
+    netsock::send_all(s, kGreeting.data(), kGreeting.size());
     got = read_until(s, "_P_VARIFIED3$_P_ND4$_P_ND4$");
     // A second guest finds nobody listening.
     netsock::Socket knock = netsock::connect_tcp("127.0.0.1", port, knock_error);
@@ -225,6 +228,7 @@ TEST_F(Session, TheGuestTakesTheSettingsFromOneChunkWithoutAnnouncingTheLevel) {
   join_at("127.0.0.1");
   std::string got;
   play_host(listener, [&](netsock::Socket s) {
+    // The greeting's bytes, written out once: a new version is a deliberate change of this line too.
     got = read_until(s, "_P_HI1.25$");
     netsock::send_all(s, "_P_VARIFIED3$_P_ND5$", 20);
     got += read_until(s, "_P_R$_P_R$");
@@ -256,7 +260,7 @@ TEST_F(Session, AnAutomaticGuestWhoseHostIsSilentPlaysOnAfter2000ms) {
   });
   run(ConnectToServer);
   netsock::close(listener);
-  EXPECT_EQ(got, "_P_HI1.25$_P_R$");
+  EXPECT_EQ(got, kGreeting + "_P_R$");
   EXPECT_EQ(g_run.Config_PointsToWin, 11);
   EXPECT_EQ(said("Disconnected"), 1);
 }
@@ -275,7 +279,7 @@ TEST_F(Session, EscapeInTheGuestsWaitSaysGoodbyeAndLeavesNoConnection) {
   run([&] { result = ConnectToServer(); });
   netsock::close(listener);
   EXPECT_EQ(result, JoinResult::LeftWhileWaiting);
-  EXPECT_EQ(got, "_P_HI1.25$_P_BYE$");
+  EXPECT_EQ(got, kGreeting + "_P_BYE$");
   EXPECT_FALSE(SESS.ConnectionHND.has_value());
   EXPECT_FALSE(KeyboardPressed(media::key::Escape));
   // A later match against the computer ends without any report of a lost connection.
@@ -307,7 +311,7 @@ TEST_F(Session, EachRoleHearsTheConnectionThenTheGameAndSilenceWhenThePeerLeaves
       auto_host();
       g_run.AUTO.gamemode = 2;
       play_guest("127.0.0.1", [](netsock::Socket s) {
-        netsock::send_all(s, "_P_HI1.25$", 10);
+        netsock::send_all(s, kGreeting.data(), kGreeting.size());
         read_until(s, "_P_ND2$_P_ND2$");
         netsock::send_all(s, "_P_R$", 5);
         read_until(s, "_P_VG$");
@@ -320,7 +324,7 @@ TEST_F(Session, EachRoleHearsTheConnectionThenTheGameAndSilenceWhenThePeerLeaves
       ASSERT_TRUE(listener.valid());
       join_at("127.0.0.1");
       play_host(listener, [](netsock::Socket s) {
-        read_until(s, "_P_HI1.25$");
+        read_until(s, kGreeting);
         netsock::send_all(s, "_P_VARIFIED2$_P_ND2$", 20);
         read_until(s, "_P_R$_P_R$");
         say_goodbye(s);
@@ -419,7 +423,7 @@ TEST_F(Session, AHostNameIsLookedUpAwayFromTheWindowAndJoined) {
   join_at("localhost");
   std::string got;
   play_host(listener, [&](netsock::Socket s) {
-    got = read_until(s, "_P_HI1.25$");
+    got = read_until(s, kGreeting);
     netsock::send_all(s, "_P_BYE$", 7);
   });
   const uint64_t lookups = name_lookups_started();
@@ -427,7 +431,7 @@ TEST_F(Session, AHostNameIsLookedUpAwayFromTheWindowAndJoined) {
   run([&] { ConnectToServer(); });
   netsock::close(listener);
   EXPECT_EQ(name_lookups_started(), lookups + 1);
-  EXPECT_EQ(got, "_P_HI1.25$");
+  EXPECT_EQ(got, kGreeting);
   EXPECT_EQ(said("Connected to server"), 1);
 }
 
@@ -510,7 +514,7 @@ TEST_P(OverAddress, TheGameJoinsAndLosesAPoint) {
   join_at(GetParam());
   std::string got;
   play_host(listener, [&](netsock::Socket s) {
-    got = read_until(s, "_P_HI1.25$");
+    got = read_until(s, kGreeting);
     netsock::send_all(s, "_P_VARIFIED1$_P_ND5$", 20);
     got += read_until(s, "_P_R$_P_R$");
     // The host serves straight down the middle; the guest never moves, so the ball passes it.
@@ -524,7 +528,7 @@ TEST_P(OverAddress, TheGameJoinsAndLosesAPoint) {
   });
   run([&] { ConnectToServer(); });
   netsock::close(listener);
-  EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$_P_G$");
+  EXPECT_EQ(got, kGreeting + "_P_R$_P_R$_P_G$");
   EXPECT_EQ(said("You: 0 Opponent: 1"), 1);
   EXPECT_EQ(said("Disconnected"), 1);
 }
@@ -536,7 +540,7 @@ TEST_P(OverAddress, TheGameHostsOnEveryInterfaceAndAPointIsPlayed) {
   for (uint32_t t = 5000; t < 20000; t += 400) paced.tap_at(t, media::key::Up);
   std::string got;
   play_guest(GetParam(), [&](netsock::Socket s) {
-    netsock::send_all(s, "_P_HI1.25$", 10);
+    netsock::send_all(s, kGreeting.data(), kGreeting.size());
     got = read_until(s, "_P_ND2$_P_ND2$");
     netsock::send_all(s, "_P_R$", 5);
     got += read_until(s, "_P_VG$", 5000);
@@ -653,7 +657,7 @@ TEST_F(Session, TheGuestTakesSettingsSentOneByteAtATime) {
     }
   };
   play_host(listener, [&](netsock::Socket s) {
-    got = read_until(s, "_P_HI1.25$");
+    got = read_until(s, kGreeting);
     dribble(s, "_P_VARIFIED3$");
     got += read_until(s, "_P_R$");
     dribble(s, "_P_ND5$");
@@ -664,7 +668,7 @@ TEST_F(Session, TheGuestTakesSettingsSentOneByteAtATime) {
   });
   run(ConnectToServer);
   netsock::close(listener);
-  EXPECT_EQ(got, "_P_HI1.25$_P_R$_P_R$");
+  EXPECT_EQ(got, kGreeting + "_P_R$_P_R$");
   EXPECT_EQ(g_run.Config_PointsToWin, 21);
   EXPECT_EQ(g_run.NetDifficulty, 5);
   EXPECT_EQ(said("Host net difficulty: Impossible"), 1) << "a level after the settings is the parser's";
@@ -799,7 +803,7 @@ class HostingFromHome : public Session {
         if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       if (!s.valid()) return;
-      netsock::send_all(s, "_P_HI1.25$", 10);
+      netsock::send_all(s, kGreeting.data(), kGreeting.size());
       read_until(s, "_P_ND2$_P_ND2$");
       netsock::send_all(s, "_P_R$", 5);
       read_until(s, "_P_VG$");

@@ -154,15 +154,17 @@ TEST_F(Feedback, ABugReportReachesTheServiceWithEveryLineInOrder) {
             "Piłka = znika\nPo serwie & odbiciu 100%\n"
             "\n"
             "=== Informacje techniczne (automatyczne, dla debugowania) ===\n"
-            "Wersja gry: 1.25\n"
-            "System operacyjny: Linux 6.1.0-18-amd64 (#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1)\n"
-            "Architektura: x86_64\n"
-            "Tryb uruchomienia: uruchomienie deweloperskie (ze źródeł)\n"
-            "Karta dźwiękowa (aktywna): domyślna karta systemowa\n"
-            "Karta dźwiękowa (preferowana): domyślna karta systemowa\n"
-            "Dostępne urządzenia audio (wg SDL2):\n"
-            "  1. Sim Speakers\n"
-            "  2. Headset");
+            "Wersja gry: " +
+                std::string(kGameVersion) +
+                "\n"
+                "System operacyjny: Linux 6.1.0-18-amd64 (#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1)\n"
+                "Architektura: x86_64\n"
+                "Tryb uruchomienia: uruchomienie deweloperskie (ze źródeł)\n"
+                "Karta dźwiękowa (aktywna): domyślna karta systemowa\n"
+                "Karta dźwiękowa (preferowana): domyślna karta systemowa\n"
+                "Dostępne urządzenia audio (wg SDL2):\n"
+                "  1. Sim Speakers\n"
+                "  2. Headset");
 
   // The hint came first, then the two entries, then the result.
   EXPECT_EQ(asked, (std::vector<std::string>{"Twoje imię lub nick", "Treść zgłoszenia"}));
@@ -247,7 +249,7 @@ TEST_F(Feedback, TheDeviceLinesFollowWhatIsInUseAndPreferred) {
 
 TEST_F(Feedback, TheSystemLinesFollowThePlatformAndLeaveOutWhatIsUnknown) {
   FeedbackTechInfo t;
-  t.version = "1.25";
+  t.version = kGameVersion;
   t.windows = true;
   t.packaged = true;
   t.system = {"Windows", "10", "10.0.19045", "AMD64"};
@@ -259,7 +261,8 @@ TEST_F(Feedback, TheSystemLinesFollowThePlatformAndLeaveOutWhatIsUnknown) {
   r.tech = t;
   r.polish = true;
   std::string text = build_feedback_message(r);
-  EXPECT_NE(text.find("\nWersja gry: 1.25\nSystem operacyjny: Windows 10 (10.0.19045)\nArchitektura: AMD64\n"
+  EXPECT_NE(text.find("\nWersja gry: " + std::string(kGameVersion) +
+                      "\nSystem operacyjny: Windows 10 (10.0.19045)\nArchitektura: AMD64\n"
                       "Tryb uruchomienia: zbudowany EXE\n"),
             std::string::npos)
       << text;
@@ -272,7 +275,9 @@ TEST_F(Feedback, TheSystemLinesFollowThePlatformAndLeaveOutWhatIsUnknown) {
   r.tech->system = {};
   text = build_feedback_message(r);
   EXPECT_EQ(text.find("System operacyjny"), std::string::npos);
-  EXPECT_NE(text.find("Wersja gry: 1.25\nTryb uruchomienia: zbudowany EXE\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Wersja gry: " + std::string(kGameVersion) + "\nTryb uruchomienia: zbudowany EXE\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(Feedback, TheSoundDeviceHintComesOncePerRunAndOnlyWithoutAPreference) {

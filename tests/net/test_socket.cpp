@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "files/settings.h"
 #include "net/socket.h"
 #include "net_test_util.h"
 
@@ -21,8 +22,9 @@ struct Pair {
 
 TEST(Socket, BytesTravelBothWays) {
   Pair p;
-  nettest::put(p.client, "_P_HI1.25$");
-  EXPECT_EQ(nettest::read_all(p.server), "_P_HI1.25$");
+  const std::string greeting = std::string("_P_HI") + kGameVersion + "$";
+  nettest::put(p.client, greeting);
+  EXPECT_EQ(nettest::read_all(p.server), greeting);
   nettest::put(p.server, "_P_VARIFIED2$_P_ND2$");
   EXPECT_EQ(nettest::read_all(p.client), "_P_VARIFIED2$_P_ND2$");
 }

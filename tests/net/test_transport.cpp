@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/settings.h"
 #include "game/ball.h"
 #include "game/state.h"
 #include "match/protocol.h"
@@ -254,9 +255,9 @@ TEST_F(Transport, ThePeerClosingClearsTheSessionWithinOneFrameWithOneReport) {
 
 TEST_F(Transport, LinesGoOutWithTheirTerminatorOnTheRolesConnection) {
   connect_as(false);
-  SendString("_P_HI1.25");
+  SendString(std::string("_P_HI") + kGameVersion);
   SendString("_P_CHATżółw");
-  EXPECT_EQ(sent_to_peer(), "_P_HI1.25$_P_CHATżółw$");
+  EXPECT_EQ(sent_to_peer(), std::string("_P_HI") + kGameVersion + "$_P_CHATżółw$");
 }
 
 TEST_F(Transport, UnencodableTextIsDroppedFromASentLine) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "files/settings.h"
 #include "report/https.h"
 #include "report/tls_server.h"
 
@@ -73,7 +74,7 @@ TEST(HttpsClient, ServersItCannotTrustAreNeverAnswers) {
                         Case{TlsServer::Cert::WrongHost, "certificate for another host"}}) {
     TlsServer server(c.cert);
     ASSERT_TRUE(server.running());
-    server.route("/v", {200, "1.25"});
+    server.route("/v", {200, kGameVersion});
     https::Response r = https::perform(server.endpoint(), get("/v"));
     EXPECT_FALSE(r.answered) << c.what;
     EXPECT_FALSE(r.error.empty()) << c.what;
@@ -84,7 +85,7 @@ TEST(HttpsClient, ServersItCannotTrustAreNeverAnswers) {
 TEST(HttpsClient, WithoutAGivenCaTheSystemRootsDoNotVouchForATestServer) {
   TlsServer server;
   ASSERT_TRUE(server.running());
-  server.route("/v", {200, "1.25"});
+  server.route("/v", {200, kGameVersion});
   https::Server endpoint = server.endpoint();
   endpoint.ca_file.clear();
   EXPECT_FALSE(https::perform(endpoint, get("/v")).answered);

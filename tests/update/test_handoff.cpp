@@ -260,6 +260,9 @@ TEST(HandoffProcess, TheDownloadedBuildReplacesTheGameStartsItAndIsDeletedByIt) 
 
   int status = testing_tls::run("cd " + q(dir.path()) + " && " + q(downloaded) + " --apply-update " + q(target));
   EXPECT_EQ(status, 0);
+  auto handoff = read_record(dir / "handoff.txt");
+  EXPECT_EQ(handoff["copied"], "1");
+  EXPECT_EQ(handoff["started"], "1");
   ASSERT_TRUE(wait_for(base + "/started.txt", 20.0));
 
   // The target holds the new build, with its time and its permissions.
@@ -291,7 +294,10 @@ TEST(HandoffProcess, ATargetThatCannotBeReplacedIsLeftAsItIs) {
 
   int status = testing_tls::run("cd " + q(dir.path()) + " && " + q(downloaded) + " --apply-update " + q(target));
   EXPECT_EQ(status, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The hand-off has ended and says what it did: it started nothing, so nothing can appear later.
+  auto handoff = read_record(dir / "handoff.txt");
+  EXPECT_EQ(handoff["copied"], "0");
+  EXPECT_EQ(handoff["started"], "0");
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_EQ(slurp(target + "/inside"), "untouched");
   EXPECT_FALSE(fs::exists(base + "/started.txt"));

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "files/assets.h"
+#include "files/settings.h"
 #include "platform/os_recording.h"
 #include "report/tls_server.h"
 #include "support/sim_fixture.h"
@@ -21,6 +24,11 @@ using testing_tls::spit;
 using testing_tls::TlsServer;
 
 namespace {
+
+// The game's own version, and the other versions the tests publish, which must differ from it.
+const std::string kVersion = kGameVersion;
+static_assert(std::string_view(kGameVersion) != "1.24" && std::string_view(kGameVersion) != "1.26" &&
+              std::string_view(kGameVersion) != "1.30");
 
 const std::string kDownloadMusic = "orange-current-music-orginal-high-quality.wav";
 
@@ -84,7 +92,7 @@ class UpdateCheck : public SimTest {
   }
 
   // Runs the check; the exit status when it ended the process, or -1 when it returned true.
-  int check(const std::string& version = "1.25", const std::string& language = "pl") {
+  int check(const std::string& version = kVersion, const std::string& language = "pl") {
     try {
       EXPECT_TRUE(ensure_version_or_exit(version, language));
       return -1;
@@ -108,8 +116,8 @@ std::string big_build() {
 
 TEST_F(UpdateCheck, AVersionFileWithMoreLinesMatchesOnItsFirstLine) {
   TlsServer server;
-  publish(server, "1.25\nchangelog: faster ball\n", "unused");
-  EXPECT_EQ(check("1.25\n"), -1);
+  publish(server, kVersion + "\nchangelog: faster ball\n", "unused");
+  EXPECT_EQ(check(kVersion + "\n"), -1);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "");
   EXPECT_TRUE(boxes.empty());
@@ -123,7 +131,7 @@ TEST_F(UpdateCheck, AVersionFileWithMoreLinesMatchesOnItsFirstLine) {
 TEST_F(UpdateCheck, OnlyTheFirst1024BytesOfTheVersionFileCount) {
   TlsServer server;
   serve(server);
-  server.route("/kv_version.txt", {200, std::string(1500, '7') + "\n1.25\n"});
+  server.route("/kv_version.txt", {200, std::string(1500, '7') + "\n" + kVersion + "\n"});
   EXPECT_EQ(_read_server_version(), std::string(1024, '7'));
   server.route("/kv_version.txt", {200, std::string(5 * 1024 * 1024, '8')});
   EXPECT_EQ(_read_server_version(), std::string(1024, '8'));
@@ -134,16 +142,14 @@ TEST(UpdateVersionText, UndecodableBytesBlanksAndLaterLinesFallAway) {
     std::string raw, version;
   };
   const Case cases[] = {
-      {"1.25", "1.25"},
-      {"  \r\n\n 1.25 \r\n1.26", "1.25"},
-      {"1.\xff"
-       "25\xc3",
-       "1.25"},
+      {kVersion, kVersion},
+      {"  \r\n\n " + kVersion + " \r\n1.26", kVersion},
+      {kVersion.substr(0, 2) + "\xff" + kVersion.substr(2) + "\xc3", kVersion},
       {"wersja \xc5\x82"
        "adna\n",
        "wersja \xc5\x82"
        "adna"},
-      {"1.25\r1.26", "1.25"},
+      {kVersion + "\r1.26", kVersion},
       {"\n\n", ""},
       {"", ""},
       {std::string(1023, 'a') + "\xc5\x82", std::string(1023, 'a')},  // a character cut in two at the limit
@@ -180,7 +186,7 @@ TEST_F(UpdateCheck, NoUsableAnswerStartsTheGameAfterTheUnreachableLine) {
     if (c.route) good.route("/kv_version.txt", *c.route);
     update_server().server = c.server;
     out.str("");
-    EXPECT_EQ(check("1.25", "pl"), -1) << c.what;
+    EXPECT_EQ(check(kVersion, "pl"), -1) << c.what;
     EXPECT_EQ(out.str(), line) << c.what;
     EXPECT_TRUE(boxes.empty()) << c.what;
   }
@@ -210,7 +216,7 @@ TEST_F(UpdateCheck, AStalledServerIsSaidAndEscapeGivesTheCheckUp) {
   EXPECT_FALSE(how.cancelled);
 
   sim.tap_at(sim.now() + 300, media::key::Escape);
-  EXPECT_EQ(check("1.25", "en"), -1);
+  EXPECT_EQ(check(kVersion, "en"), -1);
   EXPECT_EQ(spoken().back(), "Update check cancelled.");
   EXPECT_EQ(out.str(),
             "Could not reach the version server. The game will start, but online mode might be a bit cranky.\n");
@@ -227,11 +233,11 @@ TEST_F(UpdateCheck, TheLanguageHintPicksTheTexts) {
   for (const Case& c : cases) EXPECT_EQ(updater_speaks_polish(c.hint), c.polish) << c.hint;
 
   update_server().server = {"127.0.0.1", testing_tls::closed_port(), testing_tls::pki().ca};
-  check("1.25", "EN");
+  check(kVersion, "EN");
   EXPECT_EQ(out.str(),
             "Could not reach the version server. The game will start, but online mode might be a bit cranky.\n");
   out.str("");
-  check("1.25", "de");
+  check(kVersion, "de");
   EXPECT_EQ(out.str(),
             "Nie udało się dogadać z serwerem wersji. Gramy dalej, ale sieciówka może być trochę kapryśna.\n");
 }
@@ -240,17 +246,21 @@ TEST_F(UpdateCheck, ADevelopmentBuildWithAnotherVersionStartsAfterTheNotice) {
   TlsServer server;
   publish(server, "1.30", big_build());
   update_seams().packaged = false;
-  EXPECT_EQ(check("1.25", "en"), -1);
+  EXPECT_EQ(check(kVersion, "en"), -1);
   EXPECT_EQ(err.str(),
             "DEV INFO: Your source version differs from the server version.\n"
-            "Local: '1.25', server: '1.30'\n"
-            "In dev mode the version guard is relaxed, so you can hack and test freely.\n");
+            "Local: '" +
+                kVersion +
+                "', server: '1.30'\n"
+                "In dev mode the version guard is relaxed, so you can hack and test freely.\n");
   err.str("");
-  EXPECT_EQ(check("1.25", "pl"), -1);
+  EXPECT_EQ(check(kVersion, "pl"), -1);
   EXPECT_EQ(err.str(),
             "DEV INFO: Twoja wersja kodu różni się od tej z serwera.\n"
-            "Lokalnie: '1.25', na serwerze: '1.30'\n"
-            "W trybie developerskim strażnik wersji śpi, więc możesz testować spokojnie.\n");
+            "Lokalnie: '" +
+                kVersion +
+                "', na serwerze: '1.30'\n"
+                "W trybie developerskim strażnik wersji śpi, więc możesz testować spokojnie.\n");
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(server.requests().size(), 2u);  // the version file twice, never the build
   EXPECT_FALSE(fs::exists(new_file()));
@@ -268,7 +278,7 @@ TEST_F(UpdateCheck, APackagedBuildThatCannotReplaceItselfStops) {
   err.str("");
   rec.executable = exe;
   rec.windows = false;
-  EXPECT_EQ(check("1.25", "en"), 1);
+  EXPECT_EQ(check(kVersion, "en"), 1);
   EXPECT_EQ(err.str(),
             "Wersja gry jest niezgodna z wersją serwera.\n"
             "Automatyczna aktualizacja jest obecnie wspierana tylko na Windows.\n"
@@ -299,7 +309,7 @@ TEST_F(UpdateCheck, AGameFolderThatCannotBeWrittenTellsThePlayerToMoveItAndStart
   };
   for (const Case& c : cases) {
     boxes.clear();
-    EXPECT_EQ(check("1.25", c.language), -1) << "the game starts";
+    EXPECT_EQ(check(kVersion, c.language), -1) << "the game starts";
     ASSERT_EQ(boxes.size(), 1u) << "no question: the answer could not be carried out";
     EXPECT_EQ(boxes[0].title, c.title);
     EXPECT_EQ(boxes[0].text, c.text);
@@ -314,12 +324,12 @@ TEST_F(UpdateCheck, AnOlderServerVersionAlsoAsksAndNoEndsTheGame) {
   TlsServer server;
   publish(server, "1.24", big_build());
   answers = {os::kIdNo, os::kIdOk};
-  EXPECT_EQ(check("1.25", "en"), 1);
+  EXPECT_EQ(check(kVersion, "en"), 1);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].title, "Korvel \u2013 new update");
-  EXPECT_EQ(boxes[0].text,
-            "Yo! A shiny new Korvel is ready!\n\nYour version: 1.25\nNew version: 1.24\n\n"
-            "Download the update and jump into the newest build?");
+  EXPECT_EQ(boxes[0].text, "Yo! A shiny new Korvel is ready!\n\nYour version: " + kVersion +
+                               "\nNew version: 1.24\n\n"
+                               "Download the update and jump into the newest build?");
   EXPECT_EQ(boxes[0].flags, 262212u);
   EXPECT_EQ(boxes[1].title, "Update required");
   EXPECT_EQ(boxes[1].text, "To play online, you must update to the latest version. The game will now close.");
@@ -343,18 +353,18 @@ TEST_F(UpdateCheck, YesDownloadsASignedBuildAndHandsOff) {
   spit(new_file(), "a stale download from an earlier try");
   sim.music_vol = 20;
   answers = {os::kIdYes};
-  EXPECT_EQ(check("1.25", "pl"), 0);
+  EXPECT_EQ(check(kVersion, "pl"), 0);
 
   EXPECT_EQ(slurp(new_file()), build);
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Korvel \u2013 nowy update");
-  EXPECT_EQ(boxes[0].text,
-            "Yo! Mamy świeżą wersję Korvel!\n\nTwoja wersja: 1.25\nNowa wersja: 1.26\n\n"
-            "Pobrać update i zagrać na najnowszej łatce?");
-  EXPECT_EQ(out.str(),
-            "Nowy Korvel czeka na serwerze!\nMasz: '1.25'\nNa serwerze: '1.26'\n"
-            "Odpalam turbo\u2013download aktualizacji...\n"
-            "Pobieranie ukończone \u2013 podmieniamy egze i zaraz ruszasz na świeżej wersji!\n");
+  EXPECT_EQ(boxes[0].text, "Yo! Mamy świeżą wersję Korvel!\n\nTwoja wersja: " + kVersion +
+                               "\nNowa wersja: 1.26\n\n"
+                               "Pobrać update i zagrać na najnowszej łatce?");
+  EXPECT_EQ(out.str(), "Nowy Korvel czeka na serwerze!\nMasz: '" + kVersion +
+                           "'\nNa serwerze: '1.26'\n"
+                           "Odpalam turbo\u2013download aktualizacji...\n"
+                           "Pobieranie ukończone \u2013 podmieniamy egze i zaraz ruszasz na świeżej wersji!\n");
   std::vector<std::string> paths;
   for (const auto& r : server.requests()) {
     paths.push_back(r.path);
@@ -429,7 +439,7 @@ TEST_F(UpdateCheck, AFailedOrUntrustedDownloadLeavesNoFileAndEndsWithUpdateError
     boxes.clear();
     answers = {os::kIdYes, os::kIdOk};
     out.str("");
-    EXPECT_EQ(check("1.25", "en"), 1) << c.what;
+    EXPECT_EQ(check(kVersion, "en"), 1) << c.what;
     EXPECT_FALSE(fs::exists(new_file())) << c.what;
     ASSERT_EQ(boxes.size(), 2u) << c.what;
     EXPECT_EQ(boxes[1].title, "Update error") << c.what;
@@ -457,7 +467,7 @@ TEST_F(UpdateCheck, ACorrectlySignedBuildOfferedUnderAnotherVersionIsRefused) {
   publish(server, "1.26\n", build);
   server.route("/kv_version.txt", {200, "1.27\n"});
   answers = {os::kIdYes, os::kIdOk};
-  EXPECT_EQ(check("1.25", "en"), 1);
+  EXPECT_EQ(check(kVersion, "en"), 1);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[0].text.find("New version: 1.27"), std::string::npos);
   EXPECT_EQ(boxes[1].title, "Update error");
@@ -469,7 +479,7 @@ TEST_F(UpdateCheck, ACorrectlySignedBuildOfferedUnderAnotherVersionIsRefused) {
   server.route("/kv_version.txt", {200, "1.26\n"});
   boxes.clear();
   answers = {os::kIdYes};
-  EXPECT_EQ(check("1.25", "en"), 0);
+  EXPECT_EQ(check(kVersion, "en"), 0);
   EXPECT_EQ(slurp(new_file()), build);
   EXPECT_EQ(spawns.size(), 1u);
 }
@@ -479,7 +489,7 @@ TEST_F(UpdateCheck, WithoutBoxesTheAnswerIsYesAndMessagesGoToTheErrorStream) {
   publish(server, "1.26", big_build());
   server.route("/korvel.exe", {404, "Not Found"});
   answers = {};  // no box can be shown
-  EXPECT_EQ(check("1.25", "pl"), 1);
+  EXPECT_EQ(check(kVersion, "pl"), 1);
   EXPECT_EQ(boxes.size(), 2u);  // both were tried
   EXPECT_EQ(err.str(),
             "Ups! Nie udało się ściągnąć nowej wersji. Gry nie odpalimy, żeby nie mieszać wersji w sieci.\n");

@@ -29,8 +29,10 @@ run_probe() {
   (cd "$WORK" && LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy exec wine "$PROBE" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err") &
   GAME_PID=$!
   "$XWIN" find "$2" 90000 >/dev/null || fail "no dialog titled '$2' appeared ($(cat "$WORK/$name.err"))"
-  # The dialog puts the keyboard in its field as it opens; give its first paint a moment.
-  sleep 1
+  # The dialog puts the keyboard in its field as it opens: typing starts once the probe reports the
+  # dialog in front with a control of it holding the keyboard (with no window manager, the X server's own
+  # focus stays with the pointer and tells nothing).
+  wait_line "^FOCUS:" "$WORK/$name.err"
 }
 
 # result NAME: what the probe printed, without Windows line ends.
