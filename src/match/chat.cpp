@@ -10,6 +10,7 @@
 #include "io/input.h"
 #include "menus/text_entry.h"
 #include "net/transport.h"
+#include "report/diag.h"
 #include "speech/speech.h"
 
 namespace korvel {
@@ -188,7 +189,8 @@ void write_chat_message() {
   bool answered = true;
   try {
     answer = InputRequester(title, tr("Wpisz wiadomość do wysłania", "Type a message to send"), "");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("chat: no way of typing", e.what());
     answered = false;
   }
   // When no way of typing works the entry can only hand back its empty default: the game's own line
@@ -204,19 +206,11 @@ void write_chat_message() {
   ResetInputEdges({SDLK_F2});
 }
 
-namespace {
-
-// While a message is typed, every key press is the editor's.
-const bool g_pump_hook_registered = [] {
-  pump_hooks().key_taken = [](const media::Event& ev) {
-    if (!CHAT.ChatInputActive) return false;
-    _chat_keydown(ev);
-    return true;
-  };
+bool chat_takes_key(const media::Event& ev) {
+  if (!CHAT.ChatInputActive) return false;
+  _chat_keydown(ev);
   return true;
-}();
-
-}  // namespace
+}
 
 void _chat_keydown(const media::Event& ev) {
   if (!CHAT.ChatInputActive) return;

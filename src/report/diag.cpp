@@ -57,12 +57,7 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-void exit_hook() {
-  try {
-    _diag("main: process exiting (atexit)");
-  } catch (const std::exception&) {
-  }
-}
+void exit_hook() { _diag("main: process exiting (atexit)"); }
 
 // Passes a failure on as unhandled: the "EXC: " entry, the description on the error stream, a failure status.
 [[noreturn]] void fail_unhandled(const std::string& description) {
@@ -164,7 +159,7 @@ std::FILE* current_log() {
 
 }  // namespace
 
-void _diag(const std::string& msg) {
+void _diag(const std::string& msg) noexcept {
   if (!DIAG_ENABLED) return;
   try {
     using namespace std::chrono;
@@ -176,6 +171,7 @@ void _diag(const std::string& msg) {
       std::fflush(f);
     }
   } catch (const std::exception&) {
+    // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
 }
 
@@ -236,10 +232,11 @@ void diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms) {
     g_peer_kinds.push_back(PeerKind{std::string(kind), now_ms, 0});
     _diag(msg);
   } catch (const std::exception&) {
+    // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
 }
 
-void diag_absorbed(std::string_view where, std::string_view what) {
+void diag_absorbed(std::string_view where, std::string_view what) noexcept {
   if (!DIAG_ENABLED) return;
   try {
     static std::mutex mutex;
@@ -261,6 +258,7 @@ void diag_absorbed(std::string_view where, std::string_view what) {
     if (n > 1) line += " (" + std::to_string(n) + " times)";
     _diag(line);
   } catch (const std::exception&) {
+    // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
 }
 
@@ -270,6 +268,7 @@ void diag_peer_flush(uint32_t now_ms, bool all) {
       if (k.unwritten > 0 && (all || now_ms - k.last_written >= kDiagPeerCountMs)) write_count(k, now_ms);
     if (all) g_peer_kinds.clear();
   } catch (const std::exception&) {
+    // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
 }
 
@@ -349,6 +348,7 @@ int run_guarded(const std::function<int()>& entry) {
   try {
     std::cerr << description << std::endl;
   } catch (const std::exception&) {
+    // The error stream was the last place left to tell; the process ends with its failure status anyway.
   }
   std::exit(EXIT_FAILURE);
 }
@@ -360,6 +360,7 @@ void write_crash_report(const std::string& description) {
     if (!g_diag_folder.empty()) make_private_folders(utf8_of_path(g_diag_folder));
     std::ofstream(path_of_utf8(crash_report_path()), std::ios::binary | std::ios::trunc) << description << "\n";
   } catch (const std::exception&) {
+    // The crash report is the last thing written: there is nothing left to report its own failure to.
   }
 }
 
@@ -397,7 +398,8 @@ void speak_final_notice(const std::string& text) {
   if (!g_final_notice) return;
   try {
     g_final_notice(text);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("speech: last words", e.what());
   }
 }
 
