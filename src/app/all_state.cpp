@@ -22,6 +22,7 @@
 #include "menus/wx_module.h"
 #include "net/port_forward.h"
 #include "net/session_state.h"
+#include "report/diag_state.h"
 #include "speech/speech.h"
 #include "update/kv_update.h"
 
@@ -53,6 +54,7 @@ void reset_all_state() {
   reset_update_state();
   set_router_client_factory(nullptr);
   set_wx_module_candidates_for_tests(std::nullopt);
+  forget_absorbed_places();
   // Found by the program entry (init_asset_root); until then the working folder.
   ROOT.clear();
 }

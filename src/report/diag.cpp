@@ -21,6 +21,7 @@
 #include "platform/fileio.h"
 #include "platform/places.h"
 #include "platform/user_dirs.h"
+#include "report/diag_state.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -236,12 +237,23 @@ void diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms) {
   }
 }
 
+namespace {
+
+std::mutex g_absorbed_mutex;
+std::vector<std::pair<std::string, unsigned long long>> g_absorbed;  // WHERE, how many times
+
+}  // namespace
+
+void forget_absorbed_places() {
+  std::lock_guard<std::mutex> lock(g_absorbed_mutex);
+  g_absorbed.clear();
+}
+
 void diag_absorbed(std::string_view where, std::string_view what) noexcept {
   if (!DIAG_ENABLED) return;
   try {
-    static std::mutex mutex;
-    static std::vector<std::pair<std::string, unsigned long long>> seen;  // WHERE, how many times
-    std::unique_lock<std::mutex> lock(mutex);
+    std::vector<std::pair<std::string, unsigned long long>>& seen = g_absorbed;
+    std::unique_lock<std::mutex> lock(g_absorbed_mutex);
     unsigned long long* count = nullptr;
     for (auto& [w, n] : seen)
       if (w == where) count = &n;
