@@ -123,6 +123,10 @@ case "${1:-}" in
       xargs -0 clang-format-14 --dry-run --Werror
     build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
     (cd build-test && ctest --output-on-failure -j "$(nproc)")
+    # The unit tests once more, all in one process as under Wine, in an order shuffled anew each run: a test
+    # that leaves state behind fails here, next to the test it leaked into. gtest prints the seed ("Randomizing
+    # tests' orders with a seed of N"); --gtest_shuffle --gtest_random_seed=N plays that order again.
+    (cd build-test/tests && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./korvel_tests --gtest_shuffle)
     fuzz 20
     # The packaged layout: installed into a temporary prefix, the game must find its data.
     bash tests/e2e/packaged_install.sh . build-test/xwin

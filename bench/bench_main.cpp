@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/hooks.h"
 #include "bench_support.h"
 
 using namespace korvel;
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("KORVEL_SPEECH", "title", 0);  // speech goes to the window title only, never to a speech daemon
+  install_hooks();
 #ifndef _WIN32
   if (argc == 4 && std::strcmp(argv[1], "--net-guest") == 0) return bench::run_net_guest(argv[2], argv[3]);
 #endif

@@ -1,9 +1,11 @@
 #include "app/all_state.h"
 
+#include "app/main_menu.h"
 #include "audio/mixer.h"
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
 #include "audio/volume.h"
+#include "files/assets.h"
 #include "files/config_saver.h"
 #include "files/lang.h"
 #include "files/settings.h"
@@ -12,12 +14,17 @@
 #include "game/state.h"
 #include "io/input.h"
 #include "match/chat.h"
+#include "match/runner.h"
 #include "match/session.h"
 #include "menus/feedback.h"
 #include "menus/menu_engine.h"
 #include "menus/text_entry.h"
+#include "menus/wx_module.h"
+#include "net/port_forward.h"
 #include "net/session_state.h"
+#include "report/diag_state.h"
 #include "speech/speech.h"
+#include "update/kv_update.h"
 
 namespace korvel {
 
@@ -33,14 +40,23 @@ void reset_all_state() {
   reset_volume_state();
   reset_config_saver();
   reset_chat_state();
-  reset_dialog_state();
+  reset_dialog_state();  // with the text entry's steps
   reset_menu_state();
   reset_history_state();
   reset_session_state();
-  reset_hosting_state();
+  reset_hosting_state();  // with the address the host listens on
   seed_game_rng(5489u);
   SND.clear();
   reset_feedback_state();
+  reset_frame_state();
+  reset_main_menu_state();
+  reset_update_seams();
+  reset_update_state();
+  set_router_client_factory(nullptr);
+  set_wx_module_candidates_for_tests(std::nullopt);
+  forget_absorbed_places();
+  // Found by the program entry (init_asset_root); until then the working folder.
+  ROOT.clear();
 }
 
 }  // namespace korvel

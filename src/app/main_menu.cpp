@@ -31,6 +31,12 @@ struct RunningMenus {
   RunningMenus& operator=(const RunningMenus&) = delete;
 };
 
+}  // namespace
+
+void reset_main_menu_state() { g_menus_running = 0; }
+
+namespace {
+
 bool is_main_record() {
   std::string f = MENU.Menu_Last_File;
   for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

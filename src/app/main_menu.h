@@ -13,6 +13,8 @@ namespace korvel {
 // A call made while the main menu is already running (an activity "showing the main menu") returns at once,
 // which hands control back to the running menu.
 void HandleMenus();
+// No main menu running: the state of a fresh start (app/all_state.h).
+void reset_main_menu_state();
 
 // The connect menu: the host address and the port, then joining. Returns after joining or on "back".
 void ConnectMenu();

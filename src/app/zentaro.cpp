@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/hooks.h"
 #include "app/main_menu.h"
 #include "audio/catalogue.h"
 #include "audio/mixer.h"
@@ -157,14 +158,12 @@ void korvel_main(build::Kind kind) {
 int program_entry(std::vector<std::string> args, build::Kind kind) {
   if (self_update_included(kind) && std::find(args.begin(), args.end(), "--apply-update") != args.end()) {
     // The hand-off guards itself and never runs the game.
-    try {
-      run_update_handoff(args);
-    } catch (const std::exception&) {
-    }
+    absorb_failure("update: hand-off", [&] { run_update_handoff(args); });
     return 0;
   }
-  // The log sits below speech: it is told how to say its last words before the crash guard needs them.
-  set_final_notice(say_final_words);
+  // Every hook up into the game, among them how the log says its last words, before the crash guard
+  // needs them.
+  install_hooks();
   const bool logs = take_logs_switch(args);
   set_diag_folder(per_user_folder(kind, UserFolder::state));
   init_diagnostics(kind != build::Kind::development, logs);

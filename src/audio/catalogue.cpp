@@ -28,15 +28,9 @@ namespace {
 // Loads one effect; a sound with its own channel reserves it right after loading. A failing
 // reservation (a closed mixer) leaves the sound without one and loading goes on.
 void load_effect(const std::string& name, const std::string& file, bool own_channel = false) {
-  try {
-    SND.load(name, "Sounds/" + file);
-  } catch (const std::exception&) {
-  }
+  SND.load(name, "Sounds/" + file);
   if (!own_channel) return;
-  try {
-    SND.reserve(name);
-  } catch (const std::exception&) {
-  }
+  SND.reserve(name);
 }
 
 template <std::size_t N>

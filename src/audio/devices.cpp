@@ -29,7 +29,9 @@ std::vector<std::string> _list_audio_devices() {
       if (name.empty() || std::find(out.begin(), out.end(), name) != out.end()) continue;
       out.push_back(std::move(name));
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The names listed so far are offered; the rest are left out.
+    diag_absorbed("audio: device list", e.what());
   }
   return out;
 }
@@ -60,7 +62,8 @@ bool _auto_pick_audio_device() {
         _diag("audio: auto-selected device '" + r.device.value_or(d) + "'");
         return true;
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      diag_absorbed("audio: device not tried", e.what());
     }
   }
   return false;

@@ -73,11 +73,8 @@ ReloadResult _reload_audio_backend(const std::optional<std::string>& override_de
   const int respect = MUS.MusicRespectVolume;
   const bool paused = MUS._music_paused_by_focus != 0;
 
-  try {
-    media::get().music_halt();
-    media::get().mix_close();
-  } catch (const std::exception&) {
-  }
+  media::get().music_halt();
+  media::get().mix_close();
 
   bool fell_back = false;
   std::optional<std::string> opened = target;
@@ -93,20 +90,14 @@ ReloadResult _reload_audio_backend(const std::optional<std::string>& override_de
   }
   MIX.CurrentAudioDevice = opened;
 
-  try {
-    SND.reload_all();
-  } catch (const std::exception&) {
-  }
-  try {
-    if (!track.empty()) {
-      // The old stream died with the old mixer: start the track again from its beginning.
-      MUS.MusicFilePlaying.clear();
-      ChangeMusicTrack(track, respect);
-      if (paused) media::get().music_pause();
-    } else {
-      _apply_music_volume_for_context();
-    }
-  } catch (const std::exception&) {
+  SND.reload_all();
+  if (!track.empty()) {
+    // The old stream died with the old mixer: start the track again from its beginning.
+    MUS.MusicFilePlaying.clear();
+    ChangeMusicTrack(track, respect);
+    if (paused) media::get().music_pause();
+  } else {
+    _apply_music_volume_for_context();
   }
   _apply_master_volume_to_audio();
   return {true, opened, fell_back};

@@ -30,23 +30,22 @@ std::string two_decimals(double v) {
 
 }  // namespace
 
-void ChangeMusicTrack(const std::string& file, int RespectVolume) {
+void ChangeMusicTrack(const std::string& file, int RespectVolume) noexcept {
   if (file == MUS.MusicFilePlaying) {
     MUS.MusicRespectVolume = RespectVolume;
     _apply_music_volume_for_context();
     return;
   }
+  media::get().music_halt();
+  // Every step below that allocates (a path, a log line, the track's name) is inside: a failure leaves
+  // the music off and is logged.
   try {
-    media::get().music_halt();
-  } catch (const std::exception&) {
-  }
-  if (file.empty()) {
-    MUS.MusicFilePlaying.clear();
-    MUS.MusicRespectVolume = 1;
-    _diag("audio: stop music (empty request)");
-    return;
-  }
-  try {
+    if (file.empty()) {
+      MUS.MusicFilePlaying.clear();
+      MUS.MusicRespectVolume = 1;
+      _diag("audio: stop music (empty request)");
+      return;
+    }
     const std::string path = pjoin(pjoin(ROOT, "Sounds", "Music"), file + ".wav");
     if (!path_exists_utf8(path)) {
       // The previous track stays current: the keep-alive plays it again from its start.
@@ -64,16 +63,16 @@ void ChangeMusicTrack(const std::string& file, int RespectVolume) {
       return;
     }
     _diag("audio: play loop start " + file);
+    MUS.MusicFilePlaying = file;
   } catch (const std::exception& e) {
-    _diag(std::string("audio: change track failed ") + e.what());
+    diag_absorbed("audio: change track failed", e.what());
     return;
   }
-  MUS.MusicFilePlaying = file;
   MUS.MusicRespectVolume = RespectVolume;
   _apply_music_volume_for_context();
 }
 
-void _apply_music_volume_for_context() {
+void _apply_music_volume_for_context() noexcept {
   try {
     if (MUS.MusicFilePlaying.empty()) return;
     if (MUS._music_paused_by_focus) {
@@ -90,16 +89,15 @@ void _apply_music_volume_for_context() {
     media::get().music_volume(to_mixer_volume(base * master));
     _diag("audio: volume set to " + two_decimals(base * master) + " (file=" + MUS.MusicFilePlaying +
           ", respect=" + std::to_string(MUS.MusicRespectVolume) + ", master=" + two_decimals(master) + ")");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Only the log line allocates; the volume is set before it.
+    diag_absorbed("audio: music volume", e.what());
   }
 }
 
-void apply_startup_music_volume() {
-  try {
-    const double base = std::clamp(CFG.Config_MusicVolume / 10.0, 0.0, 1.0);
-    media::get().music_volume(to_mixer_volume(base * SoundMgr::_master_volume_factor()));
-  } catch (const std::exception&) {
-  }
+void apply_startup_music_volume() noexcept {
+  const double base = std::clamp(CFG.Config_MusicVolume / 10.0, 0.0, 1.0);
+  media::get().music_volume(to_mixer_volume(base * SoundMgr::_master_volume_factor()));
 }
 
 }  // namespace korvel

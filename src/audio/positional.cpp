@@ -8,7 +8,7 @@
 namespace korvel {
 
 void generate_pan(double Listener_X, double Listener_Y, double source_X, double source_Y, double PanStep,
-                  double VolumeStep, const std::string& SoundHandle) {
+                  double VolumeStep, const std::string& SoundHandle) noexcept {
   double pan = (source_X - Listener_X) * PanStep;
   double volume = 100 - std::fabs(source_Y - Listener_Y) * VolumeStep;
   volume = std::max(volume, 0.0);

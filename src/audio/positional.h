@@ -9,6 +9,6 @@ inline constexpr double Config_PanStep = 5;
 inline constexpr double Config_Volumestep = 4;
 
 void generate_pan(double Listener_X, double Listener_Y, double source_X, double source_Y, double PanStep,
-                  double VolumeStep, const std::string& SoundHandle);
+                  double VolumeStep, const std::string& SoundHandle) noexcept;
 
 }  // namespace korvel

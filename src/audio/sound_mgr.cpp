@@ -25,7 +25,7 @@ constexpr std::size_t kPlaceholderBytes = 2048;
 
 }  // namespace
 
-double SoundMgr::_master_volume_factor() { return std::clamp(CFG.Config_MasterVolume / 100.0, 0.0, 1.0); }
+double SoundMgr::_master_volume_factor() noexcept { return std::clamp(CFG.Config_MasterVolume / 100.0, 0.0, 1.0); }
 
 media::ChunkId SoundMgr::decode_or_placeholder(const std::string& path, bool& missing) {
   if (!path_exists_utf8(path)) {
@@ -38,41 +38,65 @@ media::ChunkId SoundMgr::decode_or_placeholder(const std::string& path, bool& mi
   return c;
 }
 
-std::string SoundMgr::load(const std::string& name, const std::string& relative_path) {
-  Entry& e = entries_[name];
-  std::string path = path_of_utf8(relative_path).is_absolute() ? relative_path : pjoin(ROOT, relative_path);
-  e.path = path;
+SoundMgr::Entry* SoundMgr::entry_for(const std::string& name, std::string_view what) noexcept {
+  try {
+    return &entries_[name];
+  } catch (const std::exception& e) {
+    diag_absorbed(what, e.what());
+    return nullptr;
+  }
+}
+
+bool SoundMgr::load(const std::string& name, const std::string& relative_path) noexcept {
+  Entry* found = entry_for(name, "audio: sound not loaded");
+  if (!found) return false;
+  Entry& e = *found;
   if (e.has_sound) media::get().mix_free(e.chunk);
   e.has_sound = false;
   e.chunk = media::kNoChunk;
-  if (!mixer_open()) {
-    e.missing = true;
-  } else {
-    bool missing = false;
-    e.chunk = decode_or_placeholder(path, missing);
-    e.missing = missing;
-    e.has_sound = e.chunk != media::kNoChunk;
-    // A silent stroke or goal is the first thing a player notices of a damaged installation.
-    if (missing) _diag("audio: missing sound " + path);
-  }
   e.volume = 1.0;
   e.pan = 0;
-  return name;
+  try {
+    std::string path = path_of_utf8(relative_path).is_absolute() ? relative_path : pjoin(ROOT, relative_path);
+    e.path = path;
+    if (!mixer_open()) {
+      e.missing = true;
+    } else {
+      bool missing = false;
+      e.chunk = decode_or_placeholder(path, missing);
+      e.missing = missing;
+      e.has_sound = e.chunk != media::kNoChunk;
+      // A silent stroke or goal is the first thing a player notices of a damaged installation.
+      if (missing) _diag("audio: missing sound " + path);
+    }
+  } catch (const std::exception& ex) {
+    // No path could be made (a name that is not UTF-8 on Windows, no memory): the name plays nothing.
+    e.missing = true;
+    diag_absorbed("audio: sound not loaded", ex.what());
+  }
+  return e.has_sound && !e.missing;
 }
 
-std::optional<int> SoundMgr::reserve(const std::string& name) {
-  Entry& e = entries_[name];
+std::optional<int> SoundMgr::reserve(const std::string& name) noexcept {
+  Entry* found = entry_for(name, "audio: no channel reserved");
+  if (!found) return std::nullopt;
+  Entry& e = *found;
   if (e.reserved) return e.reserved;
   if (!mixer_open()) return std::nullopt;
+  try {
+    reservation_order_.push_back(name);
+  } catch (const std::exception& ex) {
+    diag_absorbed("audio: no channel reserved", ex.what());
+    return std::nullopt;
+  }
   int n = media::get().mix_channels(-1);
   media::get().mix_channels(n + 1);
   e.reserved = n;
   e.channel = n;
-  reservation_order_.push_back(name);
   return n;
 }
 
-std::optional<int> SoundMgr::play(const std::string& name, bool loop, std::optional<double> volume) {
+std::optional<int> SoundMgr::play(const std::string& name, bool loop, std::optional<double> volume) noexcept {
   auto it = entries_.find(name);
   if (it == entries_.end() || !it->second.has_sound || it->second.missing) return std::nullopt;
   Entry& e = it->second;
@@ -103,17 +127,17 @@ std::optional<int> SoundMgr::play(const std::string& name, bool loop, std::optio
   return used;
 }
 
-void SoundMgr::stop() {
+void SoundMgr::stop() noexcept {
   if (mixer_open()) media::get().mix_halt(-1);
 }
 
-void SoundMgr::stop(const std::string& name) {
+void SoundMgr::stop(const std::string& name) noexcept {
   auto it = entries_.find(name);
   if (it == entries_.end() || !it->second.channel || !mixer_open()) return;
   media::get().mix_halt(*it->second.channel);
 }
 
-void SoundMgr::free(const std::string& name) {
+void SoundMgr::free(const std::string& name) noexcept {
   auto it = entries_.find(name);
   if (it == entries_.end()) return;
   stop(name);
@@ -128,25 +152,29 @@ void SoundMgr::free(const std::string& name) {
   e.path.reset();
 }
 
-void SoundMgr::set_volume(const std::string& name, double volume_percent) {
-  Entry& e = entries_[name];
+void SoundMgr::set_volume(const std::string& name, double volume_percent) noexcept {
+  Entry* found = entry_for(name, "audio: volume not kept");
+  if (!found) return;
+  Entry& e = *found;
   e.volume = std::clamp(volume_percent / 100.0, 0.0, 1.0);
   if (!e.missing) apply_panvol(e);
 }
 
-void SoundMgr::set_pan(const std::string& name, double pan) {
-  Entry& e = entries_[name];
+void SoundMgr::set_pan(const std::string& name, double pan) noexcept {
+  Entry* found = entry_for(name, "audio: pan not kept");
+  if (!found) return;
+  Entry& e = *found;
   double t = std::trunc(pan);
   e.pan = static_cast<int>(std::clamp(t, -100.0, 100.0));
   if (!e.missing) apply_panvol(e);
 }
 
-void SoundMgr::_apply_panvol(const std::string& name) {
+void SoundMgr::_apply_panvol(const std::string& name) noexcept {
   auto it = entries_.find(name);
   if (it != entries_.end()) apply_panvol(it->second);
 }
 
-void SoundMgr::apply_panvol(Entry& e) {
+void SoundMgr::apply_panvol(Entry& e) noexcept {
   if (!e.channel) return;
   media::MixerFormat format;
   if (!media::get().mix_query(format)) return;  // closed: no channel to touch
@@ -171,22 +199,22 @@ void SoundMgr::apply_panvol(Entry& e) {
   media::get().mix_volume(*e.channel, 128);
 }
 
-void SoundMgr::apply_master_volume() {
-  for (auto& [name, e] : entries_) {
-    try {
-      apply_panvol(e);
-    } catch (const std::exception&) {
-    }
-  }
+void SoundMgr::apply_master_volume() noexcept {
+  for (auto& [name, e] : entries_) apply_panvol(e);
 }
 
-void SoundMgr::reload_all() {
+void SoundMgr::reload_all() noexcept {
   const bool open = mixer_open();
   for (auto& [name, e] : entries_) {
     if (!e.path) continue;
     if (e.has_sound) media::get().mix_free(e.chunk);  // a no-op for chunks that died with the old mixer
     bool missing = false;
-    e.chunk = decode_or_placeholder(*e.path, missing);
+    try {
+      e.chunk = decode_or_placeholder(*e.path, missing);
+    } catch (const std::exception& ex) {
+      diag_absorbed("audio: sound not reloaded", ex.what());
+      e.chunk = media::kNoChunk;
+    }
     if (e.chunk == media::kNoChunk && !missing) {
       missing = true;
       e.chunk = media::get().mix_raw_chunk(kPlaceholderBytes);
@@ -196,7 +224,9 @@ void SoundMgr::reload_all() {
   }
   if (!open) return;  // nothing decoded and no channel to bind; the next open reloads again
   for (const std::string& name : reservation_order_) {
-    Entry& e = entries_[name];
+    auto it = entries_.find(name);
+    if (it == entries_.end()) continue;  // every reserved name has its entry; cleared together
+    Entry& e = it->second;
     int index = *e.reserved;
     int count = media::get().mix_channels(-1);
     if (index >= count) media::get().mix_channels(index + 4);
@@ -215,14 +245,14 @@ void SoundMgr::clear() {
   reservation_order_.clear();
 }
 
-std::optional<int> PlaySound(const std::string& handle, bool loop, std::optional<double> volume) {
+std::optional<int> PlaySound(const std::string& handle, bool loop, std::optional<double> volume) noexcept {
   return SND.play(handle, loop, volume);
 }
-void StopSound(const std::string& handle) { SND.stop(handle); }
-void StopSound(int handle) {
+void StopSound(const std::string& handle) noexcept { SND.stop(handle); }
+void StopSound(int handle) noexcept {
   if (handle == -1) SND.stop();
 }
-void SoundVolume(const std::string& handle, double volume) { SND.set_volume(handle, volume); }
-void SoundPan(const std::string& handle, double pan) { SND.set_pan(handle, pan); }
+void SoundVolume(const std::string& handle, double volume) noexcept { SND.set_volume(handle, volume); }
+void SoundPan(const std::string& handle, double pan) noexcept { SND.set_pan(handle, pan); }
 
 }  // namespace korvel

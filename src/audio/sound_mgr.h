@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,9 @@
 
 namespace korvel {
 
+// Every call here is noexcept and reports by its return value: a sound that cannot be played is no
+// reason to stop a match. The few steps that allocate (a name heard for the first time, a path, a log
+// line) absorb their failure where it happens and log it (report/diag.h, diag_absorbed).
 class SoundMgr {
  public:
   // Lives for the run; names come and go (menus load and free theirs, the announcer reloads its word).
@@ -24,18 +28,20 @@ class SoundMgr {
     std::optional<std::string> path;  // `paths`
   };
 
-  std::string load(const std::string& name, const std::string& relative_path);
-  std::optional<int> reserve(const std::string& name);
-  std::optional<int> play(const std::string& name, bool loop = false, std::optional<double> volume = std::nullopt);
-  void stop();  // every channel
-  void stop(const std::string& name);
-  void free(const std::string& name);
-  void set_volume(const std::string& name, double volume_percent);
-  void set_pan(const std::string& name, double pan);
-  void _apply_panvol(const std::string& name);
-  void apply_master_volume();
-  static double _master_volume_factor();
-  void reload_all();
+  // True when the sound is held and can be played (false: missing, undecodable, or no mixer open).
+  bool load(const std::string& name, const std::string& relative_path) noexcept;
+  std::optional<int> reserve(const std::string& name) noexcept;
+  std::optional<int> play(const std::string& name, bool loop = false,
+                          std::optional<double> volume = std::nullopt) noexcept;
+  void stop() noexcept;  // every channel
+  void stop(const std::string& name) noexcept;
+  void free(const std::string& name) noexcept;
+  void set_volume(const std::string& name, double volume_percent) noexcept;
+  void set_pan(const std::string& name, double pan) noexcept;
+  void _apply_panvol(const std::string& name) noexcept;
+  void apply_master_volume() noexcept;
+  static double _master_volume_factor() noexcept;
+  void reload_all() noexcept;
 
   // For tests and the menus: what the registry holds about a name (null when it never heard of it).
   const Entry* entry(const std::string& name) const;
@@ -43,7 +49,9 @@ class SoundMgr {
 
  private:
   media::ChunkId decode_or_placeholder(const std::string& path, bool& missing);
-  void apply_panvol(Entry& e);
+  void apply_panvol(Entry& e) noexcept;
+  // The entry of `name`, made when missing; null (and logged) when it cannot be made.
+  Entry* entry_for(const std::string& name, std::string_view what) noexcept;
 
   std::unordered_map<std::string, Entry> entries_;
   std::vector<std::string> reservation_order_;
@@ -51,10 +59,11 @@ class SoundMgr {
 
 extern SoundMgr SND;
 
-std::optional<int> PlaySound(const std::string& handle, bool loop = false, std::optional<double> volume = std::nullopt);
-void StopSound(const std::string& handle);
-void StopSound(int handle);  // -1 stops every channel
-void SoundVolume(const std::string& handle, double volume);
-void SoundPan(const std::string& handle, double pan);
+std::optional<int> PlaySound(const std::string& handle, bool loop = false,
+                             std::optional<double> volume = std::nullopt) noexcept;
+void StopSound(const std::string& handle) noexcept;
+void StopSound(int handle) noexcept;  // -1 stops every channel
+void SoundVolume(const std::string& handle, double volume) noexcept;
+void SoundPan(const std::string& handle, double pan) noexcept;
 
 }  // namespace korvel

@@ -26,7 +26,8 @@ bool request_save() {
     else
       save_config();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("settings: save not asked for", e.what());
     return false;
   }
 }
@@ -48,15 +49,9 @@ std::optional<int> volume_key_step(media::Keycode key) {
 
 void save_audio_preferences() { request_save(); }
 
-void _apply_master_volume_to_audio() {
-  try {
-    SND.apply_master_volume();
-  } catch (const std::exception&) {
-  }
-  try {
-    _apply_music_volume_for_context();
-  } catch (const std::exception&) {
-  }
+void _apply_master_volume_to_audio() noexcept {
+  SND.apply_master_volume();
+  _apply_music_volume_for_context();
 }
 
 void _announce_master_volume(const std::optional<std::string>& limit) {
@@ -94,12 +89,7 @@ void adjust_master_volume(int delta, bool speak, bool persist, int save_delay_ms
 }
 
 void _maybe_commit_master_volume(bool force, bool speak) {
-  if (!force) {
-    try {
-      retry_failed_config_save(media::get().ticks());
-    } catch (const std::exception&) {
-    }
-  }
+  if (!force) absorb_failure("settings: save retry", [] { retry_failed_config_save(media::get().ticks()); });
   if (!VOL._master_volume_dirty) return;
   if (!force && VOL._master_volume_save_due != 0 &&
       static_cast<int32_t>(media::get().ticks() - VOL._master_volume_save_due) < 0)
@@ -115,11 +105,7 @@ void _maybe_commit_master_volume(bool force, bool speak) {
 
 void maybe_commit_music_volume() {
   if (!VOL.music_volume_dirty) return;
-  try {
-    if (media::get().key_down(media::key::PageUp) || media::get().key_down(media::key::PageDown)) return;
-  } catch (const std::exception&) {
-    // The keyboard cannot be read: save now rather than never.
-  }
+  if (media::get().key_down(media::key::PageUp) || media::get().key_down(media::key::PageDown)) return;
   VOL.music_volume_dirty = false;
   // A request that did not go through is asked again with the deferred master-volume save.
   if (!request_save()) _schedule_master_volume_save(static_cast<int>(kVolumeSaveRetryMs));
@@ -131,15 +117,14 @@ namespace {
 }  // namespace
 
 void save_settings_before_exit() {
-  try {
+  absorb_failure("settings: last save", [] {
     if (VOL.music_volume_dirty) {
       VOL.music_volume_dirty = false;
       request_save();
     }
     _maybe_commit_master_volume(true);
     finish_config_saves(config_exit_bound());
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 void _start_volume_hold(media::Keycode key) {
@@ -169,7 +154,9 @@ void _process_volume_hold() {
   try {
     for (const auto& [key, due] : VOL._volume_hold_state) down[key] = media::get().key_down(key);
     now = media::get().ticks();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // No room to note the held keys: the hold ends here, and its change is saved at once.
+    diag_absorbed("volume: held keys", e.what());
     VOL._volume_hold_state.clear();
     VOL._volume_hold_repeat.clear();
     _maybe_commit_master_volume(true);

@@ -44,7 +44,7 @@ void _schedule_master_volume_save(int delay_ms = 400);
 // After every drain: a due master-volume save, and the retry of a settings save that failed.
 void _maybe_commit_master_volume(bool force = false, bool speak = false);
 void save_audio_preferences();
-void _apply_master_volume_to_audio();
+void _apply_master_volume_to_audio() noexcept;
 
 void _start_volume_hold(media::Keycode key);
 void _stop_volume_hold(media::Keycode key, bool announce_when_dirty = false);

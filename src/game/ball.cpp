@@ -38,10 +38,7 @@ void send_all(const std::array<std::string, 4>& lines) {
 // score before the crowd, writes no history entry and sends nothing back, since the peer sent the news.
 void point_sequence(bool lost) {
   g_match.ball.going = 0;
-  try {
-    StopSound(SFX_Ballsound);
-  } catch (const std::exception&) {
-  }
+  StopSound(SFX_Ballsound);
   play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
   CrowdControl("reset");
   CrowdControl(lost ? "epicfail" : "cheer");
@@ -90,29 +87,20 @@ void computer_return_or_miss() {
 }  // namespace
 
 void play_centred(const std::string& name) {
-  try {
-    SoundPan(name, 0);
-    SoundVolume(name, 100);
-    PlaySound(name);
-  } catch (const std::exception&) {
-  }
+  SoundPan(name, 0);
+  SoundVolume(name, 100);
+  PlaySound(name);
 }
 
 void play_at_opponent(const std::string& name) {
-  try {
-    place_at_opponent(name);
-    PlaySound(name);
-    place_at_opponent(name);
-  } catch (const std::exception&) {
-  }
+  place_at_opponent(name);
+  PlaySound(name);
+  place_at_opponent(name);
 }
 
 void start_rolling_sound() {
-  try {
-    PlaySound(SFX_Ballsound, true, 0);
-    place_at_ball(SFX_Ballsound);
-  } catch (const std::exception&) {
-  }
+  PlaySound(SFX_Ballsound, true, 0);
+  place_at_ball(SFX_Ballsound);
 }
 
 std::array<std::string, 4> serve_lines(int direction, double speed, double speed2) {
@@ -202,11 +190,8 @@ void HandleBall() {
     if (bounce) {
       b.direction = b.direction == 1 ? 2 : 1;
       b.speed2 = std::min(b.speed2 * t.BallLateralWallAttenuation, t.BallMaxLateral);
-      try {
-        place_at_ball(SFX_BallBorder);
-        PlaySound(SFX_BallBorder);
-      } catch (const std::exception&) {
-      }
+      place_at_ball(SFX_BallBorder);
+      PlaySound(SFX_BallBorder);
     }
 
     if ((b.direction == 1 || b.direction == 2) && b.speed2 > 0)

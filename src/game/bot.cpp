@@ -84,10 +84,7 @@ void bot_move() {
   // one: its paddle has no border sound.
   g_match._bot_step_accum += std::fabs(g_match.Oponent.x - before);
   if (g_match._bot_step_accum >= 1.0 && now - g_match._bot_last_step_ms >= g_run.BotStepMinIntervalMs) {
-    try {
-      PlaySound(SFX_OpMove);  // the positional step places it every frame
-    } catch (const std::exception&) {
-    }
+    PlaySound(SFX_OpMove);  // the positional step places it every frame
     g_match._bot_last_step_ms = now;
     g_match._bot_step_accum -= 1.0;
   }

@@ -8,6 +8,7 @@
 #include "game/state.h"
 #include "io/input.h"
 #include "platform/media.h"
+#include "report/diag.h"
 
 namespace korvel {
 
@@ -20,56 +21,41 @@ const std::string& variant(const std::array<std::string, N>& family) {
   return family[media::get().ticks() % n + 1];
 }
 
-void play(const std::string& name, bool loop = false) {
-  try {
-    PlaySound(name, loop);
-  } catch (const std::exception&) {
-  }
-}
-
 }  // namespace
 
 void CrowdControl(const std::string& action) {
   const std::string_view a = action;
   if (a == "start") {
-    play(SFX_Crowd_Loop, true);
+    PlaySound(SFX_Crowd_Loop, true);
   } else if (a == "chant") {
     if (g_match.crowd_going) return;
     g_match.Crowd_ChantVol = 10;
-    try {
-      PlaySound(SFX_Crowd_Chant, true, g_match.Crowd_ChantVol);
-    } catch (const std::exception&) {
-    }
+    PlaySound(SFX_Crowd_Chant, true, g_match.Crowd_ChantVol);
     g_match.crowd_going = 1;
   } else if (a == "increase") {
     g_match.Crowd_ChantVol += 5;
-    try {
-      SoundVolume(SFX_Crowd_Chant, g_match.Crowd_ChantVol);
-    } catch (const std::exception&) {
-    }
-    if (g_match.Crowd_ChantVol > 40) play(variant(SFX_Crowd_OK));
+    SoundVolume(SFX_Crowd_Chant, g_match.Crowd_ChantVol);
+    if (g_match.Crowd_ChantVol > 40) PlaySound(variant(SFX_Crowd_OK));
   } else if (a == "cheer") {
-    play(variant(SFX_Crowd_cheer));
+    PlaySound(variant(SFX_Crowd_cheer));
   } else if (a == "clap") {
-    play(variant(SFX_Crowd_Clap));
+    PlaySound(variant(SFX_Crowd_Clap));
   } else if (a == "epicfail") {
-    play(variant(SFX_Crowd_EpicFail));
+    PlaySound(variant(SFX_Crowd_EpicFail));
   } else if (a == "won") {
-    play(SFX_Crowd_Won);
+    PlaySound(SFX_Crowd_Won);
   } else if (a == "lost") {
-    play(SFX_Crowd_Lost);
+    PlaySound(SFX_Crowd_Lost);
   } else if (a == "reset") {
-    try {
-      StopSound(SFX_Crowd_Chant);
-    } catch (const std::exception&) {
-    }
+    StopSound(SFX_Crowd_Chant);
     g_match.Crowd_ChantVol = 10;
     g_match.crowd_going = 0;
   }
 }
 
 void VoiceControl(const std::string& action, int t) {
-  try {
+  // Only the file's name allocates; the sound calls report by their return value.
+  absorb_failure("announcer: cue not played", [&] {
     SND.load(kVoiceHandle, "Sounds/announcer/" + action + ".wav");
     g_match.VoiceHNDL = kVoiceHandle;
     // Its own channel: a new cue cuts off the one still speaking.
@@ -77,8 +63,7 @@ void VoiceControl(const std::string& action, int t) {
     SND.set_pan(kVoiceHandle, 0);
     SND.set_volume(kVoiceHandle, 100);
     SND.play(kVoiceHandle);
-  } catch (const std::exception&) {
-  }
+  });
   // The frame loop stands still; the recording plays on by itself.
   CustomSleep(t < 0 ? 0 : t);
 }

@@ -15,13 +15,6 @@ void reset_history_state() { HIST = HistoryState{}; }
 
 namespace {
 
-void play_quietly(const std::string& name) {
-  try {
-    PlaySound(name);
-  } catch (const std::exception&) {
-  }
-}
-
 void record(std::vector<std::string>& buf, int& ptr, const std::string& msg) {
   if (buf.size() >= kHistoryLimit) {
     const auto drop = static_cast<std::ptrdiff_t>(buf.size() - kHistoryLimit + 1);
@@ -45,7 +38,7 @@ Addressed addressed() {
 
 // One step through the addressed history; `dir` is -1 back, +1 forward.
 void browse(int dir, bool shift) {
-  play_quietly(SFX_Buffer_ItemNext);
+  PlaySound(SFX_Buffer_ItemNext);
   Addressed a = addressed();
   if (a.buf.empty()) {
     speak_quietly(tr(a.empty_pl, a.empty_en));
@@ -71,14 +64,14 @@ void _push_event(const std::string& msg, bool speak, const SpeechTag& tag) {
 
 void _push_chat(const std::string& msg, bool speak, bool play_incoming, bool play_sent) {
   record(HIST.ChatBuffer, HIST.ChatPtr, msg);
-  if (play_incoming) play_quietly(SFX_Chat_Incoming);
-  if (play_sent) play_quietly(SFX_Chat_Sent);
+  if (play_incoming) PlaySound(SFX_Chat_Incoming);
+  if (play_sent) PlaySound(SFX_Chat_Sent);
   // A line the other player wrote is said once: no key brings it back to the title.
   if (speak) speak_quietly(msg, play_incoming ? say::kChatLine : SpeechTag{});
 }
 
 void history_switch() {
-  play_quietly(SFX_Buffer_Next);
+  PlaySound(SFX_Buffer_Next);
   HIST.BufferIndex = HIST.BufferIndex == 0 ? 1 : 0;
   speak_quietly(HIST.BufferIndex == 0 ? tr("Zdarzenia", "Events") : tr("Czat", "Chat"));
 }

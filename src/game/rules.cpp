@@ -161,18 +161,12 @@ void _advance_serve_rotation() {
 
 void ShowScores() {
   if (g_match.Me.score < g_match.Oponent.score) {
-    try {
-      PlaySound(SFX_Lost);
-    } catch (const std::exception&) {
-    }
+    PlaySound(SFX_Lost);
     speak_quietly(L_Text[16], say::kVerdict);
     CrowdControl("lost");
     VoiceControl("theywin", 0);
   } else if (g_match.Me.score > g_match.Oponent.score) {
-    try {
-      PlaySound(SFX_Won);
-    } catch (const std::exception&) {
-    }
+    PlaySound(SFX_Won);
     speak_quietly(L_Text[17], say::kVerdict);
     CrowdControl("won");
     VoiceControl("youwin", 0);
@@ -187,10 +181,7 @@ void ShowScores() {
 }
 
 void _stop_current_match(bool local_only) {
-  try {
-    StopSound(SFX_Ballsound);
-  } catch (const std::exception&) {
-  }
+  StopSound(SFX_Ballsound);
   _reset_game_positions(false);
   g_match.GameActive = 0;
   g_match.ServeActive = 0;
@@ -212,10 +203,7 @@ void _pause_toggle(bool to_pause, bool local_only) {
   g_match.paused = to_pause ? 1 : 0;
   const char* msg;
   if (to_pause) {
-    try {
-      StopSound(SFX_Ballsound);
-    } catch (const std::exception&) {
-    }
+    StopSound(SFX_Ballsound);
     if (!local_only) SendString(wire::pause());
     msg = tr("Pauza", "Paused");
   } else {

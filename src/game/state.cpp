@@ -9,16 +9,6 @@ namespace korvel {
 MatchState g_match;
 RunState g_run;
 
-namespace {
-
-// A match against the computer keeps the transport quiet whatever the game core asks of it.
-const bool g_transport_hook_registered = [] {
-  transport_hooks().offline = [] { return g_match.VsBot != 0; };
-  return true;
-}();
-
-}  // namespace
-
 void reset_match_state() { g_match = MatchState{}; }
 void reset_run_state() { g_run = RunState{}; }
 

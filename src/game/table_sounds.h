@@ -9,8 +9,8 @@
 namespace korvel {
 
 // The two placements every caller uses: a sound at the ball, and a sound at the opponent's paddle.
-void place_at_ball(const std::string& SoundHandle);
-void place_at_opponent(const std::string& SoundHandle);
+void place_at_ball(const std::string& SoundHandle) noexcept;
+void place_at_opponent(const std::string& SoundHandle) noexcept;
 
 void UpdateSounds();
 

@@ -292,17 +292,14 @@ void _keepalive_pump() {
 
   if (!MUS.MusicFilePlaying.empty() && (g_input._window_active || KEEP_AUDIO_ON_FOCUS_LOSS) && !g_input._alt_down &&
       !MUS._music_paused_by_focus) {
-    try {
-      if (!m.music_playing()) {
-        std::string err;
-        m.music_play_loop(err);
-        _apply_music_volume_for_context();
-        if (now - g_input._diag_last_keepalive_resume > 2000) {
-          g_input._diag_last_keepalive_resume = now;
-          _diag("keepalive: music resumed");
-        }
+    if (!m.music_playing()) {
+      std::string err;
+      m.music_play_loop(err);
+      _apply_music_volume_for_context();
+      if (now - g_input._diag_last_keepalive_resume > 2000) {
+        g_input._diag_last_keepalive_resume = now;
+        _diag("keepalive: music resumed");
       }
-    } catch (const std::exception&) {
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "net/transport.h"
 #include "net/wire.h"
 #include "platform/strings.h"
+#include "report/diag.h"
 #include "speech/speech.h"
 
 namespace korvel {
@@ -182,7 +183,8 @@ void write_chat_message() {
   bool answered = true;
   try {
     answer = InputRequester(title, tr("Wpisz wiadomość do wysłania", "Type a message to send"), "");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("chat: no way of typing", e.what());
     answered = false;
   }
   // When no way of typing works the entry can only hand back its empty default: the game's own line
@@ -198,19 +200,11 @@ void write_chat_message() {
   ResetInputEdges({media::key::F2});
 }
 
-namespace {
-
-// While a message is typed, every key press is the editor's.
-const bool g_pump_hook_registered = [] {
-  pump_hooks().key_taken = [](const media::Event& ev) {
-    if (!CHAT.ChatInputActive) return false;
-    _chat_keydown(ev);
-    return true;
-  };
+bool chat_takes_key(const media::Event& ev) {
+  if (!CHAT.ChatInputActive) return false;
+  _chat_keydown(ev);
   return true;
-}();
-
-}  // namespace
+}
 
 void _chat_keydown(const media::Event& ev) {
   if (!CHAT.ChatInputActive) return;

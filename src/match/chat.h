@@ -32,6 +32,9 @@ void _open_chat_input();
 
 // The editor's key handling; the event pump hands it every key-down while the editor is open.
 void _chat_keydown(const media::Event& ev);
+// While a message is typed, every key press is the editor's: true when it took `ev` (the event pump's
+// key_taken, installed by app/hooks.cpp).
+bool chat_takes_key(const media::Event& ev);
 
 // Whether a key's modifiers count as Ctrl in the editor: not while Right Alt is down (AltGr).
 bool editor_ctrl(uint16_t mod);

@@ -65,15 +65,6 @@ enum class Then {
 
 const std::string& lang() { return CFG.config_Language; }
 
-// For sounds: a failure of sound is absorbed where it happens.
-template <typename F>
-void quietly(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
-
 // Who serves first, said at once and kept in the event history: nothing else tells the player.
 void announce_first_serve() {
   speak_quietly(L_Text[g_match.ServeActive ? 15 : 14], say::kFirstServe);
@@ -148,10 +139,8 @@ Then on_paddle(std::string_view field) {
   g_match.Oponent.x = static_cast<double>(*n);
   const std::string& sound =
       (g_match.Oponent.x > 1 && g_match.Oponent.x < Config_BoardWidth - 1) ? SFX_OpMove : SFX_OpBorder;
-  quietly([&] {
-    place_at_opponent(sound);
-    PlaySound(sound);
-  });
+  place_at_opponent(sound);
+  PlaySound(sound);
   return Then::Go;
 }
 
@@ -187,7 +176,7 @@ Then on_ball_launch(std::string_view) {
 Then on_point_won(std::string_view) {
   g_match.Me.score += 1;
   g_match.ball.going = 0;
-  quietly([] { StopSound(SFX_Ballsound); });
+  StopSound(SFX_Ballsound);
   play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
   speak_quietly(score_line(), say::kScore);
   CustomSleep(120);
@@ -279,7 +268,7 @@ Then on_end(std::string_view) {
 }
 
 Then on_bye(std::string_view) {
-  quietly([] { ChangeMusicTrack("", 1); });
+  ChangeMusicTrack("", 1);
   ClearGame(0);
   return Then::Stop;
 }
@@ -408,16 +397,6 @@ void HandleStrings() {
   }
   diag_peer_flush(media::get().ticks());
 }
-
-namespace {
-
-// The host's start-of-match timer goes off in the event pump, under whatever screen is running.
-const bool g_pump_hook_registered = [] {
-  pump_hooks().start_countdown = server_start_match;
-  return true;
-}();
-
-}  // namespace
 
 // A match against the computer starts in match/ingame_menus.cpp (_start_vsbot_match): no draw, no peer.
 void server_start_match() {

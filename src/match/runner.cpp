@@ -28,12 +28,6 @@ namespace {
 constexpr FrameSteps kDefaultSteps{HandleReceived, HandleStrings,  HandleBall,  HandleServer,
                                    HandleInput,    HandleSpecials, UpdateSounds};
 
-// A peer that closed the connection or stopped taking lines ends the session as a closed one does.
-const bool g_transport_hook_registered = [] {
-  transport_hooks().peer_lost = [] { ClearGame(0); };
-  return true;
-}();
-
 // The frame loop reads its own keys (no menu or dialog opened from it is running).
 bool g_match_keys = false;
 
@@ -43,8 +37,8 @@ struct MatchKeysOff {
   ~MatchKeysOff() { g_match_keys = was; }
 };
 
-// In a match the paddle steps and the strokes say nothing: a press of one leaves what the game is saying
-// alone.
+}  // namespace
+
 bool match_key_is_silent(const media::Event& ev) {
   if (!g_match_keys || CHAT.ChatInputActive) return false;
   switch (ev.key) {
@@ -57,10 +51,7 @@ bool match_key_is_silent(const media::Event& ev) {
   }
 }
 
-const bool g_silent_keys_registered = [] {
-  pump_hooks().key_is_silent = match_key_is_silent;
-  return true;
-}();
+namespace {
 
 bool shift_held() {
   return KeyboardPushed(media::key::LShift) || KeyboardPushed(media::key::RShift) ||
@@ -83,6 +74,11 @@ void RunFrameSteps() {
   FRAME.UpdateSounds();
 }
 
+void reset_frame_state() {
+  FRAME = kDefaultSteps;
+  g_match_keys = false;
+}
+
 void GameLoop() {
   g_match.ExitToMenu = false;
   struct MatchKeys {
@@ -100,10 +96,7 @@ void GameLoop() {
 
 void StartVsBotGame() {
   g_match.VsBot = 1;
-  try {
-    ChangeMusicTrack("InGame", 1);
-  } catch (const std::exception&) {
-  }
+  ChangeMusicTrack("InGame", 1);
   CrowdControl("start");
   _start_vsbot_match();
   GameLoop();
@@ -191,10 +184,7 @@ void _close_network(bool send_bye) {
 void ClearGame(int StillGoing) {
   _close_network(StillGoing == 1);
   static_cast<TableState&>(g_match) = TableState{};
-  try {
-    StopSound(-1);
-  } catch (const std::exception&) {
-  }
+  StopSound(-1);
   cancel_start_countdown();
   // The countdown and the match this session carried are over: nothing waiting about them is said.
   absorb_failure("speech: forget the session", [] { speech_forget(say::kMatchNews); });

@@ -37,7 +37,10 @@ std::string HOST_BIND_ADDRESS;
 
 HostingState HOSTING;
 
-void reset_hosting_state() { HOSTING = HostingState{}; }
+void reset_hosting_state() {
+  HOSTING = HostingState{};
+  HOST_BIND_ADDRESS.clear();
+}
 
 std::string windows_firewall_text() {
   return tr(
@@ -66,18 +69,7 @@ std::string port_not_opened_text() {
 
 namespace {
 
-// For the music: a failure of sound is absorbed where it happens.
-template <typename F>
-void quietly(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
-
-void music(const std::string& track) {
-  quietly([&] { ChangeMusicTrack(track, 1); });
-}
+void music(const std::string& track) { ChangeMusicTrack(track, 1); }
 
 // A port we can listen on or connect to, from what was typed or given on the command line.
 std::optional<uint16_t> usable_port(long long value) {

@@ -57,7 +57,8 @@ std::optional<std::string> named(const std::optional<std::string>& device) {
 std::vector<std::string> playback_devices() {
   try {
     return _list_audio_devices();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("feedback: device list", e.what());
     return {};
   }
 }
@@ -175,14 +176,9 @@ FeedbackTechInfo gather_tech_info() {
   t.version = g_run.Version;
   t.windows = os::is_windows();
   t.packaged = s.packaged;
-  try {
-    t.system = os::system_info();
-  } catch (const std::exception&) {
-  }
-  try {
-    t.device_in_use = named(s.audio_device_in_use());
-  } catch (const std::exception&) {
-  }
+  // A report goes out with what could be learnt; a part that could not is left empty.
+  absorb_failure("feedback: system description", [&] { t.system = os::system_info(); });
+  absorb_failure("feedback: device in use", [&] { t.device_in_use = named(s.audio_device_in_use()); });
   t.preferred_device = named(CFG.PreferredAudioDevice);
   // The list is only reported when both are the default, so it is only asked for then.
   if (!t.device_in_use && !t.preferred_device) t.playback_devices = playback_devices();
@@ -308,10 +304,7 @@ void _feedback_collect_and_send(const std::string& kind) {
   report.bug = bug;
   report.sender = sender;
   report.language = CFG.config_Language;
-  try {
-    report.time = os::local_time();
-  } catch (const std::exception&) {
-  }
+  absorb_failure("feedback: local time", [&] { report.time = os::local_time(); });
   report.message = message;
   if (bug) report.tech = gather_tech_info();
 

@@ -41,12 +41,6 @@ std::string lower_ascii(std::string s) {
   return s;
 }
 
-// Sound and speech never stop a menu.
-void play(const std::string& name) {
-  try {
-    PlaySound(name);
-  } catch (const std::exception&) {
-  }
 }
 
 bool sound_loaded(const std::string& name) {
@@ -82,9 +76,9 @@ void move(MenuLoop& m, int dir) {
     m.pos = m.pos - 1 < 1 ? n : m.pos - 1;
   if (dir < 0 && m.click_after_speech_on_up) {
     ReadMenu(m.items, m.pos);
-    play(m.sounds.click);
+    PlaySound(m.sounds.click);
   } else {
-    play(m.sounds.click);
+    PlaySound(m.sounds.click);
     ReadMenu(m.items, m.pos);
   }
 }
@@ -111,7 +105,7 @@ MenuStep one_pass(MenuLoop& m) {
     int np = _jump_to_letter_simple(m.items, m.pos, std::string(1, *ch));
     if (np != m.pos) {
       m.pos = np;
-      play(m.sounds.click);
+      PlaySound(m.sounds.click);
       ReadMenu(m.items, m.pos);
     }
     return m.jump_skips_pump ? MenuStep::NextAtOnce : MenuStep::EndPass;
@@ -119,10 +113,10 @@ MenuStep one_pass(MenuLoop& m) {
   if (!m.escape_first && !m.escape_before_jumps && KeyboardPressed(media::key::Escape)) return escape(m);
   if (KeyboardPressed(media::key::Return)) {
     if (!m.return_selects || m.return_selects(m)) {
-      play(m.sounds.select);
+      PlaySound(m.sounds.select);
       CustomSleep(m.return_pause_ms);
     } else {
-      play(m.sounds.click);
+      PlaySound(m.sounds.click);
     }
     return m.on_return ? m.on_return(m) : MenuStep::Leave;
   }
@@ -181,7 +175,7 @@ MenuSoundSet open_menu_sounds(const std::string& suffix) {
   MenuSoundSet s{"MOpen" + suffix, "MClick" + suffix, "MSelect" + suffix};
   try {
     SND.load(s.open, menu_sound_file("Open.wav", "csenter.wav"));
-    play(s.open);
+    PlaySound(s.open);
     SND.load(s.click, menu_sound_file("Click.wav", "csmove.wav"));
     SND.load(s.select, menu_sound_file("Select.wav", "csexit.wav"));
   } catch (const std::exception& e) {
@@ -192,10 +186,7 @@ MenuSoundSet open_menu_sounds(const std::string& suffix) {
 
 void close_menu_sounds(const MenuSoundSet& s) {
   for (const std::string* name : {&s.open, &s.click, &s.select}) {
-    try {
-      SND.free(*name);
-    } catch (const std::exception&) {
-    }
+    SND.free(*name);
   }
 }
 
@@ -320,19 +311,19 @@ std::optional<int> _inline_choice_menu(const std::string& title, const std::vect
     ExamineKeyboard();
     if (KeyboardPressed(media::key::Down)) {
       idx = idx + 1 >= n ? 0 : idx + 1;
-      play(SFX_Buffer_ItemNext);
+      PlaySound(SFX_Buffer_ItemNext);
       speak_entry();
     }
     if (KeyboardPressed(media::key::Up)) {
       idx = idx - 1 < 0 ? n - 1 : idx - 1;
-      play(SFX_Buffer_ItemNext);
+      PlaySound(SFX_Buffer_ItemNext);
       speak_entry();
     }
     if (std::optional<char> ch = pressed_jump_key()) {
       int np = std::clamp(_jump_to_letter_simple(entries, idx + 1, std::string(1, *ch)), 1, n) - 1;
       if (np != idx) {
         idx = np;
-        play(SFX_Buffer_ItemNext);
+        PlaySound(SFX_Buffer_ItemNext);
         speak_entry();
       }
       pump_and_sleep();
@@ -340,7 +331,7 @@ std::optional<int> _inline_choice_menu(const std::string& title, const std::vect
     }
     if (KeyboardPressed(media::key::Escape)) return std::nullopt;
     if (KeyboardPressed(media::key::Return)) {
-      play(SFX_Buffer_Next);
+      PlaySound(SFX_Buffer_Next);
       CustomSleep(200);
       return idx;
     }
@@ -350,14 +341,11 @@ std::optional<int> _inline_choice_menu(const std::string& title, const std::vect
 
 void _confirm(const std::string& kind) {
   const std::string& wanted = kind == "warn" ? SFX_Crowd_Oh[1] : SFX_Crowd_OK[1];
-  play(sound_loaded(wanted) ? wanted : SFX_Buffer_ItemNext);
+  PlaySound(sound_loaded(wanted) ? wanted : SFX_Buffer_ItemNext);
 }
 
 void ShowTitleScreen() {
-  try {
-    ChangeMusicTrack("title", 0);
-  } catch (const std::exception&) {
-  }
+  ChangeMusicTrack("title", 0);
   speak_quietly(L_Text[20]);
   for (;;) {
     ExamineKeyboard();

@@ -212,14 +212,9 @@ bool use_wx_from(const char* env_value) {
 
 void reset_dialog_state() {
   g_dialog = DialogState{};
+  TEXT_ENTRY = kDefaultTextEntry;
   g_dialog.USE_WX_DIALOGS = use_wx_from(std::getenv("KORVEL_USE_WX"));
 }
-
-// Read once before the program starts, like every other switch from the environment.
-[[maybe_unused]] static const bool kDialogSwitchRead = [] {
-  reset_dialog_state();
-  return true;
-}();
 
 std::string _overlay_text_input(const std::string& title, const std::string& prompt, const std::string& def) {
   return overlay(title, prompt, def, false);

@@ -120,11 +120,7 @@ const WxModule& module_or_throw() {
 }
 
 unsigned long long game_window() {
-  try {
-    return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(media::get().native_window_handle()));
-  } catch (const std::exception&) {
-    return 0;
-  }
+  return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(media::get().native_window_handle()));
 }
 
 // After a native dialog, the game window takes the keyboard back; the module has asked for it already

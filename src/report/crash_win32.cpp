@@ -126,6 +126,7 @@ LONG WINAPI crash_filter(EXCEPTION_POINTERS* info) {
   try {
     os::restore_sticky_keys_shortcut();
   } catch (...) {
+    // Inside the crash filter nothing may escape, and the report below is what is left to write.
   }
   try {
     const std::string description = describe(*info->ExceptionRecord);
@@ -135,6 +136,7 @@ LONG WINAPI crash_filter(EXCEPTION_POINTERS* info) {
     }
     finish_fatal_report(description, GetCurrentThreadId() == g_game_thread);
   } catch (...) {
+    // Inside the crash filter nothing may escape; the process ends with the failure's code below.
   }
   // Ends the process with the failure's code as its status.
   return EXCEPTION_EXECUTE_HANDLER;

@@ -22,6 +22,7 @@
 #include "platform/places.h"
 #include "platform/strings.h"
 #include "platform/user_dirs.h"
+#include "report/diag_state.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -50,12 +51,7 @@ std::string diag_file(const char* name) {
   return g_diag_folder.empty() ? std::string(name) : utf8_of_path(g_diag_folder / name);
 }
 
-void exit_hook() {
-  try {
-    _diag("main: process exiting (atexit)");
-  } catch (const std::exception&) {
-  }
-}
+void exit_hook() { _diag("main: process exiting (atexit)"); }
 
 // Passes a failure on as unhandled: the "EXC: " entry, the description on the error stream, a failure status.
 [[noreturn]] void fail_unhandled(const std::string& description) {
@@ -157,7 +153,7 @@ std::FILE* current_log() {
 
 }  // namespace
 
-void _diag(const std::string& msg) {
+void _diag(const std::string& msg) noexcept {
   if (!DIAG_ENABLED) return;
   try {
     using namespace std::chrono;
@@ -169,6 +165,7 @@ void _diag(const std::string& msg) {
       std::fflush(f);
     }
   } catch (const std::exception&) {
+    // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
 }
 
@@ -229,15 +226,27 @@ void diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms) {
     g_peer_kinds.push_back(PeerKind{std::string(kind), now_ms, 0});
     _diag(msg);
   } catch (const std::exception&) {
+    // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
 }
 
-void diag_absorbed(std::string_view where, std::string_view what) {
+namespace {
+
+std::mutex g_absorbed_mutex;
+std::vector<std::pair<std::string, unsigned long long>> g_absorbed;  // WHERE, how many times
+
+}  // namespace
+
+void forget_absorbed_places() {
+  std::lock_guard<std::mutex> lock(g_absorbed_mutex);
+  g_absorbed.clear();
+}
+
+void diag_absorbed(std::string_view where, std::string_view what) noexcept {
   if (!DIAG_ENABLED) return;
   try {
-    static std::mutex mutex;
-    static std::vector<std::pair<std::string, unsigned long long>> seen;  // WHERE, how many times
-    std::unique_lock<std::mutex> lock(mutex);
+    std::vector<std::pair<std::string, unsigned long long>>& seen = g_absorbed;
+    std::unique_lock<std::mutex> lock(g_absorbed_mutex);
     unsigned long long* count = nullptr;
     for (auto& [w, n] : seen)
       if (w == where) count = &n;
@@ -254,6 +263,7 @@ void diag_absorbed(std::string_view where, std::string_view what) {
     if (n > 1) line += " (" + std::to_string(n) + " times)";
     _diag(line);
   } catch (const std::exception&) {
+    // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
 }
 
@@ -263,6 +273,7 @@ void diag_peer_flush(uint32_t now_ms, bool all) {
       if (k.unwritten > 0 && (all || now_ms - k.last_written >= kDiagPeerCountMs)) write_count(k, now_ms);
     if (all) g_peer_kinds.clear();
   } catch (const std::exception&) {
+    // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
 }
 
@@ -342,6 +353,7 @@ int run_guarded(const std::function<int()>& entry) {
   try {
     std::cerr << description << std::endl;
   } catch (const std::exception&) {
+    // The error stream was the last place left to tell; the process ends with its failure status anyway.
   }
   std::exit(EXIT_FAILURE);
 }
@@ -353,6 +365,7 @@ void write_crash_report(const std::string& description) {
     if (!g_diag_folder.empty()) make_private_folders(utf8_of_path(g_diag_folder));
     std::ofstream(path_of_utf8(crash_report_path()), std::ios::binary | std::ios::trunc) << description << "\n";
   } catch (const std::exception&) {
+    // The crash report is the last thing written: there is nothing left to report its own failure to.
   }
 }
 
@@ -390,7 +403,8 @@ void speak_final_notice(const std::string& text) {
   if (!g_final_notice) return;
   try {
     g_final_notice(text);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("speech: last words", e.what());
   }
 }
 

@@ -15,7 +15,7 @@ namespace korvel {
 extern bool DIAG_ENABLED;
 
 // Writes one stamped entry when logging is on.
-void _diag(const std::string& msg);
+void _diag(const std::string& msg) noexcept;
 
 // An entry the peer caused (a line it should not have sent). A peer can send thousands a second, so
 // only the first of each kind is written; the rest are counted, and a count entry ("net: dropped 812
@@ -25,7 +25,7 @@ void diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms);
 // A failure absorbed where it happened (a notice not said, one step of the event pump): logged as
 // "WHERE: WHAT". Such a step can fail at every frame, so after the first entry for a WHERE only the 2nd,
 // 4th, 8th ... are written, each with its count: the log stays short however long the failure lasts.
-void diag_absorbed(std::string_view where, std::string_view what);
+void diag_absorbed(std::string_view where, std::string_view what) noexcept;
 
 // Runs `f`; a failure stops `f` alone and is logged by diag_absorbed. An orderly exit (which is no
 // std::exception) goes through.

@@ -108,7 +108,7 @@ void set_direct_speech(std::unique_ptr<DirectSpeech> client) {
   g_language.clear();
 }
 
-void speak_direct(const std::string& text, bool cancel_first) {
+void speak_direct(const std::string& text, bool cancel_first) noexcept {
   if (!g_client) return;
   try {
     const char* language = lang_is_pl() ? "pl" : "en";
@@ -123,7 +123,7 @@ void speak_direct(const std::string& text, bool cancel_first) {
   }
 }
 
-void cancel_direct_speech() {
+void cancel_direct_speech() noexcept {
   if (!g_client) return;
   try {
     g_client->cancel();

@@ -34,8 +34,8 @@ void set_direct_speech(std::unique_ptr<DirectSpeech> client);
 
 // Called as a message goes out: the same text in the game's language. With `cancel_first` the previous
 // message is cut off first; paced messages do not cut each other off, they follow one another.
-void speak_direct(const std::string& text, bool cancel_first);
+void speak_direct(const std::string& text, bool cancel_first) noexcept;
 // A key press: stop whatever the game is saying.
-void cancel_direct_speech();
+void cancel_direct_speech() noexcept;
 
 }  // namespace korvel

@@ -30,35 +30,22 @@ void _open_window() {
   }
 }
 
-namespace {
-
-// The log and the language file reader sit below speech: what they must say as the program ends on its
-// own is said through here, registered as soon as this file's code is part of the program (the program
-// entry registers it again, explicitly, before its crash guard).
-const bool g_final_notice_registered = [] {
-  set_final_notice(say_final_words);
-  return true;
-}();
-
-}  // namespace
-
-void Speak(const std::string& text, const SpeechTag& tag) {
+void Speak(const std::string& text, const SpeechTag& tag) noexcept {
   if (SPK.SRMode != 1) return;
-  pace_speech(text, tag);
+  try {
+    // Copying the text into the pacer's queue and the title can fail for want of memory.
+    pace_speech(text, tag);
+  } catch (const std::exception& e) {
+    diag_absorbed("speech: not said", e.what());
+  }
 }
 
-void say_final_words(const std::string& text) {
+void say_final_words(const std::string& text) noexcept {
   Speak(text);
   speech_last_words();
 }
 
-void speak_quietly(const std::string& text, const SpeechTag& tag) {
-  try {
-    Speak(text, tag);
-  } catch (const std::exception& e) {
-    _diag(std::string("speech: not said: ") + e.what());
-  }
-}
+void speak_quietly(const std::string& text, const SpeechTag& tag) noexcept { Speak(text, tag); }
 
 void speak_now(const std::string& text, bool cancel_direct) {
   // A screen reader announces changes only: alternating a trailing blank makes a repeated message a change.

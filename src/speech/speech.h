@@ -19,13 +19,14 @@ void reset_speech_state();
 
 void _open_window();
 // Hands the text to the speech pacer (speech/speech_pacer.h), which lets it out at once or after the
-// message before it has had its hold time.
-void Speak(const std::string& text, const SpeechTag& tag = {});
+// message before it has had its hold time. Never throws: a message that cannot be said is logged
+// (diag_absorbed) and the game goes on without it.
+void Speak(const std::string& text, const SpeechTag& tag = {}) noexcept;
 // The program's last words: said, and waited for until heard (what the log speaks through
 // set_final_notice when the program ends on its own).
-void say_final_words(const std::string& text);
-// Speak for a notice the game goes on without: a failure is logged and the caller carries on.
-void speak_quietly(const std::string& text, const SpeechTag& tag = {});
+void say_final_words(const std::string& text) noexcept;
+// The same call as Speak, under the name most callers know it by.
+void speak_quietly(const std::string& text, const SpeechTag& tag = {}) noexcept;
 
 // What the game's news is about, for the pacer (speech/speech_pacer.h).
 namespace say {

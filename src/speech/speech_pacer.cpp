@@ -197,7 +197,7 @@ void speech_screen_reads_keys() {
   if (++PACE.answer_passes >= 2) PACE.answer_due = false;
 }
 
-void speech_interrupt() {
+void speech_interrupt() noexcept {
   if (!PACE.enabled) return;
   drop_droppable();
   PACE.answer_due = false;
@@ -222,7 +222,7 @@ void speech_flush() {
   while (PACE.count > 0) emit_front();
 }
 
-void speech_last_words() {
+void speech_last_words() noexcept {
   try {
     media::Media& m = media::get();
     const uint32_t start = m.ticks();
@@ -248,7 +248,7 @@ void speech_last_words() {
   }
 }
 
-void speak_before_dialog(const std::string& prompt) {
+void speak_before_dialog(const std::string& prompt) noexcept {
   if (!direct_speech()) return;
   try {
     speak_direct(prompt, !PACE.enabled);
@@ -258,7 +258,7 @@ void speak_before_dialog(const std::string& prompt) {
   }
 }
 
-void speech_after_dialog() {
+void speech_after_dialog() noexcept {
   try {
     if (!PACE.enabled) return;
     drop_droppable();

@@ -109,7 +109,7 @@ void speech_key_pressed();
 void speech_screen_reads_keys();
 // Cuts speech short now: what waits is dropped (news no key can bring back excepted), the title is free
 // for the next message, and the direct speech stops what it is saying.
-void speech_interrupt();
+void speech_interrupt() noexcept;
 // The moment of these topics has passed: what waits about them is never spoken.
 void speech_forget(SpeechTopics topics);
 // Something is still within its hold time or waiting.
@@ -119,13 +119,13 @@ void speech_flush();
 
 // Before the game ends itself after speaking: keeps the window and pumps events until what it said has
 // had its hold time, at most kSpeechLastWordsMaxMs. A key press or the window closing ends the wait.
-void speech_last_words();
+void speech_last_words() noexcept;
 
 // Before a native dialog opens: the dialog's prompt is said by the direct speech (the dialog itself is
 // not read by it). What waits stays waiting until the dialog closes.
-void speak_before_dialog(const std::string& prompt);
+void speak_before_dialog(const std::string& prompt) noexcept;
 // A native dialog has closed: the player spent that time in it, so what waited from before it opened
 // is stale and dropped, news no key can bring back excepted, which follows at once.
-void speech_after_dialog();
+void speech_after_dialog() noexcept;
 
 }  // namespace korvel

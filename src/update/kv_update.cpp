@@ -101,7 +101,8 @@ void print_line(std::ostream* stream, const std::string& line) {
   try {
     *stream << line << '\n';
     stream->flush();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("update: console line", e.what());
   }
 }
 
@@ -135,15 +136,14 @@ void play_notification(const std::string& path, bool looped) {
     if (chunk == media::kNoChunk) return;
     int channel = m.mix_play(-1, chunk, 0);
     if (channel >= 0) m.mix_volume(channel, 128);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The file's path is the one step here that can throw (a name that is not UTF-8 on Windows).
+    diag_absorbed("update: notification sound", e.what());
   }
 }
 
-void stop_music_stream() {
-  try {
-    if (mixer_is_open()) media::get().music_halt();
-  } catch (const std::exception&) {
-  }
+void stop_music_stream() noexcept {
+  if (mixer_is_open()) media::get().music_halt();
 }
 
 std::string done_sound(const std::string& exe_dir) {
@@ -308,6 +308,8 @@ bool lang_polish() { return g_updater_polish; }
 
 }  // namespace
 
+void reset_update_state() { g_updater_polish = true; }
+
 bool updater_speaks_polish(const std::string& language) {
   std::string l = lower(language);
   if (l.rfind("pl", 0) == 0) return true;
@@ -338,10 +340,7 @@ std::optional<std::string> _download_new_exe(const std::string& target_dir, cons
   const UpdateServer& server = update_server();
   const std::string target = path_text(utf8_path(target_dir) / utf8_path(exe_name + ".new"));
   auto fail = [&]() -> std::optional<std::string> {
-    try {
-      os::remove_file(target);
-    } catch (const std::exception&) {
-    }
+    absorb_failure("update: partial download not removed", [&] { os::remove_file(target); });
     return std::nullopt;
   };
   try {
@@ -368,7 +367,8 @@ std::optional<std::string> _download_new_exe(const std::string& target_dir, cons
     if (!sig_resp.answered || sig_resp.status != 200) return fail();
     if (!verify_release_file(server.public_key, sig_resp.body, version, target)) return fail();
     return target;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("update: download", e.what());
     return fail();
   }
 }
@@ -381,10 +381,7 @@ void _spawn_self_updater(const std::string& exe_path, const std::string& new_exe
   r.null_output = true;
   // The hand-off passes the foreground on to the new game (we are gone by the time that starts).
   r.allow_foreground = true;
-  try {
-    os::spawn_process(r);
-  } catch (const std::exception&) {
-  }
+  absorb_failure("update: hand-off not started", [&] { os::spawn_process(r); });
 }
 
 bool _ask_user_for_update_windows(const std::string& local_version, const std::string& server_version, bool polish) {
@@ -394,7 +391,8 @@ bool _ask_user_for_update_windows(const std::string& local_version, const std::s
   int answer = 0;
   try {
     answer = os::message_box(t.question_title, text, kQuestionFlags);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("update: question box", e.what());
     answer = 0;
   }
   // No box to ask with: the player gets the update rather than a game that cannot play online.
@@ -406,7 +404,8 @@ void _show_info_windows(const std::string& title, const std::string& text) {
   int shown = 0;
   try {
     shown = os::message_box(title, text, kInfoFlags);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    diag_absorbed("update: message box", e.what());
     shown = 0;
   }
   if (shown == 0) print_line(update_seams().err, text);
@@ -492,10 +491,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   }
   print_line(seams.out, t.done);
   play_notification(done_sound(exe_dir), false);
-  try {
-    os::allow_set_foreground_any();
-  } catch (const std::exception&) {
-  }
+  absorb_failure("update: foreground right", [] { os::allow_set_foreground_any(); });
   _spawn_self_updater(exe, *downloaded);
   os::sleep_ms(kExitWaitMs);
   exit_program(0);

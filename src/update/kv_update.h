@@ -34,6 +34,8 @@ UpdateSeams& update_seams();
 
 // Both back to what the game uses: build-time settings and the standard streams.
 void reset_update_seams();
+// No update check under way: what the download says goes back to its default language.
+void reset_update_state();
 
 // ---- the check (start-up) ----
 

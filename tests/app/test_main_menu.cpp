@@ -23,10 +23,6 @@ class MainMenuTest : public MenuTest {
     root.write("lang/en.lng", "Loading\n");
     root.write("lang/pl.lng", "Ładowanie\n");
   }
-  void TearDown() override {
-    FRAME = default_frame_steps();
-    MenuTest::TearDown();
-  }
 
   // Runs the main menu until the player quits; the exit status.
   int run_until_quit() {

@@ -25,21 +25,14 @@ namespace fs = std::filesystem;
 
 class ScreenMusic : public SimTest {
  protected:
-  std::string old_root_;
-
   void SetUp() override {
     SimTest::SetUp();
-    old_root_ = ROOT;
     ROOT = KORVEL_SOURCE_ASSETS_DIR;
     g_dialog.USE_WX_DIALOGS = false;
     std::string err;
     ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
     sim.mix_channels(32);
     sim.quit_at(600000);  // a screen that never ends ends the test instead of hanging it
-  }
-  void TearDown() override {
-    ROOT = old_root_;
-    SimTest::TearDown();
   }
 
   // The tracks started so far, by file name.

@@ -26,20 +26,13 @@ namespace fs = std::filesystem;
 
 class ShippedData : public SimTest {
  protected:
-  std::string old_root_;
-
   void SetUp() override {
     SimTest::SetUp();
-    old_root_ = ROOT;
     ROOT = KORVEL_SOURCE_ASSETS_DIR;
     sim.check_files_exist = true;  // the simulated mixer fails a load exactly where the file is absent
     std::string err;
     ASSERT_TRUE(sim.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err));
     sim.mix_channels(32);
-  }
-  void TearDown() override {
-    ROOT = old_root_;
-    SimTest::TearDown();
   }
 
   // Names the registry holds without a sound behind them.

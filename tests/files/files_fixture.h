@@ -71,19 +71,16 @@ class FilesTest : public SimTest {
 
   void SetUp() override {
     SimTest::SetUp();
-    old_root_ = ROOT;
     ROOT = root.path().string();
     old_cwd_ = fs::current_path();
     fs::current_path(work.path());
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
-    ROOT = old_root_;
     SimTest::TearDown();
   }
 
  private:
-  std::string old_root_;
   fs::path old_cwd_;
 };
 

@@ -33,13 +33,10 @@ class PolishFolder : public SimTest {
     SimTest::SetUp();
     dir = tmp.path() / path_of_utf8("Gry Michała");
     fs::create_directories(dir);
-    old_root_ = ROOT;
     old_cwd_ = fs::current_path();
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
-    ROOT = old_root_;
-    reset_update_seams();
     SimTest::TearDown();
   }
 
@@ -47,7 +44,6 @@ class PolishFolder : public SimTest {
   std::string at(const std::string& rel) const { return utf8_of_path(dir / path_of_utf8(rel)); }
 
  private:
-  std::string old_root_;
   fs::path old_cwd_;
 };
 

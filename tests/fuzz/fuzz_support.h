@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "app/hooks.h"
 #include "platform/media_sim.h"
 #include "report/diag.h"
 
 namespace korvel {
 
 inline void fuzz_bring_up(media::SimMedia& sim) {
+  install_hooks();
   media::set(&sim);
   set_exit_handler([](int status) { throw ProgramExit{status}; });
   std::string err;

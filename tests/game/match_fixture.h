@@ -100,10 +100,6 @@ class MatchTest : public SimTest {
                      .you = "You",
                      .opponent = "Computer"});
   }
-  void TearDown() override {
-    FRAME = default_frame_steps();
-    SimTest::TearDown();
-  }
 
   // A match against the computer at `level`, the player to serve, the clock well past start-up.
   void begin(int level) {

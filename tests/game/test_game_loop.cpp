@@ -31,10 +31,6 @@ class GameLoopTest : public SimTest {
         [] { g_calls->push_back("UpdateSounds"); },
     };
   }
-  void TearDown() override {
-    FRAME = default_frame_steps();
-    SimTest::TearDown();
-  }
 };
 
 TEST_F(GameLoopTest, FramesRunTheHandlersInOrderAndFinishTheFrameThatLeaves) {

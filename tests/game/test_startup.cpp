@@ -33,13 +33,11 @@ class StartUp : public SimTest {
  protected:
   TempFolder work;  // the working folder: a development run keeps config.dat here
   fs::path old_cwd;
-  std::string old_root;
   std::ostringstream out, err;
 
   void SetUp() override {
     SimTest::SetUp();
     old_cwd = fs::current_path();
-    old_root = ROOT;
     fs::current_path(work.path());
     // Speech goes to the window title only; no speech service is asked.
     setenv("KORVEL_SPEECH", "title", 1);
@@ -50,10 +48,8 @@ class StartUp : public SimTest {
     DIAG_ENABLED = false;
     set_diag_folder("");
     unsetenv("XDG_STATE_HOME");
-    reset_update_seams();
     unsetenv("KORVEL_SPEECH");
     fs::current_path(old_cwd);
-    ROOT = old_root;
     SimTest::TearDown();
   }
 

@@ -28,10 +28,6 @@ class GameMenusTest : public MenuTest {
     L_Text[15] = "Your serve";
     FRAME.HandleSpecials = leave_after_one_frame;  // a match that is left at once
   }
-  void TearDown() override {
-    FRAME = default_frame_steps();
-    MenuTest::TearDown();
-  }
   bool said(const std::string& text) const {
     auto s = spoken();
     return std::find(s.begin(), s.end(), text) != s.end();

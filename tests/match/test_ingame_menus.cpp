@@ -36,7 +36,6 @@ class InGameMenu : public MenuTest {
   }
   void TearDown() override {
     netsock::close(peer);
-    TEXT_ENTRY = default_text_entry_steps();
     MenuTest::TearDown();
   }
 

@@ -92,7 +92,6 @@ class Session : public NetTest {
   }
   void TearDown() override {
     if (other.joinable()) other.join();
-    HOST_BIND_ADDRESS.clear();
     NetTest::TearDown();
   }
 
@@ -296,10 +295,6 @@ std::vector<std::string> tracks_of(const media::SimMedia& m) {
 }
 
 TEST_F(Session, EachRoleHearsTheConnectionThenTheGameAndSilenceWhenThePeerLeaves) {
-  struct Restore {
-    std::string root = ROOT;
-    ~Restore() { ROOT = root; }
-  } restore;
   ROOT = KORVEL_SOURCE_ASSETS_DIR;
   std::string err;
   ASSERT_TRUE(paced.mix_open({44100, 0x8010, 2}, 512, nullptr, err));
@@ -787,7 +782,6 @@ class HostingFromHome : public Session {
   void TearDown() override {
     Session::TearDown();
     wait_for_port_forwards(3000);
-    set_router_client_factory(nullptr);
     g_router = nullptr;
   }
 

@@ -30,16 +30,10 @@ class TextEntryTest : public SimTest {
   void SetUp() override {
     SimTest::SetUp();
     g_dialog.USE_WX_DIALOGS = false;  // no native dialogs on simulated media
-    TEXT_ENTRY = default_text_entry_steps();
     // The speech pacer off: these tests are about the ways of typing text, not when a title appears; they read the
     // titles right after the step that spoke them, without the pumping passes that would let waiting messages out.
     // Paced, these messages are covered in tests/speech/test_paced_flows.cpp.
     PACE.enabled = false;
-  }
-  void TearDown() override {
-    TEXT_ENTRY = default_text_entry_steps();
-    set_wx_module_candidates_for_tests(std::nullopt);
-    SimTest::TearDown();
   }
 
   // Types the strokes one after another, `gap` ms apart, from `start`; each key is held 5 ms.

@@ -38,10 +38,6 @@ class Wire : public NetTest {
     g_dialog.USE_WX_DIALOGS = false;
     sim.quit_at(600000);  // a dialog that never closes ends the test instead of hanging it
   }
-  void TearDown() override {
-    TEXT_ENTRY = default_text_entry_steps();
-    NetTest::TearDown();
-  }
 
   // A running match, the ball resting, the paddle at `x`.
   void live_match(bool host, double x) {

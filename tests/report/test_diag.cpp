@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/all_state.h"
 #include "report/diag.h"
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -41,6 +42,7 @@ class DiagFolder : public ::testing::Test {
  protected:
   fs::path dir, old;
   void SetUp() override {
+    reset_all_state();
     old = fs::current_path();
     dir = fs::temp_directory_path() / ("korvel_diag_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());

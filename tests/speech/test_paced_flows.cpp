@@ -83,7 +83,6 @@ class PacedFlows : public MenuTest {
     menu_file("en", "main", "Main menu\nHost a game\nJoin a game\nQuit\n");
   }
   void TearDown() override {
-    FRAME = default_frame_steps();
     netsock::close(peer);
     MenuTest::TearDown();
   }

@@ -37,7 +37,6 @@ using Box = os::RecordingOs::Box;
 class UpdateCheck : public SimTest {
  protected:
   testing_tls::ScratchDir dir{"update"};
-  std::string old_root;
   std::string game_dir, exe, download_dir;
   std::ostringstream out, err;
   os::RecordingOs rec;
@@ -50,8 +49,6 @@ class UpdateCheck : public SimTest {
 
   void SetUp() override {
     SimTest::SetUp();
-    reset_update_seams();
-    old_root = ROOT;
     ROOT = dir / "assets";
     fs::create_directories(ROOT + "/Sounds/Music");
     for (const char* f : {"updatefound.ogg", "done.ogg", "orange-current-music-orginal-high-quality.wav"})
@@ -74,12 +71,6 @@ class UpdateCheck : public SimTest {
 
     std::string e;
     sim.mix_open({44100, 0x8010, 2}, 512, nullptr, e);
-  }
-
-  void TearDown() override {
-    reset_update_seams();
-    ROOT = old_root;
-    SimTest::TearDown();
   }
 
   void serve(TlsServer& server) { update_server().server = server.endpoint(); }

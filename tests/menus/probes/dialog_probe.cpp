@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/hooks.h"
 #include "game/state.h"
 #include "menus/text_entry.h"
 #include "menus/wx_module.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: dialog_probe line|report|info TITLE PROMPT [DEFAULT] [--no-module] [--then-overlay]\n";
     return 2;
   }
+  install_hooks();
   if (no_module) set_wx_module_candidates_for_tests(std::vector<std::string>{"/nonexistent/libkorvel_wx.so"});
   std::string err;
   if (!media::get().init(err)) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hooks.h"
 #include "platform/media_sim.h"
 #include "platform/os.h"
 #include "report/diag.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   const bool fault = std::find(args.begin(), args.end(), "fault") != args.end();
   if (auto it = std::find(args.begin(), args.end(), "--folder"); it != args.end() && it + 1 != args.end())
     set_diag_folder(*(it + 1));
-  set_final_notice(say_final_words);
+  install_hooks();
   init_diagnostics(packaged, logs);
   // As the game's entry does.
   os::quiet_sticky_keys_shortcut();
