@@ -41,8 +41,6 @@ std::string lower_ascii(std::string s) {
   return s;
 }
 
-}
-
 bool sound_loaded(const std::string& name) {
   const SoundMgr::Entry* e = SND.entry(name);
   return e && e->has_sound && !e->missing;
