@@ -56,12 +56,12 @@ void _apply_master_volume_to_audio() noexcept {
 
 void _announce_master_volume(const std::optional<std::string>& limit) {
   if (limit == "max") {
-    speak_quietly(tr("Maksymalna głośność", "Maximum volume"));
+    Speak(tr("Maksymalna głośność", "Maximum volume"));
   } else if (limit == "min") {
-    speak_quietly(tr("Minimalna głośność", "Minimum volume"));
+    Speak(tr("Minimalna głośność", "Minimum volume"));
   } else {
     const std::string value = std::to_string(CFG.Config_MasterVolume);
-    speak_quietly(tr("Głośność gry ", "Game volume ") + value + tr(" procent", " percent"));
+    Speak(tr("Głośność gry ", "Game volume ") + value + tr(" procent", " percent"));
   }
 }
 

@@ -41,7 +41,7 @@ void browse(int dir, bool shift) {
   PlaySound(SFX_Buffer_ItemNext);
   Addressed a = addressed();
   if (a.buf.empty()) {
-    speak_quietly(tr(a.empty_pl, a.empty_en));
+    Speak(tr(a.empty_pl, a.empty_en));
     return;
   }
   const int last = static_cast<int>(a.buf.size()) - 1;
@@ -52,14 +52,14 @@ void browse(int dir, bool shift) {
   } else {
     a.ptr = std::clamp(a.ptr + dir, 0, last);
   }
-  speak_quietly(a.buf[static_cast<std::size_t>(a.ptr)]);
+  Speak(a.buf[static_cast<std::size_t>(a.ptr)]);
 }
 
 }  // namespace
 
 void _push_event(const std::string& msg, bool speak, const SpeechTag& tag) {
   record(HIST.EventBuffer, HIST.EventPtr, msg);
-  if (speak) speak_quietly(msg, tag);
+  if (speak) Speak(msg, tag);
 }
 
 void _push_chat(const std::string& msg, bool speak, bool play_incoming, bool play_sent) {
@@ -67,13 +67,13 @@ void _push_chat(const std::string& msg, bool speak, bool play_incoming, bool pla
   if (play_incoming) PlaySound(SFX_Chat_Incoming);
   if (play_sent) PlaySound(SFX_Chat_Sent);
   // A line the other player wrote is said once: no key brings it back to the title.
-  if (speak) speak_quietly(msg, play_incoming ? say::kChatLine : SpeechTag{});
+  if (speak) Speak(msg, play_incoming ? say::kChatLine : SpeechTag{});
 }
 
 void history_switch() {
   PlaySound(SFX_Buffer_Next);
   HIST.BufferIndex = HIST.BufferIndex == 0 ? 1 : 0;
-  speak_quietly(HIST.BufferIndex == 0 ? tr("Zdarzenia", "Events") : tr("Czat", "Chat"));
+  Speak(HIST.BufferIndex == 0 ? tr("Zdarzenia", "Events") : tr("Czat", "Chat"));
 }
 
 void history_back(bool shift) { browse(-1, shift); }

@@ -98,7 +98,7 @@ void _apply_match_length(long long points, bool announce, bool broadcast) {
   if (announce) {
     std::string text =
         std::string(tr("Długość meczu: ", "Match length: ")) + _match_length_label(CFG.config_Language, points);
-    speak_quietly(text);
+    Speak(text);
     _push_event(text, false);
   }
 }
@@ -117,7 +117,7 @@ void _announce_network_match_settings(bool speak, bool short_) {
     text = std::string(tr("Ustawienia hosta: trudność ", "Host settings: difficulty ")) +
            _net_difficulty_label(CFG.config_Language, g_run.NetDifficulty) + tr(", długość ", ", length ") + length;
   }
-  if (speak) speak_quietly(text, say::kMatchSettings);
+  if (speak) Speak(text, say::kMatchSettings);
   _push_event(text, false);
 }
 
@@ -129,18 +129,18 @@ void _announce_local_match_settings() {
   std::string text = std::string(tr("Tryb bot: trudność ", "Bot mode: difficulty ")) +
                      bot_difficulty_label(CFG.config_Language, g_run.BotDifficulty) + tr(", długość ", ", length ") +
                      _match_length_label(CFG.config_Language, g_run.Config_PointsToWin);
-  speak_quietly(text);
+  Speak(text);
   _push_event(text, false);
 }
 
-void _announce_current_server() { speak_quietly(L_Text[g_match.ServeActive == 1 ? 15 : 14], say::kServe); }
+void _announce_current_server() { Speak(L_Text[g_match.ServeActive == 1 ? 15 : 14], say::kServe); }
 
 std::string score_line() {
   return L_Text[18] + ": " + std::to_string(g_match.Me.score) + " " + L_Text[19] + " " +
          std::to_string(g_match.Oponent.score);
 }
 
-void _speak_score() { speak_quietly(score_line(), say::kScore); }
+void _speak_score() { Speak(score_line(), say::kScore); }
 
 bool _has_match_winner(int a, int b, int target) {
   if (a < target && b < target) return false;
@@ -162,17 +162,17 @@ void _advance_serve_rotation() {
 void ShowScores() {
   if (g_match.Me.score < g_match.Oponent.score) {
     PlaySound(SFX_Lost);
-    speak_quietly(L_Text[16], say::kVerdict);
+    Speak(L_Text[16], say::kVerdict);
     CrowdControl("lost");
     VoiceControl("theywin", 0);
   } else if (g_match.Me.score > g_match.Oponent.score) {
     PlaySound(SFX_Won);
-    speak_quietly(L_Text[17], say::kVerdict);
+    Speak(L_Text[17], say::kVerdict);
     CrowdControl("won");
     VoiceControl("youwin", 0);
   }
   CustomSleep(1000);
-  speak_quietly(score_line(), say::kFinalScore);
+  Speak(score_line(), say::kFinalScore);
   _push_event(g_match.VsBot ? tr("Koniec meczu – użyj F1, aby rozpocząć ponownie lub zmienić ustawienia",
                                  "Match ended – press F1 to restart or adjust settings")
                             : tr("Koniec meczu", "Match ended"),

@@ -255,8 +255,8 @@ void _on_audio_device_removed() {
     _diag("audio: no device after the removal; the keep-alive tries again");
     return;
   }
-  speak_quietly(tr("Urządzenie dźwiękowe zostało odłączone. Dźwięk gra teraz na domyślnym urządzeniu systemu.",
-                   "The sound device was unplugged. Sound now plays on the system's default device."));
+  Speak(tr("Urządzenie dźwiękowe zostało odłączone. Dźwięk gra teraz na domyślnym urządzeniu systemu.",
+           "The sound device was unplugged. Sound now plays on the system's default device."));
 }
 
 void _keepalive_pump() {

@@ -84,9 +84,9 @@ void speak_selection() {
   const std::size_t count = to - from;
   if (count <= 20) {
     const std::u32string_view text(CHAT.ChatInputText);
-    speak_quietly(std::string(tr("Zaznaczone: ", "Selected: ")) + utf8(text.substr(from, count)));
+    Speak(std::string(tr("Zaznaczone: ", "Selected: ")) + utf8(text.substr(from, count)));
   } else {
-    speak_quietly(std::string(tr("Zaznaczono ", "Selected ")) + std::to_string(count) + tr(" znaków", " characters"));
+    Speak(std::string(tr("Zaznaczono ", "Selected ")) + std::to_string(count) + tr(" znaków", " characters"));
   }
 }
 
@@ -97,7 +97,7 @@ void erase_range(std::size_t from, std::size_t to) {
   char32_t last = CHAT.ChatInputText[to - 1];
   CHAT.ChatInputText.erase(from, to - from);
   CHAT.ChatCaret = static_cast<int>(from);
-  speak_quietly(deleted_name(last));
+  Speak(deleted_name(last));
 }
 
 // After a caret move: with Shift the selection grows from where the caret was, else it is dropped and
@@ -110,9 +110,9 @@ void after_move(int old_caret, bool shift, const char* at_end_pl, const char* at
   }
   CHAT.ChatSelAnchor.reset();
   if (static_cast<std::size_t>(CHAT.ChatCaret) < length()) {
-    speak_quietly(utf8(std::u32string_view(CHAT.ChatInputText).substr(static_cast<std::size_t>(CHAT.ChatCaret), 1)));
+    Speak(utf8(std::u32string_view(CHAT.ChatInputText).substr(static_cast<std::size_t>(CHAT.ChatCaret), 1)));
   } else {
-    speak_quietly(tr(at_end_pl, at_end_en));
+    Speak(tr(at_end_pl, at_end_en));
   }
 }
 
@@ -172,7 +172,7 @@ bool send_chat_text(const std::string& text) {
 void _open_chat_input() {
   CHAT = ChatState{};
   CHAT.ChatInputActive = 1;
-  speak_quietly(tr("Wpisz wiadomość. Pole edycji. Pusto.", "Type a message. Edit field. Empty."));
+  Speak(tr("Wpisz wiadomość. Pole edycji. Pusto.", "Type a message. Edit field. Empty."));
 }
 
 void write_chat_message() {
@@ -193,7 +193,7 @@ void write_chat_message() {
   if (!g_dialog.ChatGUIAvailable && only_default) {
     _open_chat_input();
   } else if (!answered) {
-    speak_quietly(tr("Anulowano", "Cancelled"));
+    Speak(tr("Anulowano", "Cancelled"));
   } else {
     send_chat_text(answer);
   }
@@ -219,12 +219,12 @@ void _chat_keydown(const media::Event& ev) {
     case media::key::Return: {
       std::string message = chat_text();
       close_editor(media::key::Return);
-      if (!send_chat_text(message)) speak_quietly(tr("Puste", "Empty"));
+      if (!send_chat_text(message)) Speak(tr("Puste", "Empty"));
       return;
     }
     case media::key::Escape:
       close_editor(media::key::Escape);
-      speak_quietly(tr("Anulowano", "Cancelled"));
+      Speak(tr("Anulowano", "Cancelled"));
       return;
     case media::key::Backspace:
       if (has_selection()) {
@@ -277,11 +277,11 @@ void _chat_keydown(const media::Event& ev) {
         speak_selection();
       } else {
         CHAT.ChatSelAnchor.reset();
-        speak_quietly(tr("Koniec", "End"));
+        Speak(tr("Koniec", "End"));
       }
       return;
     case media::key::Up:
-    case media::key::Down: speak_quietly(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text()); return;
+    case media::key::Down: Speak(text.empty() ? std::string(tr("Pusto", "Empty")) : chat_text()); return;
     default: break;
   }
 

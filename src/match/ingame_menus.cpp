@@ -184,7 +184,7 @@ void _start_vsbot_match() {
   g_match.ServeActive = 1;
   g_match.ServeTurnUsed = 0;
   g_match.BotServeCooldown = 0;  // every match starts with no serve wait running
-  speak_quietly(L_Text[15], say::kFirstServe);
+  Speak(L_Text[15], say::kFirstServe);
   VoiceControl("gamestart", 0);
 }
 

@@ -67,7 +67,7 @@ const std::string& lang() { return CFG.config_Language; }
 
 // Who serves first, said at once and kept in the event history: nothing else tells the player.
 void announce_first_serve() {
-  speak_quietly(L_Text[g_match.ServeActive ? 15 : 14], say::kFirstServe);
+  Speak(L_Text[g_match.ServeActive ? 15 : 14], say::kFirstServe);
   _push_event(g_match.ServeActive ? tr("Start meczu – Twój serw", "Match start – your serve")
                                   : tr("Start meczu – serw przeciwnika", "Match start – opponent's serve"),
               false);
@@ -178,7 +178,7 @@ Then on_point_won(std::string_view) {
   g_match.ball.going = 0;
   StopSound(SFX_Ballsound);
   play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
-  speak_quietly(score_line(), say::kScore);
+  Speak(score_line(), say::kScore);
   CustomSleep(120);
   CrowdControl("reset");
   CrowdControl("cheer");

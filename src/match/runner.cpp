@@ -152,13 +152,13 @@ void HandleInput() {
         MatchKeysOff menu;
         InGameControlMenu();
       } else
-        speak_quietly(tr("Tylko host zarządza rozgrywką", "Only the host can control the match"));
+        Speak(tr("Tylko host zarządza rozgrywką", "Only the host can control the match"));
     } else if (g_match.VsBot) {
       if (!g_match.GameActive || g_match.ServeActive == 1) {
         MatchKeysOff menu;
         InGameBotMenu();
       } else
-        speak_quietly(tr("Menu dostępne tylko podczas Twojego serwu", "Menu available only on your serve"));
+        Speak(tr("Menu dostępne tylko podczas Twojego serwu", "Menu available only on your serve"));
     }
   }
 

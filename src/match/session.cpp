@@ -199,7 +199,7 @@ struct Listening {
 
 // Opens the port guests join at, saying so. Nothing when it cannot be opened (the player has been told).
 std::optional<Listening> open_listener() {
-  speak_quietly(L_Text[3]);
+  Speak(L_Text[3]);
   _push_event(std::string(tr("Nasłuchiwanie na porcie ", "Listening on port ")) + std::to_string(CFG.port), false);
 
   std::optional<uint16_t> port = usable_port(CFG.port);
@@ -216,7 +216,7 @@ std::optional<Listening> open_listener() {
     report_listen_failure(error);
     return std::nullopt;
   }
-  speak_quietly(L_Text[4]);
+  Speak(L_Text[4]);
   auto_log("host: listening on port " + std::to_string(*port));
   return Listening{listener, *port};
 }
@@ -238,7 +238,7 @@ bool take_guest(Listening& at, const PortForward* forward) {
 // The match's settings go to the guest at once, and its level again two seconds later, for a guest
 // that was still busy with the connection.
 void hand_over_settings() {
-  speak_quietly(L_Text[6], say::kConnecting);
+  Speak(L_Text[6], say::kConnecting);
   _push_event(tr("Połączono z klientem", "Client connected"), true, say::kConnecting);
   SendString(wire::settings(g_run.GameMode));
   SendString(wire::net_difficulty(g_run.NetDifficulty));
@@ -253,7 +253,7 @@ void hand_over_settings() {
 void play_as_host() {
   music("InGame");
   CrowdControl("start");
-  speak_quietly(L_Text[7], say::kCountdown);
+  Speak(L_Text[7], say::kCountdown);
   _reset_game_positions(false);
 
   g_match.ReadyToStart = 1;
@@ -270,7 +270,7 @@ void CreateServer() {
   SESS.AmServer = 1;
   _close_network(false);
   music("connection");
-  speak_quietly(L_Text[2]);
+  Speak(L_Text[2]);
   ask_port();
   if (!choose_match_settings()) return;
   std::optional<Listening> listening = open_listener();
@@ -345,7 +345,7 @@ namespace {
 void report_join_failure(const std::string& why) {
   _diag("client: connection failed: " + why);
   auto_log("client: connection failed: " + why);
-  speak_quietly(L_Text[10], say::kConnectionEnd);
+  Speak(L_Text[10], say::kConnectionEnd);
   _push_event(tr("Błąd połączenia", "Connection failed"), true, say::kConnectionEnd);
   CustomSleep(1000);
 }
@@ -404,7 +404,7 @@ JoinTarget join_target() {
 }
 
 void announce_target(const JoinTarget& t) {
-  speak_quietly(L_Text[8] + " " + t.host + " " + L_Text[9] + " " + t.port_text, say::kConnecting);
+  Speak(L_Text[8] + " " + t.host + " " + L_Text[9] + " " + t.port_text, say::kConnecting);
 }
 
 // The connection to the host, or nothing with `ended` saying why: a port out of range or a failed
@@ -442,7 +442,7 @@ void greet_host(netsock::Socket conn) {
   SESS.ConnectionHND = conn;
   _push_event(tr("Połączono z serwerem", "Connected to server"), true, say::kConnecting);
   SendString(wire::hello(g_run.Version));
-  speak_quietly(L_Text[11], say::kConnecting);
+  Speak(L_Text[11], say::kConnecting);
   auto_log("client: connected, greeting sent");
 
   // The time limit stays on the connection for the rest of the session.
@@ -488,7 +488,7 @@ void play_as_guest() {
 
   music("InGame");
   CrowdControl("start");
-  speak_quietly(L_Text[12], say::kCountdown);
+  Speak(L_Text[12], say::kCountdown);
 
   GameLoop();
   ResetInputEdges({media::key::Escape, media::key::Return});

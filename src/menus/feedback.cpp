@@ -308,11 +308,11 @@ void _feedback_collect_and_send(const std::string& kind) {
   report.message = message;
   if (bug) report.tech = gather_tech_info();
 
-  speak_quietly(tx.sending);
+  Speak(tx.sending);
   bool cancelled = false;
   const bool sent = _send_telegram_message(build_feedback_message(report), &cancelled);
   if (cancelled) {
-    speak_quietly(tx.cancelled);
+    Speak(tx.cancelled);
   } else if (sent) {
     s.info(tx.sent_title, tx.sent_text);
   } else {

@@ -167,7 +167,7 @@ bool blank(const std::string& s) { return s.find_first_not_of(kBlanks) == std::s
 
 }  // namespace
 
-void MenuLoop::speak_title() const { speak_quietly(title); }
+void MenuLoop::speak_title() const { Speak(title); }
 
 MenuSoundSet open_menu_sounds(const std::string& suffix) {
   MenuSoundSet s{"MOpen" + suffix, "MClick" + suffix, "MSelect" + suffix};
@@ -200,7 +200,7 @@ std::optional<char> pressed_jump_key() {
 }
 
 void ReadMenu(const std::vector<std::string>& items, int pos) {
-  if (pos >= 1 && pos <= static_cast<int>(items.size())) speak_quietly(items[static_cast<std::size_t>(pos - 1)]);
+  if (pos >= 1 && pos <= static_cast<int>(items.size())) Speak(items[static_cast<std::size_t>(pos - 1)]);
 }
 
 int _jump_to_letter_simple(const std::vector<std::string>& labels, int current, const std::string& ch) {
@@ -302,8 +302,8 @@ std::optional<int> _inline_choice_menu(const std::string& title, const std::vect
   if (entries.empty()) return std::nullopt;
   const int n = static_cast<int>(entries.size());
   int idx = std::clamp(start, 0, n - 1);
-  auto speak_entry = [&] { speak_quietly(entries[static_cast<std::size_t>(idx)]); };
-  speak_quietly(title);
+  auto speak_entry = [&] { Speak(entries[static_cast<std::size_t>(idx)]); };
+  Speak(title);
   speak_entry();
   for (;;) {
     ExamineKeyboard();
@@ -344,7 +344,7 @@ void _confirm(const std::string& kind) {
 
 void ShowTitleScreen() {
   ChangeMusicTrack("title", 0);
-  speak_quietly(L_Text[20]);
+  Speak(L_Text[20]);
   for (;;) {
     ExamineKeyboard();
     WaitWindowEvent(1);

@@ -168,7 +168,7 @@ void AudioSettingsMenu() {
     switch (e.kind) {
       case AudioMenuEntry::Kind::Device: {
         if (named(MIX.CurrentAudioDevice) == e.device && named(CFG.PreferredAudioDevice) == e.device) {
-          speak_quietly(t.already);
+          Speak(t.already);
           break;
         }
         bool ok = false;
@@ -178,14 +178,14 @@ void AudioSettingsMenu() {
         } catch (const std::exception& ex) {
           _diag(std::string("audio menu: switch failed ") + ex.what());
         }
-        speak_quietly(std::string(ok ? t.switched : t.not_switched) + e.plain);
+        Speak(std::string(ok ? t.switched : t.not_switched) + e.plain);
         break;
       }
       case AudioMenuEntry::Kind::Refresh:
         devices = device_list();
-        speak_quietly(t.refreshed);
+        Speak(t.refreshed);
         break;
-      case AudioMenuEntry::Kind::Info: speak_quietly(e.label); break;
+      case AudioMenuEntry::Kind::Info: Speak(e.label); break;
       case AudioMenuEntry::Kind::Back: back_chosen = true; return MenuStep::Leave;
     }
     return MenuStep::NextAtOnce;

@@ -134,7 +134,7 @@ void wait_release(media::Keycode key) {
 enum class Finish { None, Confirm, Cancel };
 
 std::string overlay(const std::string& title, const std::string& prompt, const std::string& def, bool multiline) {
-  speak_quietly(title + ". " + prompt);
+  Speak(title + ". " + prompt);
   LineBuffer buf(def);
   Finish finish = Finish::None;
   run_overlay([&](const media::Event& ev) {
@@ -172,7 +172,7 @@ std::string overlay(const std::string& title, const std::string& prompt, const s
 }
 
 std::string console_single(const std::string& title, const std::string& prompt, const std::string& def) {
-  speak_quietly(title + ": " + prompt);
+  Speak(title + ": " + prompt);
   std::ostream& out = *TEXT_ENTRY.console_out;
   std::istream& in = *TEXT_ENTRY.console_in;
   out << title << " - " << prompt << " [" << def << "]: " << std::flush;
@@ -186,7 +186,7 @@ std::string console_single(const std::string& title, const std::string& prompt, 
 }
 
 std::string console_multi(const std::string& title, const std::string& prompt) {
-  speak_quietly(title + ": " + prompt);
+  Speak(title + ": " + prompt);
   std::ostream& out = *TEXT_ENTRY.console_out;
   std::istream& in = *TEXT_ENTRY.console_in;
   out << title << " - " << prompt << ":\n" << std::flush;
@@ -251,7 +251,7 @@ std::string InputRequester(const std::string& title, const std::string& prompt, 
   } catch (const std::exception& e) {
     _diag(std::string("dialogs: console entry failed: ") + e.what());
   }
-  speak_quietly(title + ": using default " + def);
+  Speak(title + ": using default " + def);
   g_dialog.ChatGUIAvailable = false;
   reset_return_escape();
   return def;

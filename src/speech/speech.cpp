@@ -45,8 +45,6 @@ void say_final_words(const std::string& text) noexcept {
   speech_last_words();
 }
 
-void speak_quietly(const std::string& text, const SpeechTag& tag) noexcept { Speak(text, tag); }
-
 void speak_now(const std::string& text, bool cancel_direct) {
   // A screen reader announces changes only: alternating a trailing blank makes a repeated message a change.
   SPK.title.assign(text);

@@ -25,8 +25,6 @@ void Speak(const std::string& text, const SpeechTag& tag = {}) noexcept;
 // The program's last words: said, and waited for until heard (what the log speaks through
 // set_final_notice when the program ends on its own).
 void say_final_words(const std::string& text) noexcept;
-// The same call as Speak, under the name most callers know it by.
-void speak_quietly(const std::string& text, const SpeechTag& tag = {}) noexcept;
 
 // What the game's news is about, for the pacer (speech/speech_pacer.h).
 namespace say {

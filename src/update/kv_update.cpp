@@ -353,7 +353,7 @@ std::optional<std::string> _download_new_exe(const std::string& target_dir, cons
     PumpedRequest pumped;
     pumped.on_quarter = [&](int quarter) {
       const Texts& t = texts(lang_polish());
-      speak_quietly(std::string(t.progress_before) + std::to_string(quarter * 25) + t.progress_after);
+      Speak(std::string(t.progress_before) + std::to_string(quarter * 25) + t.progress_after);
     };
     https::Response resp = perform_while_pumping(server.server, get, pumped);
     if (how) *how = {resp.cancelled, resp.stalled};
@@ -425,9 +425,9 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
     // Only a server that answers the connection and then says nothing is worth a word: without a network
     // the game starts as quietly as ever.
     if (check.cancelled)
-      speak_quietly(t.check_cancelled);
+      Speak(t.check_cancelled);
     else if (check.stalled)
-      speak_quietly(t.check_stalled);
+      Speak(t.check_stalled);
     return true;
   }
   if (*server == local) return true;
@@ -484,7 +484,7 @@ bool ensure_version_or_exit(const std::string& version, const std::string& langu
   if (!made) downloaded = _download_new_exe(download_dir, path_text(exe_path.filename()), *server, &download);
   stop_music_stream();
   if (!downloaded) {
-    if (download.stalled) speak_quietly(t.download_stalled);
+    if (download.stalled) Speak(t.download_stalled);
     _show_info_windows(t.error_title, t.error_text);
     speech_last_words();
     exit_program(1);

@@ -114,7 +114,7 @@ static_assert(noexcept(SND.free(std::declval<const std::string&>())));
 static_assert(noexcept(SND.reload_all()));
 static_assert(noexcept(ChangeMusicTrack(std::declval<const std::string&>(), 1)));
 static_assert(noexcept(Speak(std::declval<const std::string&>())));
-static_assert(noexcept(speak_quietly(std::declval<const std::string&>())));
+static_assert(noexcept(Speak(std::declval<const std::string&>())));
 static_assert(noexcept(speak_direct(std::declval<const std::string&>(), true)));
 
 }  // namespace

@@ -208,7 +208,7 @@ const Case kCases[] = {
        network(p, false);
        // The host's level, sent again before the start, is still waiting to be said as the match starts.
        nettest::put(p.peer, "_P_ND2$");
-       speak_quietly("Connected. Waiting for the host. Press Escape to cancel.", say::kConnecting);
+       Speak("Connected. Waiting for the host. Press Escape to cancel.", say::kConnecting);
      },
      [](Play& p) {
        if (!p.answered && media::get().ticks() >= g_until - 4900) {
@@ -250,10 +250,10 @@ const Case kCases[] = {
        network(p, true);
        // The host's words as a guest joins, spoken with their tags by the flow that hosts
        // (match/session.cpp), then its pause before the countdown.
-       speak_quietly("A player has joined.", say::kConnecting);
+       Speak("A player has joined.", say::kConnecting);
        _push_event("Client connected", true, say::kConnecting);
        CustomSleep(2000);
-       speak_quietly("The match starts in 3 seconds. Get ready!", say::kCountdown);
+       Speak("The match starts in 3 seconds. Get ready!", say::kCountdown);
        nettest::put(p.peer, "_P_HI0.99$");
      },
      nullptr,
