@@ -34,8 +34,6 @@ const std::array<JumpKey, 36> LETTER_NAV_KEYS = [] {
 
 namespace {
 
-constexpr const char* kBlanks = " \t\r\n\f\v";
-
 std::string lower_ascii(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
@@ -163,7 +161,7 @@ std::vector<std::string> appended_main_entries() {
           tr("Zgłoś błąd lub sugestię", "Report bug or suggestion")};
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(kBlanks) == std::string::npos; }
+bool blank(const std::string& s) { return s.find_first_not_of(kAsciiBlanks) == std::string::npos; }
 
 }  // namespace
 
