@@ -24,6 +24,7 @@
 #include "net/session_state.h"
 #include "report/diag_state.h"
 #include "speech/speech.h"
+#include "speech/speech_output.h"
 #include "update/kv_update.h"
 
 namespace korvel {
@@ -35,6 +36,7 @@ void reset_all_state() {
   reset_lang_state();
   reset_input_state();
   reset_speech_state();
+  speech_channel_prefs() = SpeechChannelPrefs{};  // Options, Speech: the output and the voice rate
   reset_music_state();
   reset_mixer_state();
   reset_volume_state();

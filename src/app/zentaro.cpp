@@ -37,6 +37,7 @@
 #include "report/diag.h"
 #include "speech/direct_speech.h"
 #include "speech/speech.h"
+#include "speech/speech_options.h"
 #include "speech/speech_pacer.h"
 #include "update/kv_update.h"
 
@@ -130,6 +131,7 @@ void korvel_main(build::Kind kind) {
   audio_startup();
   wait_after_update_handoff();
   _open_window();
+  load_speech_channel_prefs();  // the player's speech choices, before the channels open
   init_direct_speech();
   init_speech_pacing();
   parse_command_line(startup_args(), available_languages);

@@ -27,43 +27,47 @@ namespace {
 
 // Loads one effect; a sound with its own channel reserves it right after loading. A failing
 // reservation (a closed mixer) leaves the sound without one and loading goes on.
-void load_effect(const std::string& name, const std::string& file, bool own_channel = false) {
+void load_effect(const std::string& name, const std::string& file, bool own_channel = false,
+                 SoundGroup group = SoundGroup::None) {
   SND.load(name, "Sounds/" + file);
+  if (group != SoundGroup::None) SND.set_group(name, group);
   if (!own_channel) return;
   SND.reserve(name);
 }
 
 template <std::size_t N>
 void load_family(const std::array<std::string, N>& family, const std::string& stem, const std::string& ext,
-                 bool own_channel = false) {
-  for (std::size_t i = 1; i < N; ++i) load_effect(family[i], stem + std::to_string(i) + ext, own_channel);
+                 bool own_channel = false, SoundGroup group = SoundGroup::None) {
+  for (std::size_t i = 1; i < N; ++i) load_effect(family[i], stem + std::to_string(i) + ext, own_channel, group);
 }
+
+constexpr SoundGroup kEffects = SoundGroup::Effects, kCrowd = SoundGroup::Crowd;
 
 }  // namespace
 
 void LoadSounds() {
   Speak(L_Text[1]);
   // Table order: with the 32 general channels the reserved sounds get channels 32 to 47 in this order.
-  load_effect(SFX_Ballsound, "Pong/Rolling.wav", true);
-  load_effect(SFX_BallBorder, "Pong/Ballborder.wav", true);
-  load_effect(SFX_MeBorder, "Pong/border.wav", true);
-  load_effect(SFX_OpBorder, "Pong/border.wav", true);
-  load_effect(SFX_MeMove, "Pong/move.wav", true);
-  load_effect(SFX_OpMove, "Pong/move.wav", true);
-  load_effect(SFX_Hit_Me, "Pong/Hit.wav", true);
-  load_effect(SFX_Hit_Op, "Pong/Hit.wav", true);
+  load_effect(SFX_Ballsound, "Pong/Rolling.wav", true, kEffects);
+  load_effect(SFX_BallBorder, "Pong/Ballborder.wav", true, kEffects);
+  load_effect(SFX_MeBorder, "Pong/border.wav", true, kEffects);
+  load_effect(SFX_OpBorder, "Pong/border.wav", true, kEffects);
+  load_effect(SFX_MeMove, "Pong/move.wav", true, kEffects);
+  load_effect(SFX_OpMove, "Pong/move.wav", true, kEffects);
+  load_effect(SFX_Hit_Me, "Pong/Hit.wav", true, kEffects);
+  load_effect(SFX_Hit_Op, "Pong/Hit.wav", true, kEffects);
   load_effect(SFX_Won, "Music/GAME_WON.wav");
   load_effect(SFX_Lost, "Music/GAME_LOST.wav");
-  load_family(SFX_Goal, "Pong/Goal", ".wav", true);
-  load_effect(SFX_Crowd_Chant, "Crowd/chant.wav");
-  load_family(SFX_Crowd_cheer, "Crowd/cheer", ".wav");
-  load_family(SFX_Crowd_Clap, "Crowd/clap", ".wav");
-  load_family(SFX_Crowd_EpicFail, "Crowd/EpicFail", ".wav");
-  load_effect(SFX_Crowd_Lost, "Crowd/lost.wav");
-  load_effect(SFX_Crowd_Won, "Crowd/won.wav");
-  load_effect(SFX_Crowd_Loop, "Crowd/loop.wav");
-  load_family(SFX_Crowd_OK, "Crowd/ok", ".wav");
-  load_family(SFX_Crowd_Oh, "Crowd/oh", ".wav");
+  load_family(SFX_Goal, "Pong/Goal", ".wav", true, kEffects);
+  load_effect(SFX_Crowd_Chant, "Crowd/chant.wav", false, kCrowd);
+  load_family(SFX_Crowd_cheer, "Crowd/cheer", ".wav", false, kCrowd);
+  load_family(SFX_Crowd_Clap, "Crowd/clap", ".wav", false, kCrowd);
+  load_family(SFX_Crowd_EpicFail, "Crowd/EpicFail", ".wav", false, kCrowd);
+  load_effect(SFX_Crowd_Lost, "Crowd/lost.wav", false, kCrowd);
+  load_effect(SFX_Crowd_Won, "Crowd/won.wav", false, kCrowd);
+  load_effect(SFX_Crowd_Loop, "Crowd/loop.wav", false, kCrowd);
+  load_family(SFX_Crowd_OK, "Crowd/ok", ".wav", false, kCrowd);
+  load_family(SFX_Crowd_Oh, "Crowd/oh", ".wav", false, kCrowd);
   load_effect(SFX_Buffer_Next, "Misc/buffernext.ogg");
   load_effect(SFX_Buffer_ItemNext, "Misc/bufferitemnext.ogg");
   load_effect(SFX_Chat_Incoming, "Misc/radio.ogg");

@@ -27,6 +27,32 @@ constexpr std::size_t kPlaceholderBytes = 2048;
 
 double SoundMgr::_master_volume_factor() noexcept { return std::clamp(CFG.Config_MasterVolume / 100.0, 0.0, 1.0); }
 
+double SoundMgr::group_volume_factor(SoundGroup group) noexcept {
+  int percent = 100;
+  switch (group) {
+    case SoundGroup::None: break;
+    case SoundGroup::Effects: percent = CFG.effects_volume; break;
+    case SoundGroup::Crowd: percent = CFG.crowd_volume; break;
+    case SoundGroup::Announcer: percent = CFG.announcer_volume; break;
+  }
+  return std::clamp(percent / 100.0, 0.0, 1.0);
+}
+
+namespace {
+
+// The stereo field as the player chose it in Options, Sound; Normal leaves the pan as it is.
+double heard_pan(double p) {
+  switch (CFG.stereo) {
+    case StereoMode::Normal: break;
+    case StereoMode::Swapped: return -p;
+    // Every side pulled towards the middle, so that a sound far to one side still reaches both ears.
+    case StereoMode::Narrow: return p * 0.6;
+  }
+  return p;
+}
+
+}  // namespace
+
 media::ChunkId SoundMgr::decode_or_placeholder(const std::string& path, bool& missing) {
   if (!path_exists_utf8(path)) {
     missing = true;
@@ -169,6 +195,13 @@ void SoundMgr::set_pan(const std::string& name, double pan) noexcept {
   if (!e.missing) apply_panvol(e);
 }
 
+void SoundMgr::set_group(const std::string& name, SoundGroup group) noexcept {
+  Entry* found = entry_for(name, "audio: group not kept");
+  if (!found || found->group == group) return;
+  found->group = group;
+  if (!found->missing) apply_panvol(*found);
+}
+
 void SoundMgr::_apply_panvol(const std::string& name) noexcept {
   auto it = entries_.find(name);
   if (it != entries_.end()) apply_panvol(it->second);
@@ -178,8 +211,8 @@ void SoundMgr::apply_panvol(Entry& e) noexcept {
   if (!e.channel) return;
   media::MixerFormat format;
   if (!media::get().mix_query(format)) return;  // closed: no channel to touch
-  const double v = e.volume.value_or(1.0);
-  const double p = e.pan.value_or(0) / 100.0;
+  const double v = e.volume.value_or(1.0) * group_volume_factor(e.group);
+  const double p = heard_pan(e.pan.value_or(0) / 100.0);
   const double m = _master_volume_factor();
   double left = v, right = v;
   if (p < 0)

@@ -11,6 +11,9 @@
 
 namespace korvel {
 
+// Which of the player's volumes of Options, Sound scales a sound. None: only the master volume.
+enum class SoundGroup { None, Effects, Crowd, Announcer };
+
 // Every call here is noexcept and reports by its return value: a sound that cannot be played is no
 // reason to stop a match. The few steps that allocate (a name heard for the first time, a path, a log
 // line) absorb their failure where it happens and log it (report/diag.h, diag_absorbed).
@@ -20,12 +23,13 @@ class SoundMgr {
   struct Entry {
     bool has_sound = false;  // `sounds`: a chunk (or the silent placeholder) is held
     media::ChunkId chunk = media::kNoChunk;
-    std::optional<int> channel;       // `channels`: last channel played on, or the reserved one
-    std::optional<double> volume;     // `volumes`: 0.0 .. 1.0
-    std::optional<int> pan;           // `pans`: -100 .. 100
-    bool missing = false;             // `missing`
-    std::optional<int> reserved;      // `reserved`
-    std::optional<std::string> path;  // `paths`
+    std::optional<int> channel;           // `channels`: last channel played on, or the reserved one
+    std::optional<double> volume;         // `volumes`: 0.0 .. 1.0
+    std::optional<int> pan;               // `pans`: -100 .. 100
+    bool missing = false;                 // `missing`
+    std::optional<int> reserved;          // `reserved`
+    std::optional<std::string> path;      // `paths`
+    SoundGroup group = SoundGroup::None;  // outlives a load and a free, as the reservation does
   };
 
   // True when the sound is held and can be played (false: missing, undecodable, or no mixer open).
@@ -38,9 +42,13 @@ class SoundMgr {
   void free(const std::string& name) noexcept;
   void set_volume(const std::string& name, double volume_percent) noexcept;
   void set_pan(const std::string& name, double pan) noexcept;
+  // The group whose volume (Options, Sound) scales the name from now on.
+  void set_group(const std::string& name, SoundGroup group) noexcept;
   void _apply_panvol(const std::string& name) noexcept;
   void apply_master_volume() noexcept;
   static double _master_volume_factor() noexcept;
+  // The player's volume of the group, 0.0 to 1.0 (1.0 for None).
+  static double group_volume_factor(SoundGroup group) noexcept;
   void reload_all() noexcept;
 
   // For tests and the menus: what the registry holds about a name (null when it never heard of it).

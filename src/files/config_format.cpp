@@ -6,10 +6,12 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "files/text.h"
 #include "platform/strings.h"
@@ -147,6 +149,68 @@ std::optional<std::string> device_from(const json& v) {
   return name;
 }
 
+// The options of Options, Speech and Sound, after every member the game had before them: an older game
+// reads the members it knows and passes over these. Each is written only when it differs from its
+// default, so the file of a player who never touched them is the one the older game wrote.
+constexpr std::array<std::pair<SpeechPacing, const char*>, 4> kPacingNames{{{SpeechPacing::Normal, "normal"},
+                                                                            {SpeechPacing::Faster, "faster"},
+                                                                            {SpeechPacing::Slower, "slower"},
+                                                                            {SpeechPacing::Off, "off"}}};
+constexpr std::array<std::pair<StereoMode, const char*>, 3> kStereoNames{
+    {{StereoMode::Normal, "normal"}, {StereoMode::Swapped, "swapped"}, {StereoMode::Narrow, "narrow"}}};
+// Longer than any name of an output; a longer text is not one and is not kept.
+constexpr std::size_t kMaxOutputNameBytes = 32;
+
+template <typename E, std::size_t N>
+const char* name_of(const std::array<std::pair<E, const char*>, N>& names, E value) {
+  for (const auto& [v, n] : names)
+    if (v == value) return n;
+  return names[0].second;
+}
+
+template <typename E, std::size_t N>
+void read_name(const json& j, const char* member, const std::array<std::pair<E, const char*>, N>& names, E& field) {
+  auto it = j.find(member);
+  if (it == j.end() || !it->is_string()) return;
+  for (const auto& [v, n] : names)
+    if (it->get_ref<const std::string&>() == n) field = v;
+}
+
+void add_option_members(json& j, const Settings& s) {
+  const Settings d;
+  if (s.speech_output != d.speech_output) j["speech_output"] = s.speech_output;
+  if (s.speech_pacing != d.speech_pacing) j["speech_pacing"] = name_of(kPacingNames, s.speech_pacing);
+  if (s.keys_cut_speech != d.keys_cut_speech) j["keys_cut_speech"] = s.keys_cut_speech;
+  if (s.voice_rate != d.voice_rate) j["voice_rate"] = s.voice_rate;
+  if (s.effects_volume != d.effects_volume) j["effects_volume"] = s.effects_volume;
+  if (s.crowd_volume != d.crowd_volume) j["crowd_volume"] = s.crowd_volume;
+  if (s.announcer_volume != d.announcer_volume) j["announcer_volume"] = s.announcer_volume;
+  if (s.stereo != d.stereo) j["stereo"] = name_of(kStereoNames, s.stereo);
+}
+
+// A member that is missing or of no use keeps its setting, as every other member does.
+void apply_option_members(const json& j, Settings& s) {
+  if (auto it = j.find("speech_output"); it != j.end() && it->is_string()) {
+    const std::string& name = it->get_ref<const std::string&>();
+    if (!name.empty() && name.size() <= kMaxOutputNameBytes) s.speech_output = name;
+  }
+  read_name(j, "speech_pacing", kPacingNames, s.speech_pacing);
+  if (auto it = j.find("keys_cut_speech"); it != j.end()) {
+    if (auto v = to_whole(*it)) s.keys_cut_speech = *v != 0;
+  }
+  if (auto it = j.find("voice_rate"); it != j.end()) {
+    if (auto v = to_whole(*it)) s.voice_rate = static_cast<int>(std::clamp(*v, -10LL, 10LL));
+  }
+  for (auto [name, field] :
+       {std::pair{"effects_volume", &Settings::effects_volume}, std::pair{"crowd_volume", &Settings::crowd_volume},
+        std::pair{"announcer_volume", &Settings::announcer_volume}}) {
+    if (auto it = j.find(name); it != j.end()) {
+      if (auto v = to_whole(*it)) s.*field = static_cast<int>(std::clamp(*v, 0LL, 100LL));
+    }
+  }
+  read_name(j, "stereo", kStereoNames, s.stereo);
+}
+
 }  // namespace
 
 uint64_t config_keystreams_derived() { return g_keystreams.load(); }
@@ -168,6 +232,7 @@ std::string config_body(const Settings& s) {
   j["intro_volume"] = s.Config_IntroVolume;
   j["master_volume"] = s.Config_MasterVolume;
   j["audio_device"] = s.PreferredAudioDevice.value_or("");
+  add_option_members(j, s);
   // Compact and ASCII only; a broken byte in a device name becomes U+FFFD instead of failing the save.
   return j.dump(-1, ' ', true, json::error_handler_t::replace);
 }
@@ -238,6 +303,7 @@ ApplyResult apply_config_body(std::string_view body, Settings& s,
   }
   const json* device = member("audio_device");
   if (device && device->is_string()) s.PreferredAudioDevice = device_from(*device);
+  apply_option_members(j, s);
   return master || device ? ApplyResult::Applied : ApplyResult::AppliedPreAudio;
 }
 

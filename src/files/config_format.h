@@ -37,7 +37,9 @@ uint64_t config_keystreams_derived();
 // SHA-256 of the key material.
 ConfigKey config_key(std::string_view material);
 
-// The body for these settings: {"v":2,"music_volume":5.0,...} in the fixed member order.
+// The body for these settings: {"v":2,"music_volume":5.0,...} in the fixed member order, then the
+// options of Options, Speech and Sound that differ from their defaults (unknown to 1.25, which reads
+// past them).
 std::string config_body(const Settings& s);
 
 // The whole file for this body, key and nonce; nothing when the cryptography library fails.

@@ -57,6 +57,7 @@ void VoiceControl(const std::string& action, int t) {
   // Only the file's name allocates; the sound calls report by their return value.
   absorb_failure("announcer: cue not played", [&] {
     SND.load(kVoiceHandle, "Sounds/announcer/" + action + ".wav");
+    SND.set_group(kVoiceHandle, SoundGroup::Announcer);
     g_match.VoiceHNDL = kVoiceHandle;
     // Its own channel: a new cue cuts off the one still speaking.
     SND.reserve(kVoiceHandle);

@@ -158,12 +158,19 @@ std::optional<BuiltinMenu> builtin_menu(const std::string& lname) {
 
 std::vector<std::string> appended_main_entries() {
   return {tr("Graj z botem", "Play vs Bot"), tr("Język", "Language"), tr("Karta dźwiękowa", "Sound device"),
-          tr("Zgłoś błąd lub sugestię", "Report bug or suggestion")};
+          tr("Zgłoś błąd lub sugestię", "Report bug or suggestion"), tr("Opcje", "Options")};
 }
 
 bool blank(const std::string& s) { return s.find_first_not_of(kAsciiBlanks) == std::string::npos; }
 
 }  // namespace
+
+int appended_main_position(const std::string& entry) {
+  const std::vector<std::string> appended = appended_main_entries();
+  auto it = std::find(appended.begin(), appended.end(), entry);
+  if (it == appended.end()) return 0;
+  return MENU.Menu_Last_Orig + static_cast<int>(it - appended.begin()) + 1;
+}
 
 void MenuLoop::speak_title() const { Speak(title); }
 
@@ -251,8 +258,9 @@ void note_entries(MenuLoop& m, const std::string& name, bool is_main) {
   MENU.Menu_Last_Orig = static_cast<int>(m.items.size());
   MENU.Menu_Last_Augmented = 0;
   if (is_main) {
-    for (std::string& e : appended_main_entries()) m.items.push_back(std::move(e));
-    MENU.Menu_Last_Augmented = 4;
+    std::vector<std::string> appended = appended_main_entries();
+    MENU.Menu_Last_Augmented = static_cast<int>(appended.size());
+    for (std::string& e : appended) m.items.push_back(std::move(e));
   }
   MENU.Menu_Last_Total = static_cast<int>(m.items.size());
 }

@@ -16,7 +16,7 @@ namespace korvel {
 struct MenuState {
   std::string Menu_Last_File;
   int Menu_Last_Orig = 0;       // items from the file (or the built-in menu)
-  int Menu_Last_Augmented = 0;  // 4 for the main menu: the entries appended after the file's items
+  int Menu_Last_Augmented = 0;  // for the main menu: the entries appended after the file's items
   int Menu_Last_Total = 0;      // items offered
 };
 extern MenuState MENU;
@@ -73,6 +73,10 @@ struct MenuLoop {
 
 // Opens the menu (sounds, title), runs it until a hook leaves, frees the sounds.
 void run_menu(MenuLoop& m);
+
+// Where the main menu last shown offered this appended entry (its text in the current language): the
+// file's items come first, then the appended entries in their order. 0 when it is not one of them.
+int appended_main_position(const std::string& entry);
 
 // The item at a 1-based position, spoken; nothing for a position that does not exist.
 void ReadMenu(const std::vector<std::string>& items, int pos);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "files/settings.h"
 #include "platform/media.h"
 #include "platform/strings.h"
 #include "report/diag.h"
@@ -28,7 +29,7 @@ void emit(const std::string& text, const SpeechTag& tag, bool cuts_in) {
   speak_now(text, !paced || (cuts_in && PACE.direct_said));
   if (direct_speech()) PACE.direct_said = true;
   if (!paced) return;
-  PACE.hold_until = media::get().ticks() + speech_hold_ms(text);
+  PACE.hold_until = media::get().ticks() + speech_hold_ms(text, PACE.hold_scale_percent);
   PACE.held = true;
   PACE.held_topic = tag.topic;
 }
@@ -96,12 +97,13 @@ void enqueue(const std::string& text, const SpeechTag& tag, std::size_t at) {
 
 }  // namespace
 
-uint32_t speech_hold_ms(std::string_view utf8) {
+uint32_t speech_hold_ms(std::string_view utf8, uint32_t scale_percent) {
   uint64_t chars = 0;
   for (char c : utf8)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;  // continuation bytes do not count
-  const uint64_t ms = chars * kSpeechMsPerCharacter;
-  return static_cast<uint32_t>(std::clamp<uint64_t>(ms, kSpeechMinHoldMs, kSpeechMaxHoldMs));
+  const uint64_t ms = chars * kSpeechMsPerCharacter * scale_percent / 100;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(ms, uint64_t{kSpeechMinHoldMs} * scale_percent / 100,
+                                                    uint64_t{kSpeechMaxHoldMs} * scale_percent / 100));
 }
 
 void reset_pacer_state() {
@@ -115,6 +117,8 @@ void reset_pacer_state() {
   PACE.pressed_at = 0;
   PACE.direct_said = false;
   PACE.dropped = 0;
+  PACE.hold_scale_percent = 100;
+  PACE.keys_cut = true;
 }
 
 bool speech_pacing_from(const char* env_value) {
@@ -125,8 +129,22 @@ bool speech_pacing_from(const char* env_value) {
 }
 
 void init_speech_pacing() {
-  PACE.enabled = speech_pacing_from(std::getenv("KORVEL_SPEECH_PACING"));
+  apply_pacing_options();
   if (!PACE.enabled) _diag("speech: pacing off");
+}
+
+void apply_pacing_options() {
+  const char* env = std::getenv("KORVEL_SPEECH_PACING");
+  const SpeechPacing pacing = CFG.speech_pacing;
+  PACE.enabled = env ? speech_pacing_from(env) : pacing != SpeechPacing::Off;
+  PACE.hold_scale_percent = pacing == SpeechPacing::Faster ? 70 : pacing == SpeechPacing::Slower ? 140 : 100;
+  PACE.keys_cut = CFG.keys_cut_speech;
+  if (!PACE.enabled) {
+    speech_flush();
+    PACE.held = false;
+    PACE.held_topic = SpeechTopic::None;
+    PACE.answer_due = false;
+  }
 }
 
 void pace_speech(const std::string& text, const SpeechTag& tag) {
@@ -184,7 +202,7 @@ void speech_pacer_pump() {
 }
 
 void speech_key_pressed() {
-  if (!PACE.enabled) return;
+  if (!PACE.enabled || !PACE.keys_cut) return;
   PACE.answer_due = true;
   PACE.answer_passes = 0;
   PACE.pressed_at = media::get().ticks();

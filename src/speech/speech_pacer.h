@@ -63,8 +63,9 @@ struct SpeechTag {
   bool keep = false;            // no key can bring it back: never dropped by a key
 };
 
-// The hold time of one text: its characters (not bytes) at the rate above, within the floor and ceiling.
-uint32_t speech_hold_ms(std::string_view utf8);
+// The hold time of one text: its characters (not bytes) at the rate above, within the floor and ceiling,
+// all three scaled by `scale_percent` (Options, Speech: 70 for Faster, 140 for Slower).
+uint32_t speech_hold_ms(std::string_view utf8, uint32_t scale_percent = 100);
 
 struct WaitingMessage {
   std::string text;  // keeps its capacity: no allocation once warm
@@ -85,6 +86,10 @@ struct PacerState {
   uint32_t pressed_at = 0;
   bool direct_said = false;  // the direct speech has been given something since it was last cancelled
   uint64_t dropped = 0;      // messages dropped by a key, superseded, forgotten or by a full queue
+  // Options, Speech: the pacing's scale of every hold, and whether a key's answer drops what waits (off:
+  // the answer takes its turn behind it).
+  uint32_t hold_scale_percent = 100;
+  bool keys_cut = true;
 };
 extern PacerState PACE;
 
@@ -92,8 +97,11 @@ void reset_pacer_state();
 
 // The rule on one value of KORVEL_SPEECH_PACING (null when unset): "0", "false", "no" or "off" turn it off.
 bool speech_pacing_from(const char* env_value);
-// Reads KORVEL_SPEECH_PACING once at start-up.
+// Reads KORVEL_SPEECH_PACING once at start-up; where it is not set, the player's pacing decides.
 void init_speech_pacing();
+// The player's pacing and "Keys cut speech" (the settings) into the pacer; KORVEL_SPEECH_PACING, when
+// set, still turns pacing on or off for the run. Messages that wait when pacing goes off go out now.
+void apply_pacing_options();
 
 // Speak's way out: the message goes out now or waits its turn.
 void pace_speech(const std::string& text, const SpeechTag& tag = {});

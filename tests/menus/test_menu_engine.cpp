@@ -26,20 +26,21 @@ class MenuEngineTest : public MenuTest {
   }
 };
 
-TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersSeven) {
+TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersEight) {
   menu_file("en", "main", "Main menu\nHost a game\n\n   \nJoin a game\n\t\nQuit\n");
   // Walk the whole list once, then choose the first appended entry.
   keys({media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down,
-        media::key::Down, media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Return});
+        media::key::Down, media::key::Down, media::key::Up, media::key::Up, media::key::Up, media::key::Up,
+        media::key::Up, media::key::Return});
   EXPECT_EQ(ShowMenu("main"), 4);
   EXPECT_EQ(spoken(),
             (std::vector<std::string>{"Main menu", "Join a game", "Quit", "Play vs Bot", "Language", "Sound device",
-                                      "Report bug or suggestion", "Host a game", "Report bug or suggestion",
-                                      "Sound device", "Language", "Play vs Bot"}));
+                                      "Report bug or suggestion", "Options", "Host a game", "Options",
+                                      "Report bug or suggestion", "Sound device", "Language", "Play vs Bot"}));
   EXPECT_EQ(MENU.Menu_Last_File, "main");
   EXPECT_EQ(MENU.Menu_Last_Orig, 3);
-  EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
-  EXPECT_EQ(MENU.Menu_Last_Total, 7);
+  EXPECT_EQ(MENU.Menu_Last_Augmented, 5);
+  EXPECT_EQ(MENU.Menu_Last_Total, 8);
 }
 
 TEST_F(MenuEngineTest, EscapeInTheMainMenuDoesNothing) {
@@ -52,7 +53,7 @@ TEST_F(MenuEngineTest, EscapeInTheMainMenuDoesNothing) {
   EXPECT_EQ(ShowMenu("MAIN"), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Main menu", "Join a game"}));
   EXPECT_EQ(MENU.Menu_Last_File, "MAIN");
-  EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
+  EXPECT_EQ(MENU.Menu_Last_Augmented, 5);
 }
 
 TEST_F(MenuEngineTest, EscapeInTheConnectMenuChoosesItsLastItemAtOnce) {
@@ -124,7 +125,7 @@ TEST_F(MenuEngineTest, AnEmptyMainMenuFileOffersOnlyTheAppendedEntries) {
   EXPECT_EQ(ShowMenu("main"), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"", "Language"}));
   EXPECT_EQ(MENU.Menu_Last_Orig, 0);
-  EXPECT_EQ(MENU.Menu_Last_Total, 4);
+  EXPECT_EQ(MENU.Menu_Last_Total, 5);
 }
 
 TEST_F(MenuEngineTest, AMenuWithoutItemsGivesTheBarePosition) {
@@ -140,7 +141,8 @@ TEST_F(MenuEngineTest, AMenuWithoutItemsGivesTheBarePosition) {
 
 TEST_F(MenuEngineTest, AnUnreadableMainMenuStillOffersHostingJoiningAndQuitting) {
   // No Menu folder at all: a damaged installation.
-  keys({media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Return});
+  keys({media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Up,
+        media::key::Return});
   EXPECT_EQ(ShowMenu("main"), 3);
   EXPECT_EQ(MENU.Menu_Last_Orig, 3);
   EXPECT_EQ(spoken().back(), "Quit");
