@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "app/all_state.h"
+#include "audio/catalogue.h"
 #include "audio/mixer.h"
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
 #include "files/settings.h"
 #include "game/state.h"
+#include "game/table_sounds.h"
 #include "platform/media.h"
 
 using namespace korvel;
@@ -176,6 +178,39 @@ TEST_F(DiskAudio, PanAndMasterVolumeReachTheWrittenSamples) {
   const Level half_master = measure();
   EXPECT_NEAR(half_master.left / right_of_centre.left, 0.5, 0.02) << "master 50 %: both sides halved";
   EXPECT_NEAR(half_master.right / right_of_centre.right, 0.5, 0.02);
+}
+
+TEST_F(DiskAudio, SwappedStereoPutsTheRollingBallOnTheOtherSideAndNarrowPullsItIn) {
+  ReloadResult r = _reload_audio_backend();
+  ASSERT_TRUE(r.ok) << "the disk driver did not open";
+  SND.load(SFX_Ballsound, "Sounds/tone.wav");
+  SND.set_group(SFX_Ballsound, SoundGroup::Effects);
+  SND.reserve(SFX_Ballsound);
+  ASSERT_TRUE(SND.play(SFX_Ballsound, true, 0).has_value());
+  g_match.Me.x = 15;
+  g_match.ball.x = 5;  // ten units to the player's left: pan -50
+  g_match.ball.y = 0;
+  UpdateSounds();
+  const Level normal = measure();
+  EXPECT_NEAR(normal.right / normal.left, 0.5, 0.02) << "to the left: half as loud on the right";
+
+  CFG.stereo = StereoMode::Swapped;
+  UpdateSounds();
+  const Level swapped = measure();
+  EXPECT_NEAR(swapped.left / normal.right, 1.0, 0.02) << "the sides exchanged";
+  EXPECT_NEAR(swapped.right / normal.left, 1.0, 0.02);
+
+  CFG.stereo = StereoMode::Narrow;
+  UpdateSounds();
+  const Level narrow = measure();
+  EXPECT_NEAR(narrow.right / narrow.left, 0.7, 0.02) << "pan -50 heard at -30";
+
+  CFG.stereo = StereoMode::Normal;
+  CFG.effects_volume = 50;
+  UpdateSounds();
+  const Level half = measure();
+  EXPECT_NEAR(half.left / normal.left, 0.5, 0.02) << "the effects at 50 percent";
+  EXPECT_NEAR(half.right / normal.right, 0.5, 0.02);
 }
 
 }  // namespace

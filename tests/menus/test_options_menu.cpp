@@ -11,8 +11,10 @@
 #include "files/lang.h"
 #include "menus/menu_fixture.h"
 #include "menus/options_menu.h"
+#include "platform/os.h"
 #include "speech/speech_output.h"
 #include "speech/speech_pacer.h"
+#include "support/win_env.h"
 
 using namespace korvel;
 
@@ -184,6 +186,8 @@ TEST_F(OptionsMenuTest, ThePolishMenusSayTheirTitlesAndItems) {
 }
 
 TEST_F(OptionsMenuTest, SpeechChoicesChangeWithEnterLeftAndRightAreSaidAndKept) {
+  // Windows offers other outputs (EachSystemOffersItsOwnSpeechOutputs); this walk is the one of Linux.
+  if (os::is_windows()) GTEST_SKIP() << "the outputs of Linux";
   keys({key::Return});                                                       // Speech
   pause(300);                                                                // the choice's sound
   keys({key::Down, key::Up,                                                  // the first item

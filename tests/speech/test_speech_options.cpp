@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/settings.h"
+#include "platform/os.h"
 #include "speech/direct_speech.h"
 #include "speech/speech.h"
 #include "speech/speech_options.h"
@@ -13,6 +14,7 @@
 #include "speech/speech_pacer.h"
 #include "support/sim_fixture.h"
 #include "support/speech_record.h"
+#include "support/win_env.h"
 
 using namespace korvel;
 
@@ -89,6 +91,7 @@ TEST(SpeechOutputNames, EveryOutputKeepsItsNameAndAnUnknownNameIsAutomatic) {
 }
 
 TEST_F(SpeechOptionsTest, ChoosingTheWindowTitleLetsSpeechDispatcherGoAndTheSettingsReachThePrefs) {
+  if (os::is_windows()) GTEST_SKIP() << "the Windows channels follow the choice themselves";
   ScopedEnv env("KORVEL_SPEECH", nullptr);
   set_direct_speech(std::make_unique<SpeechRecorder>(&log));
   CFG.speech_output = "title";
