@@ -12,6 +12,7 @@
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
+#include "files/settings.h"
 #include "game/state.h"
 #include "io/input.h"
 #include "match/runner.h"
@@ -20,6 +21,8 @@
 #include "net/transport.h"
 #include "speech/direct_speech.h"
 #include "speech/speech.h"
+#include "speech/speech_output.h"
+#include "speech/speech_pacer.h"
 #include "support/sim_fixture.h"
 
 namespace korvel {
@@ -46,6 +49,24 @@ const Leak kLeaks[] = {
      [] { return TEXT_ENTRY.has_console == default_text_entry_steps().has_console; }},
     {"ROOT", [] { ROOT = "/elsewhere/assets"; }, [] { return ROOT.empty(); }},
     {"HOST_BIND_ADDRESS", [] { HOST_BIND_ADDRESS = "127.0.0.1"; }, [] { return HOST_BIND_ADDRESS.empty(); }},
+    {"speech_channel_prefs",
+     [] {
+       speech_channel_prefs().output = SpeechOutput::WindowTitle;
+       speech_channel_prefs().voice_rate = 4;
+     },
+     [] { return speech_channel_prefs().output == SpeechOutput::Automatic && speech_channel_prefs().voice_rate == 0; }},
+    {"PACE options",
+     [] {
+       PACE.hold_scale_percent = 140;
+       PACE.keys_cut = false;
+     },
+     [] { return PACE.hold_scale_percent == 100 && PACE.keys_cut; }},
+    {"CFG options",
+     [] {
+       CFG.stereo = StereoMode::Swapped;
+       CFG.effects_volume = 10;
+     },
+     [] { return CFG.stereo == StereoMode::Normal && CFG.effects_volume == 100; }},
 };
 
 class StateReset : public SimTest, public ::testing::WithParamInterface<Leak> {};
