@@ -12,6 +12,7 @@
 #include "match/session.h"
 #include "menus/feedback.h"
 #include "menus/feedback_menu.h"
+#include "menus/records_menu.h"
 #include "menus/settings_menus.h"
 #include "menus/text_entry.h"
 #include "platform/media.h"
@@ -121,6 +122,10 @@ void HandleMenus() {
       }
       if (choice == n + 4) {
         FeedbackMenu();
+        continue;
+      }
+      if (choice == n + appended_main_entry_place(MainEntry::Records)) {
+        RecordsMenu();
         continue;
       }
     }

@@ -16,7 +16,7 @@ namespace korvel {
 struct MenuState {
   std::string Menu_Last_File;
   int Menu_Last_Orig = 0;       // items from the file (or the built-in menu)
-  int Menu_Last_Augmented = 0;  // 4 for the main menu: the entries appended after the file's items
+  int Menu_Last_Augmented = 0;  // for the main menu: the entries appended after the file's items
   int Menu_Last_Total = 0;      // items offered
 };
 extern MenuState MENU;
@@ -76,6 +76,12 @@ void run_menu(MenuLoop& m);
 
 // The item at a 1-based position, spoken; nothing for a position that does not exist.
 void ReadMenu(const std::vector<std::string>& items, int pos);
+
+// The main menu's own entries, shown after the menu file's items in this order.
+enum class MainEntry { PlayVsBot, Language, SoundDevice, Feedback, Records };
+std::vector<MainEntry> appended_main_entry_order();
+// The 1-based place of an entry among the appended ones (0 when it is not offered).
+int appended_main_entry_place(MainEntry e);
 
 // The menu file `name` of the current language; returns the chosen 1-based position, or the item count on
 // Escape in any menu but "main".

@@ -60,7 +60,9 @@ TEST_F(MainMenuTest, FourthPositionOpensTheComputerMenuAndTheMainMenuComesBack) 
 }
 
 TEST_F(MainMenuTest, SeventhPositionOpensTheFeedbackMenu) {
-  keys({media::key::Up, media::key::Return}, 200);
+  keys({media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down,
+        media::key::Return},
+       200);
   pause(1000);
   keys({media::key::Escape}, 300);
   quit();
