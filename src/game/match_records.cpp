@@ -135,7 +135,7 @@ void records_at_match_end() {
     if (me < them && e.lost < kMaxRecordCount) ++e.lost;
     e.longest_rally = std::max(e.longest_rally, g_match.longest_rally);
     e.fastest_ball = std::max(e.fastest_ball, g_match.fastest_ball);
-    if (result && better_result(e, me, them)) {
+    if (result && best_result_kept(key) && better_result(e, me, them)) {
       e.has_best = true;
       e.best_me = me;
       e.best_them = them;
