@@ -12,6 +12,7 @@
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
+#include "files/records.h"
 #include "game/state.h"
 #include "io/input.h"
 #include "match/runner.h"
@@ -46,6 +47,8 @@ const Leak kLeaks[] = {
      [] { return TEXT_ENTRY.has_console == default_text_entry_steps().has_console; }},
     {"ROOT", [] { ROOT = "/elsewhere/assets"; }, [] { return ROOT.empty(); }},
     {"HOST_BIND_ADDRESS", [] { HOST_BIND_ADDRESS = "127.0.0.1"; }, [] { return HOST_BIND_ADDRESS.empty(); }},
+    {"RECS", [] { RECS.records.practice_best = 3; }, [] { return RECS.records == Records{}; }},
+    {"RECS path", [] { RECS.path = "records.json"; }, [] { return RECS.path.empty(); }},
 };
 
 class StateReset : public SimTest, public ::testing::WithParamInterface<Leak> {};
