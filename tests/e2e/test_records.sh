@@ -102,7 +102,11 @@ read -r ME OP <<<"$(printf '%s\n' "$FINAL" | sed -E 's/.*: ([0-9]+) .* ([0-9]+)$
 if [ "$ME" -gt "$OP" ]; then WL="1 won, 0 lost"; else WL="0 won, 1 lost"; fi
 wait_title_matching rec "Short \(7\), Impossible: $WL, longest rally [0-9]+ returns?, fastest ball [0-9]+\.[0-9]{2} seconds across the table, best result $ME to $OP" 10
 press rec Escape
-wait_title rec "$MAIN_TITLE" 10
+for _ in $(seq 1 200); do
+  [ "$(count_title rec "$MAIN_TITLE")" -ge 2 ] && break
+  sleep 0.05
+done
+[ "$(count_title rec "$MAIN_TITLE")" -ge 2 ] || fail "Escape did not leave the Records menu"
 quit_game
 echo "second run:"
 show_times "$WORK/second.times" "^Welcome to Korvel!\$"
