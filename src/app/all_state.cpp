@@ -8,6 +8,7 @@
 #include "files/assets.h"
 #include "files/config_saver.h"
 #include "files/lang.h"
+#include "files/records.h"
 #include "files/settings.h"
 #include "game/history.h"
 #include "game/random.h"
@@ -45,6 +46,7 @@ void reset_all_state() {
   reset_dialog_state();  // with the text entry's steps
   reset_menu_state();
   reset_history_state();
+  reset_records_state();
   reset_session_state();
   reset_hosting_state();  // with the address the host listens on
   seed_game_rng(5489u);

@@ -13,6 +13,7 @@
 #include "menus/feedback.h"
 #include "menus/feedback_menu.h"
 #include "menus/options_menu.h"
+#include "menus/records_menu.h"
 #include "menus/settings_menus.h"
 #include "menus/text_entry.h"
 #include "platform/media.h"
@@ -124,8 +125,12 @@ void HandleMenus() {
         FeedbackMenu();
         continue;
       }
-      if (choice == appended_main_position(options_entry_label())) {
+      if (choice == n + appended_main_entry_place(MainEntry::Options)) {
         OptionsMenu();
+        continue;
+      }
+      if (choice == n + appended_main_entry_place(MainEntry::Records)) {
+        RecordsMenu();
         continue;
       }
     }

@@ -18,6 +18,7 @@
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/crowd.h"
+#include "game/match_records.h"
 #include "game/numbers.h"
 #include "game/paddle.h"
 #include "game/random.h"
@@ -138,6 +139,7 @@ void korvel_main(build::Kind kind) {
   apply_startup_music_volume();
   ReadLang(CFG.config_Language);
   LoadSounds();
+  records_start(kind);
   if (self_update_included(kind)) {
     try {
       if (!ensure_version_or_exit(g_run.Version, CFG.config_Language)) return;

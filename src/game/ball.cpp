@@ -9,6 +9,7 @@
 #include "game/bot.h"
 #include "game/crowd.h"
 #include "game/history.h"
+#include "game/match_records.h"
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/state.h"
@@ -78,6 +79,7 @@ void computer_return_or_miss() {
     start_rolling_sound();
     g_match.ball.going = 1;
     gain_speed();
+    records_note_return();
     CrowdControl("increase");
   } else {
     point_for_me();
@@ -130,6 +132,7 @@ void ShootBall() {
     b.x = g_match.Me.x;
     b.y = 0;
     b.going = 2;
+    records_note_serve();
     send_all(serve_lines(b.direction, b.speed, b.speed2));
     CrowdControl("chant");
     return;
@@ -147,6 +150,7 @@ void ShootBall() {
     start_rolling_sound();
     b.going = 2;
     gain_speed();
+    records_note_return();
     send_all(return_lines(b.direction, b.speed, b.speed2));
     CrowdControl("increase");
   }

@@ -8,6 +8,7 @@
 #include "audio/sound_mgr.h"
 #include "game/ball.h"
 #include "game/crowd.h"
+#include "game/match_records.h"
 #include "game/random.h"
 #include "game/state.h"
 #include "io/input.h"
@@ -108,6 +109,7 @@ void bot_serve() {
   b.x = g_match.Oponent.x;
   b.y = Config_BoardDepth;
   b.going = 1;
+  records_note_serve();
   CrowdControl("chant");
   g_match.BotServeCooldown = 0;
 }

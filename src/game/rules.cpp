@@ -11,6 +11,7 @@
 #include "game/ball.h"
 #include "game/crowd.h"
 #include "game/history.h"
+#include "game/match_records.h"
 #include "game/numbers.h"
 #include "game/paddle.h"
 #include "game/state.h"
@@ -177,6 +178,7 @@ void ShowScores() {
                                  "Match ended – press F1 to restart or adjust settings")
                             : tr("Koniec meczu", "Match ended"),
               false);
+  records_at_match_end();
   _stop_current_match(true);
 }
 

@@ -107,6 +107,12 @@ struct TableState {
   // The crowd's chant: back to its start, so the next match's first serve starts it.
   int Crowd_ChantVol = 10;
   int crowd_going = 0;
+
+  // The match's figures for the records (game/match_records.h), begun afresh by the first serve at 0 : 0:
+  // returns in the rally being played, the longest rally, the fastest ball (units per frame).
+  int rally_returns = 0;
+  int longest_rally = 0;
+  double fastest_ball = 0.0;
 };
 
 // The table and what the match carries from frame to frame beside it. Put back whole only by

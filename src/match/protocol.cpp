@@ -14,6 +14,7 @@
 #include "game/ball.h"
 #include "game/crowd.h"
 #include "game/history.h"
+#include "game/match_records.h"
 #include "game/numbers.h"
 #include "game/random.h"
 #include "game/rules.h"
@@ -163,9 +164,15 @@ Then on_ball_lateral(std::string_view field) {
 Then on_ball_launch(std::string_view) {
   play_at_opponent(SFX_Hit_Op);
   start_rolling_sound();
+  // A ball that waited at the far end was returned; one that lay still was served.
+  const bool returned = g_match.ball.going != 0;
   g_match.ball.going = 1;
   g_match.ball.x = g_match.Oponent.x;
   g_match.ball.y = Config_BoardDepth;
+  if (returned)
+    records_note_return();
+  else
+    records_note_serve();
   CrowdControl("chant");
   CrowdControl("increase");
   return Then::Go;

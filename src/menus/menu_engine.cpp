@@ -156,21 +156,43 @@ std::optional<BuiltinMenu> builtin_menu(const std::string& lname) {
   return std::nullopt;
 }
 
+}  // namespace
+
+std::vector<MainEntry> appended_main_entry_order() {
+  return {MainEntry::PlayVsBot, MainEntry::Language, MainEntry::SoundDevice,
+          MainEntry::Feedback,  MainEntry::Options,  MainEntry::Records};
+}
+
+int appended_main_entry_place(MainEntry e) {
+  const std::vector<MainEntry> order = appended_main_entry_order();
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (order[i] == e) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+namespace {
+
+std::string main_entry_label(MainEntry e) {
+  switch (e) {
+    case MainEntry::PlayVsBot: return tr("Graj z botem", "Play vs Bot");
+    case MainEntry::Language: return tr("Język", "Language");
+    case MainEntry::SoundDevice: return tr("Karta dźwiękowa", "Sound device");
+    case MainEntry::Feedback: return tr("Zgłoś błąd lub sugestię", "Report bug or suggestion");
+    case MainEntry::Options: return tr("Opcje", "Options");
+    case MainEntry::Records: return tr("Rekordy", "Records");
+  }
+  return {};
+}
+
 std::vector<std::string> appended_main_entries() {
-  return {tr("Graj z botem", "Play vs Bot"), tr("Język", "Language"), tr("Karta dźwiękowa", "Sound device"),
-          tr("Zgłoś błąd lub sugestię", "Report bug or suggestion"), tr("Opcje", "Options")};
+  std::vector<std::string> out;
+  for (MainEntry e : appended_main_entry_order()) out.push_back(main_entry_label(e));
+  return out;
 }
 
 bool blank(const std::string& s) { return s.find_first_not_of(kAsciiBlanks) == std::string::npos; }
 
 }  // namespace
-
-int appended_main_position(const std::string& entry) {
-  const std::vector<std::string> appended = appended_main_entries();
-  auto it = std::find(appended.begin(), appended.end(), entry);
-  if (it == appended.end()) return 0;
-  return MENU.Menu_Last_Orig + static_cast<int>(it - appended.begin()) + 1;
-}
 
 void MenuLoop::speak_title() const { Speak(title); }
 
@@ -258,9 +280,9 @@ void note_entries(MenuLoop& m, const std::string& name, bool is_main) {
   MENU.Menu_Last_Orig = static_cast<int>(m.items.size());
   MENU.Menu_Last_Augmented = 0;
   if (is_main) {
-    std::vector<std::string> appended = appended_main_entries();
+    const std::vector<std::string> appended = appended_main_entries();
+    for (const std::string& e : appended) m.items.push_back(e);
     MENU.Menu_Last_Augmented = static_cast<int>(appended.size());
-    for (std::string& e : appended) m.items.push_back(std::move(e));
   }
   MENU.Menu_Last_Total = static_cast<int>(m.items.size());
 }

@@ -74,12 +74,14 @@ struct MenuLoop {
 // Opens the menu (sounds, title), runs it until a hook leaves, frees the sounds.
 void run_menu(MenuLoop& m);
 
-// Where the main menu last shown offered this appended entry (its text in the current language): the
-// file's items come first, then the appended entries in their order. 0 when it is not one of them.
-int appended_main_position(const std::string& entry);
-
 // The item at a 1-based position, spoken; nothing for a position that does not exist.
 void ReadMenu(const std::vector<std::string>& items, int pos);
+
+// The main menu's own entries, shown after the menu file's items in this order.
+enum class MainEntry { PlayVsBot, Language, SoundDevice, Feedback, Options, Records };
+std::vector<MainEntry> appended_main_entry_order();
+// The 1-based place of an entry among the appended ones (0 when it is not offered).
+int appended_main_entry_place(MainEntry e);
 
 // The menu file `name` of the current language; returns the chosen 1-based position, or the item count on
 // Escape in any menu but "main".

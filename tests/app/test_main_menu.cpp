@@ -4,6 +4,7 @@
 #include "app/zentaro.h"
 #include "files/config.h"
 #include "files/lang.h"
+#include "files/records.h"
 #include "game/state.h"
 #include "match/runner.h"
 #include "menus/menu_fixture.h"
@@ -60,13 +61,33 @@ TEST_F(MainMenuTest, FourthPositionOpensTheComputerMenuAndTheMainMenuComesBack) 
 }
 
 TEST_F(MainMenuTest, SeventhPositionOpensTheFeedbackMenu) {
-  keys({media::key::Up, media::key::Up, media::key::Return}, 200);
+  keys({media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down,
+        media::key::Return},
+       200);
   pause(1000);
   keys({media::key::Escape}, 300);
   quit();
   EXPECT_EQ(run_until_quit(), 0);
   EXPECT_EQ(times_said("Contact developer"), 1);
   EXPECT_EQ(times_said("Main menu"), 2);
+}
+
+TEST_F(MainMenuTest, TheLastPositionReadsTheRecordsAndTheMainMenuComesBack) {
+  RECS.records.matches[{RecordOpponent::computer, 7, 1}] = {1, 0, 3, 0.2, false, 0, 0};
+  keys({media::key::Up, media::key::Return}, 200);
+  pause(1000);
+  keys({media::key::Down, media::key::Down, media::key::Escape}, 300);  // round the list, then back
+  quit();
+  EXPECT_EQ(run_until_quit(), 0);
+  auto s = spoken();
+  const auto title = std::find(s.begin(), s.end(), "Records");
+  ASSERT_NE(title, s.end());
+  ASSERT_GE(s.end() - title, 5);
+  EXPECT_EQ(*(title + 1), "Records") << "the entry, then the menu's title";
+  EXPECT_EQ(*(title + 2), "Back");
+  EXPECT_EQ(*(title + 3),
+            "Short (7), Easy: 1 won, 0 lost, longest rally 3 returns, fastest ball 1.80 seconds across the table");
+  EXPECT_EQ(*(title + 4), "Main menu");
 }
 
 TEST_F(MainMenuTest, EscapeInTheConnectMenuGoesBackToTheMainMenu) {

@@ -12,6 +12,7 @@
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
 #include "files/assets.h"
+#include "files/records.h"
 #include "files/settings.h"
 #include "game/state.h"
 #include "io/input.h"
@@ -67,6 +68,8 @@ const Leak kLeaks[] = {
        CFG.effects_volume = 10;
      },
      [] { return CFG.stereo == StereoMode::Normal && CFG.effects_volume == 100; }},
+    {"RECS", [] { RECS.records.practice_best = 3; }, [] { return RECS.records == Records{}; }},
+    {"RECS path", [] { RECS.path = "records.json"; }, [] { return RECS.path.empty(); }},
 };
 
 class StateReset : public SimTest, public ::testing::WithParamInterface<Leak> {};

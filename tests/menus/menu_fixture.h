@@ -37,6 +37,9 @@ class MenuTest : public FilesTest {
       t_ += gap;
     }
   }
+  void keys(const std::vector<media::Keycode>& ks, uint32_t gap = 100) {
+    for (media::Keycode k : ks) keys({k}, gap);
+  }
   // Lets `ms` go by before the next key.
   void pause(uint32_t ms) { t_ += ms; }
 

@@ -283,9 +283,12 @@ TEST_F(OptionsMenuTest, EachSoundChangeIsHeardOnItsSampleAndKept) {
   EXPECT_EQ(s.stereo, StereoMode::Swapped);
 }
 
-TEST_F(OptionsMenuTest, TheMainMenusEntryAfterTheFeedbackOneOpensOptions) {
+TEST_F(OptionsMenuTest, TheMainMenusOptionsEntryOpensOptions) {
   menu_file("en", "main", "Main menu\nHost a game\nJoin a game\nQuit\n");
-  keys({key::Up, key::Return}, 200);
+  std::vector<media::Keycode> walk(static_cast<std::size_t>(3 + appended_main_entry_place(MainEntry::Options) - 1),
+                                   key::Down);
+  walk.push_back(key::Return);
+  keys(walk, 200);
   pause(1000);
   keys({key::Escape}, 300);
   keys({key::Q, key::Return}, 1100);
@@ -297,7 +300,7 @@ TEST_F(OptionsMenuTest, TheMainMenusEntryAfterTheFeedbackOneOpensOptions) {
   }
   const auto s = spoken();
   EXPECT_EQ(std::count(s.begin(), s.end(), "Options"), 2) << "the entry, then the menu's title";
-  EXPECT_EQ(MENU.Menu_Last_Augmented, 5);
+  EXPECT_EQ(MENU.Menu_Last_Augmented, static_cast<int>(appended_main_entry_order().size()));
 }
 
 }  // namespace
