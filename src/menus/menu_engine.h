@@ -63,9 +63,12 @@ struct MenuLoop {
   std::function<bool(MenuLoop&)> return_selects;  // false: the click instead of the select sound, no pause
   std::function<MenuStep(MenuLoop&)> on_return;   // after the sound and the pause; default: leave
   std::function<MenuStep(MenuLoop&)> on_escape;   // default: leave
+  // F1 on an item speaks one sentence of help: the item's own, or a general one when it has none.
+  std::function<std::string(const MenuLoop&)> help;
 
   // While it runs.
   int pos = 1;
+  bool leave = false;  // set by a poll hook: the menu closes right after it
   MenuSoundSet sounds;
   // Hooks may change the title or the items and ask for the title to be spoken again.
   void speak_title() const;
@@ -78,8 +81,12 @@ void run_menu(MenuLoop& m);
 void ReadMenu(const std::vector<std::string>& items, int pos);
 
 // The menu file `name` of the current language; returns the chosen 1-based position, or the item count on
-// Escape in any menu but "main".
-int ShowMenu(const std::string& name);
+// Escape in any menu but "main". The main menu flow adds the game's own entries after the four appended
+// ones (`game_entries`); F1 on any item speaks its help.
+int ShowMenu(const std::string& name, const std::vector<std::string>& game_entries = {});
+
+// The sentence F1 speaks on an item without help of its own.
+std::string general_item_help();
 
 // A compact chooser for the in-game menus: the chosen 0-based index, or nothing on Escape or no entries.
 std::optional<int> _inline_choice_menu(const std::string& title, const std::vector<std::string>& entries, int start);
