@@ -9,6 +9,8 @@
 #include "files/settings.h"
 #include "io/input.h"
 #include "match/game_menus.h"
+#include "match/learn_sounds.h"
+#include "match/practice_run.h"
 #include "match/session.h"
 #include "menus/feedback.h"
 #include "menus/feedback_menu.h"
@@ -44,6 +46,11 @@ bool is_main_record() {
 }
 
 void reset_return_escape() { ResetInputEdges({media::key::Return, media::key::Escape}); }
+
+// The game's own entries after the four appended ones, in their order; each is dispatched below by its place.
+std::vector<std::string> game_main_entries() {
+  return {tr("Trening", "Practice"), tr("Poznaj dźwięki", "Learn the sounds")};
+}
 
 // A host name has at most 253 characters and an IPv6 literal with its zone far fewer.
 constexpr std::size_t kMaxHostAddressBytes = 1024;
@@ -103,7 +110,7 @@ void HandleMenus() {
   RunningMenus running;
   for (;;) {
     ChangeMusicTrack("Menu", 1);
-    const int choice = ShowMenu("main");
+    const int choice = ShowMenu("main", game_main_entries());
     if (is_main_record() && MENU.Menu_Last_Augmented > 0) {
       // The appended entries come first, so they win over the fixed positions of a short menu file.
       const int n = MENU.Menu_Last_Orig;
@@ -121,6 +128,14 @@ void HandleMenus() {
       }
       if (choice == n + 4) {
         FeedbackMenu();
+        continue;
+      }
+      if (choice == n + 5) {
+        StartPractice();
+        continue;
+      }
+      if (choice == n + 6) {
+        LearnSoundsMenu();
         continue;
       }
     }

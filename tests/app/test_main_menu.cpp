@@ -60,7 +60,7 @@ TEST_F(MainMenuTest, FourthPositionOpensTheComputerMenuAndTheMainMenuComesBack) 
 }
 
 TEST_F(MainMenuTest, SeventhPositionOpensTheFeedbackMenu) {
-  keys({media::key::Up, media::key::Return}, 200);
+  keys({media::key::R, media::key::Return}, 200);  // the first item with R; the game's own entries follow it
   pause(1000);
   keys({media::key::Escape}, 300);
   quit();
