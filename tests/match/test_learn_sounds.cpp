@@ -1,6 +1,7 @@
 // Learn the sounds: every sound of a match has an entry, every entry's sound is one the game loads, and an
 // entry plays where the sound is heard in play before its meaning is said.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <set>
