@@ -124,7 +124,7 @@ void practice_point(bool lost) {
     // The computer missed: the player's run goes on.
     play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
     CrowdControl("cheer");
-    Speak(tr("Komputer nie odbił.", "The computer missed."));
+    Speak(practice_computer_missed_line());
   }
   forget_stroke();
   // The computer serves every ball; nothing is counted.
@@ -139,6 +139,22 @@ void practice_point(bool lost) {
 std::string practice_runs_line() {
   return tr("Odbicia z rzędu: ", "Returns in a row: ") + std::to_string(PRACTICE.run) +
          tr(". Najlepsza seria: ", ". Best run: ") + std::to_string(PRACTICE.best) + ".";
+}
+
+std::string practice_intro_line() {
+  return tr("Trening. Komputer serwuje każdą piłkę. H podaje klawisze, Escape kończy trening.",
+            "Practice. The computer serves every ball. H lists the keys, Escape leaves practice.");
+}
+
+std::string practice_computer_missed_line() { return tr("Komputer nie odbił.", "The computer missed."); }
+
+std::vector<std::string> practice_menu_texts() {
+  return {tr("Trening", "Practice"),
+          tr("Poziom bota: ", "Bot difficulty: "),
+          tr("Opuść trening", "Leave practice"),
+          tr("Wybierz poziom komputera w treningu.", "Choose the computer's level in practice."),
+          tr("Zakończ trening i wróć do menu głównego.", "End practice and go back to the main menu."),
+          tr("Wróć do treningu.", "Go back to practice.")};
 }
 
 void practice_speak_runs() { Speak(practice_runs_line(), say::kScore); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvel {
 
@@ -48,5 +49,10 @@ void practice_point(bool lost);  // the ball passed a paddle: instead of a point
 // S in practice: the returns in a row and the best run.
 void practice_speak_runs();
 std::string practice_runs_line();
+
+// The other lines of practice: at its start, when the computer misses, and its F1 menu.
+std::string practice_intro_line();
+std::string practice_computer_missed_line();
+std::vector<std::string> practice_menu_texts();  // title, level label, "Leave practice", the items' help
 
 }  // namespace korvel

@@ -295,6 +295,11 @@ void advance(Playing& p) {
 
 }  // namespace
 
+std::string learn_sounds_title() {
+  return tr("Poznaj dźwięki. Strzałki wybierają dźwięk, Enter go odtwarza, Escape wraca.",
+            "Learn the sounds. Up and Down choose a sound, Enter plays it, Escape goes back.");
+}
+
 void LearnSoundsInMatch() {
   // The match stands still while the menu is open; what it had playing plays again when it goes on.
   const bool rolling = g_match.ball.going > 0;
@@ -311,8 +316,7 @@ void LearnSoundsMenu() {
   Playing playing;
   MenuLoop m;
   m.sound_suffix = "Learn";
-  m.title = tr("Poznaj dźwięki. Strzałki wybierają dźwięk, Enter go odtwarza, Escape wraca.",
-               "Learn the sounds. Up and Down choose a sound, Enter plays it, Escape goes back.");
+  m.title = learn_sounds_title();
   for (const SoundEntry& e : sound_entries()) m.items.push_back(tr(e.name_pl, e.name_en));
   m.start = 1;
   m.escape_first = true;

@@ -21,6 +21,9 @@ const std::vector<SoundEntry>& sound_entries();
 // Whether some entry stands for the sound: a registry name, "announcer:<word>" or "menu:<kind>".
 bool sound_has_entry(const std::string& sound);
 
+// The menu's title, which says how it is used.
+std::string learn_sounds_title();
+
 // The menu; from the main menu and from the match menu against the computer, which stands still meanwhile.
 void LearnSoundsMenu();
 // The same from a match against the computer: the rolling ball and the crowd are silenced meanwhile and

@@ -30,9 +30,7 @@ void StartPractice() {
   g_match.ServeActive = 0;  // the computer serves every ball
   g_match.ServeTurnUsed = 0;
   g_match.BotServeCooldown = 0;
-  Speak(tr("Trening. Komputer serwuje każdą piłkę. H podaje klawisze, Escape kończy trening.",
-           "Practice. The computer serves every ball. H lists the keys, Escape leaves practice."),
-        say::kFirstServe);
+  Speak(practice_intro_line(), say::kFirstServe);
   GameLoop();
   PRACTICE.last_best = PRACTICE.best;
   PRACTICE.active = false;
@@ -42,22 +40,15 @@ void StartPractice() {
 }
 
 void PracticeMenu() {
+  const std::vector<std::string> texts = practice_menu_texts();
   MenuLoop m;
   m.sound_suffix = "F1P";
-  m.title = tr("Trening", "Practice");
-  m.items = {std::string(tr("Poziom bota: ", "Bot difficulty: ")) +
-                 bot_difficulty_label(CFG.config_Language, PRACTICE.level) + tr(" (zmień)", " (change)"),
-             tr("Opuść trening", "Leave practice"), tr("Powrót", "Back")};
+  m.title = texts[0];
+  m.items = {texts[1] + bot_difficulty_label(CFG.config_Language, PRACTICE.level) + tr(" (zmień)", " (change)"),
+             texts[2], tr("Powrót", "Back")};
   m.return_pause_ms = 200;
-  m.help = [](const MenuLoop& self) {
-    switch (self.pos) {
-      case 1:
-        return std::string(tr("Wybierz poziom komputera w treningu.", "Choose the computer's level in practice."));
-      case 2:
-        return std::string(
-            tr("Zakończ trening i wróć do menu głównego.", "End practice and go back to the main menu."));
-      default: return std::string(tr("Wróć do treningu.", "Go back to practice."));
-    }
+  m.help = [texts](const MenuLoop& self) {
+    return self.pos >= 1 && self.pos <= 3 ? texts[static_cast<std::size_t>(self.pos + 2)] : std::string();
   };
   m.on_return = [](MenuLoop& self) {
     if (self.pos == 1) {
