@@ -165,6 +165,7 @@ void point_for_me() { point_sequence(false); }
 
 void HandleBall() {
   if (g_match.paused) return;
+  practice_frame();
   Ball& b = g_match.ball;
   const BallTuning& t = g_run.T;
   if (b.going > 0) {

@@ -9,7 +9,6 @@
 #include "game/crowd.h"
 #include "game/random.h"
 #include "game/state.h"
-#include "io/input.h"
 #include "platform/media.h"
 #include "speech/speech.h"
 
@@ -40,24 +39,6 @@ void forget_stroke() {
   PRACTICE.struck = false;
   PRACTICE.stroke_y = 0;
   PRACTICE.stroke_dx = 0;
-}
-
-bool stroke_key_pressed() {
-  const bool up = KeyboardPressed(media::key::Up), lctrl = KeyboardPressed(media::key::LCtrl),
-             rctrl = KeyboardPressed(media::key::RCtrl);
-  return up || lctrl || rctrl;
-}
-
-// Watches the stroke keys for a moment after the ball passed.
-bool stroke_came_late() {
-  const uint32_t until = media::get().ticks() + kLateStrokeMs;
-  while (media::get().ticks() < until) {
-    ExamineKeyboard();
-    if (stroke_key_pressed()) return true;
-    WaitWindowEvent(1);
-    CustomSleep(16);
-  }
-  return false;
 }
 
 }  // namespace
@@ -102,6 +83,11 @@ void practice_returned() {
 void practice_no_ball() {
   if (!PRACTICE.active) return;
   play_centred(kPracticeMissSound);
+  if (PRACTICE.reason_pending) {
+    PRACTICE.reason_pending = false;
+    Speak(practice_miss_text(practice_miss_reason(false, 0, 0, true)));
+    return;
+  }
   const Ball& b = g_match.ball;
   if (b.going == 1) {
     PRACTICE.struck = true;
@@ -114,26 +100,35 @@ void practice_point(bool lost) {
   g_match.ball.going = 0;
   StopSound(SFX_Ballsound);
   CrowdControl("reset");
+  play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
   if (lost) {
-    const bool late = !PRACTICE.struck && stroke_came_late();
-    play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
     CrowdControl("epicfail");
-    Speak(practice_miss_text(practice_miss_reason(PRACTICE.struck, PRACTICE.stroke_y, PRACTICE.stroke_dx, late)));
+    if (PRACTICE.struck) {
+      Speak(practice_miss_text(practice_miss_reason(true, PRACTICE.stroke_y, PRACTICE.stroke_dx, false)));
+    } else {
+      PRACTICE.reason_pending = true;
+      PRACTICE.reason_due = media::get().ticks() + kLateStrokeMs;
+    }
     PRACTICE.run = 0;
   } else {
     // The computer missed: the player's run goes on.
-    play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
     CrowdControl("cheer");
     Speak(practice_computer_missed_line());
   }
   forget_stroke();
-  // The computer serves every ball; nothing is counted.
+  // The computer serves every ball, after its own wait; nothing is counted.
   g_match.Me.score = 0;
   g_match.Oponent.score = 0;
   g_match.ServeActive = 0;
   g_match.ServeTurnUsed = 0;
   g_match.BotServeCooldown = 0;
-  CustomSleep(1000);
+}
+
+void practice_frame() {
+  if (!PRACTICE.active || !PRACTICE.reason_pending) return;
+  if (static_cast<int32_t>(media::get().ticks() - PRACTICE.reason_due) < 0) return;
+  PRACTICE.reason_pending = false;
+  Speak(practice_miss_text(practice_miss_reason(false, 0, 0, false)));
 }
 
 std::string practice_runs_line() {

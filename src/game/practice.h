@@ -3,6 +3,7 @@
 // rules, its scores or the network: the ball's code asks here only while practice runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct PracticeState {
   bool struck = false;
   double stroke_y = 0;   // how far the ball still was
   double stroke_dx = 0;  // where it was across, from the paddle (positive: to the right)
+  // A ball that passed with no stroke tried: told a moment later, so that a stroke just after it is
+  // heard as too late.
+  bool reason_pending = false;
+  uint32_t reason_due = 0;
 };
 extern PracticeState PRACTICE;
 void reset_practice_state();
@@ -45,6 +50,7 @@ std::string practice_miss_text(const MissReason& r);
 void practice_returned();        // a stroke that returned the ball
 void practice_no_ball();         // a stroke that found no ball: the soft miss sound, and noted for the reason
 void practice_point(bool lost);  // the ball passed a paddle: instead of a point
+void practice_frame();           // every frame: a miss whose reason is due is told
 
 // S in practice: the returns in a row and the best run.
 void practice_speak_runs();

@@ -74,6 +74,7 @@ void MatchKeysList() {
   m.title = match_keys_title();
   m.items = lines;
   m.escape_first = true;
+  m.start = 0;  // before the first key: the first Down reads it
   m.help = [](const MenuLoop&) {
     return std::string(
         tr("To tylko opis klawisza; Escape wraca do meczu.", "This only tells a key; Escape goes back to the match."));

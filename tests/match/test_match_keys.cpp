@@ -110,9 +110,9 @@ TEST_F(MatchKeys, HListsTheKeysWithTheComputerStandingStill) {
   const auto said = spoken_since(titles);
   ASSERT_GE(said.size(), 4u);
   EXPECT_EQ(said[0], "Match keys. The match is paused. Up and Down read the keys, Escape goes back.");
-  EXPECT_EQ(said[1], "Right or L: a step right; held, it repeats.");
-  EXPECT_EQ(said[2], "Up, Ctrl or the left mouse button: strike, to serve or return.");
-  EXPECT_EQ(said[3], "Right or L: a step right; held, it repeats.");
+  EXPECT_EQ(said[1], "Left or J: a step left; held, it repeats.") << "the first Down reads the first key";
+  EXPECT_EQ(said[2], "Right or L: a step right; held, it repeats.");
+  EXPECT_EQ(said[3], "Left or J: a step left; held, it repeats.");
   const auto lines = match_key_lines();
   for (const char* key : {"S: speak the score.", "F3: speak the match settings.", "P: pause or resume.",
                           "H: this list of keys.", "Escape: leave the match for the main menu."})

@@ -160,6 +160,32 @@ TEST_F(Practice, AStrokeThatFindsNoBallIsASoftMissInPracticeOnly) {
   PRACTICE.active = false;
 }
 
+// A ball that passed with no stroke: a stroke a moment later is too late; none at all is no stroke.
+TEST_F(Practice, AStrokeJustAfterTheBallPassedIsTooLate) {
+  SND.load(kPracticeMissSound, kPracticeMissFile);
+  for (const bool strikes : {true, false}) {
+    SCOPED_TRACE(strikes ? "a late stroke" : "no stroke");
+    begin(1);
+    PRACTICE = PracticeState{};
+    PRACTICE.active = true;
+    g_match.ServeActive = 0;
+    g_match.ball.going = 1;
+    g_match.ball.y = 0.5;
+    const std::size_t titles = sim.titles.size();
+    HandleBall();  // the ball passes the player
+    sim.delay(150);
+    if (strikes) ShootBall();
+    for (int i = 0; i < 30; ++i) {
+      sim.delay(18);
+      HandleBall();
+    }
+    const auto said = spoken_since(titles);
+    EXPECT_EQ(said, std::vector<std::string>{strikes ? "Too late." : "You did not strike."});
+    EXPECT_EQ(g_match.Oponent.score, 0);
+  }
+  PRACTICE.active = false;
+}
+
 TEST_F(Practice, SSpeaksTheRunsAndF1OffersTheLevelAndLeaving) {
   Learner none;
   g_learner = &none;
