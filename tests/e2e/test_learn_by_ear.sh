@@ -20,6 +20,8 @@ mkdir -p "$WORK/ear"
 for d in Sounds lang Menu; do ln -s "$ASSETS/$d" "$WORK/ear/$d"; done
 KORVEL_TITLE_TIMES="$WORK/ear.times" start_named_game ear
 
+# heard: lets the line just spoken stand its hold (at most 2 s) before the next key cuts it short.
+heard() { sleep 2.1; }
 # downs N: N presses of Down, each answered before the next.
 downs() { for _ in $(seq 1 "$1"); do press ear Down; sleep 0.2; done; }
 
@@ -30,21 +32,25 @@ press ear Return
 wait_title ear "$MAIN_TITLE" 10
 press ear F1
 wait_title ear "Host a network game and wait for another player to join." 10
+heard
 
 # Learn the sounds: the items after the file's, the four appended ones and Practice.
 downs $((FILE_ITEMS + 5))
 wait_title ear "Learn the sounds" 10
 press ear F1
 wait_title ear "Hear every sound of a match where it is heard in play, and what it means." 10
+heard
 press ear Return
 wait_title ear "Learn the sounds. Up and Down choose a sound, Enter plays it, Escape goes back." 10
 sleep 0.3
 press ear Return  # Ball rolling
 wait_title ear "The ball in play. It is heard left or right where it is, and louder the nearer it comes to you." 10
+heard
 press ear Down
 wait_title ear "Ball hits the left rail" 10
 press ear Return
 wait_title ear "The ball bounced off the left rail and now travels to the right." 10
+heard
 press ear Escape
 for _ in $(seq 1 100); do [ "$(count_title ear "$MAIN_TITLE")" -ge 2 ] && break; sleep 0.05; done
 [ "$(count_title ear "$MAIN_TITLE")" -ge 2 ] || fail "Escape did not go back to the main menu"
@@ -55,6 +61,7 @@ wait_title ear "Practice" 10
 press ear Return
 wait_title ear "Practice. The computer serves every ball. H lists the keys, Escape leaves practice." 10
 wait_title ear "You did not strike." 20
+heard
 # S: a press made while the game holds its frame for a sound is not seen, as for a player, so it is
 # pressed again until answered.
 for _ in $(seq 1 10); do
@@ -63,17 +70,21 @@ for _ in $(seq 1 10); do
   [ "$(count_title ear "Returns in a row: 0. Best run: 0.")" -ge 1 ] && break
 done
 wait_title ear "Returns in a row: 0. Best run: 0." 5
+heard
 press ear p
 wait_title ear "Paused" 10
+heard
 press ear h
 wait_title ear "Match keys. The match is paused. Up and Down read the keys, Escape goes back." 10
 sleep 0.3
 press ear Down
 wait_title ear "Left or J: a step left; held, it repeats." 10
+heard
 press ear Escape
 sleep 0.5
 press ear p
 wait_title ear "Resumed" 10
+heard
 press ear Escape
 for _ in $(seq 1 100); do [ "$(count_title ear "$MAIN_TITLE")" -ge 3 ] && break; sleep 0.05; done
 [ "$(count_title ear "$MAIN_TITLE")" -ge 3 ] || fail "Escape did not leave practice"
@@ -96,9 +107,11 @@ press ear Up
 wait_title ear "$OPPONENT_SERVES" 40
 press ear F1
 wait_title ear "Menu available only on your serve" 10
+heard
 press ear p
 for _ in $(seq 1 100); do [ "$(count_title ear "Paused")" -ge 2 ] && break; sleep 0.05; done
 [ "$(count_title ear "Paused")" -ge 2 ] || fail "P did not pause on the computer's serve"
+heard
 press ear p
 for _ in $(seq 1 100); do [ "$(count_title ear "Resumed")" -ge 2 ] && break; sleep 0.05; done
 [ "$(count_title ear "Resumed")" -ge 2 ] || fail "P did not resume"
