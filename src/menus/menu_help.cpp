@@ -30,7 +30,7 @@ constexpr std::array<PlaceHelp, 4> kConnectHelp{{
 }};
 
 constexpr std::array<PlaceHelp, 3> kFeedbackHelp{{
-    {"Opisz błąd, który znalazłeś; opis trafi do twórcy gry.",
+    {"Opisz znaleziony błąd; opis trafi do twórcy gry.",
      "Describe a fault you found; it goes to the game's developer."},
     {"Napisz twórcy gry, co można ulepszyć.", "Tell the game's developer what could be better."},
     {"Wróć do menu głównego.", "Go back to the main menu."},
