@@ -11,6 +11,7 @@
 #include "files/records.h"
 #include "files/settings.h"
 #include "game/history.h"
+#include "game/practice.h"
 #include "game/random.h"
 #include "game/state.h"
 #include "io/input.h"
@@ -33,6 +34,7 @@ namespace korvel {
 void reset_all_state() {
   reset_match_state();
   reset_run_state();
+  reset_practice_state();
   reset_settings();
   reset_lang_state();
   reset_input_state();

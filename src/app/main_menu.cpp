@@ -9,6 +9,8 @@
 #include "files/settings.h"
 #include "io/input.h"
 #include "match/game_menus.h"
+#include "match/learn_sounds.h"
+#include "match/practice_run.h"
 #include "match/session.h"
 #include "menus/feedback.h"
 #include "menus/feedback_menu.h"
@@ -36,6 +38,35 @@ struct RunningMenus {
 }  // namespace
 
 void reset_main_menu_state() { g_menus_running = 0; }
+
+namespace {
+
+constexpr GameEntry kGameEntries[] = {GameEntry::Practice, GameEntry::LearnSounds, GameEntry::Options,
+                                      GameEntry::Records};
+
+std::string game_entry_label(GameEntry e) {
+  switch (e) {
+    case GameEntry::Practice: return tr("Trening", "Practice");
+    case GameEntry::LearnSounds: return tr("Poznaj dźwięki", "Learn the sounds");
+    case GameEntry::Options: return tr("Opcje", "Options");
+    case GameEntry::Records: return tr("Rekordy", "Records");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> game_main_entries() {
+  std::vector<std::string> out;
+  for (GameEntry e : kGameEntries) out.push_back(game_entry_label(e));
+  return out;
+}
+
+int game_entry_place(GameEntry e) {
+  for (std::size_t i = 0; i < std::size(kGameEntries); ++i)
+    if (kGameEntries[i] == e) return static_cast<int>(i) + 1;
+  return 0;
+}
 
 namespace {
 
@@ -105,7 +136,7 @@ void HandleMenus() {
   RunningMenus running;
   for (;;) {
     ChangeMusicTrack("Menu", 1);
-    const int choice = ShowMenu("main");
+    const int choice = ShowMenu("main", game_main_entries());
     if (is_main_record() && MENU.Menu_Last_Augmented > 0) {
       // The appended entries come first, so they win over the fixed positions of a short menu file.
       const int n = MENU.Menu_Last_Orig;
@@ -125,12 +156,15 @@ void HandleMenus() {
         FeedbackMenu();
         continue;
       }
-      if (choice == n + appended_main_entry_place(MainEntry::Options)) {
-        OptionsMenu();
-        continue;
-      }
-      if (choice == n + appended_main_entry_place(MainEntry::Records)) {
-        RecordsMenu();
+      // The game's own entries follow the four appended ones.
+      const int own = choice - n - 4;
+      if (own >= 1 && own <= static_cast<int>(std::size(kGameEntries))) {
+        switch (kGameEntries[own - 1]) {
+          case GameEntry::Practice: StartPractice(); break;
+          case GameEntry::LearnSounds: LearnSoundsMenu(); break;
+          case GameEntry::Options: OptionsMenu(); break;
+          case GameEntry::Records: RecordsMenu(); break;
+        }
         continue;
       }
     }

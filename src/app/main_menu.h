@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "menus/menu_engine.h"
 
@@ -15,6 +16,12 @@ namespace korvel {
 void HandleMenus();
 // No main menu running: the state of a fresh start (app/all_state.h).
 void reset_main_menu_state();
+
+// The game's own main-menu entries, shown after the four the menu engine appends, in this order.
+enum class GameEntry { Practice, LearnSounds, Options, Records };
+std::vector<std::string> game_main_entries();
+// The 1-based place of an entry among the game's own ones.
+int game_entry_place(GameEntry e);
 
 // The connect menu: the host address and the port, then joining. Returns after joining or on "back".
 void ConnectMenu();

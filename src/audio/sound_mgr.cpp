@@ -268,6 +268,13 @@ void SoundMgr::reload_all() noexcept {
   apply_master_volume();
 }
 
+std::vector<std::string> SoundMgr::names() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& [name, e] : entries_) out.push_back(name);
+  return out;
+}
+
 const SoundMgr::Entry* SoundMgr::entry(const std::string& name) const {
   auto it = entries_.find(name);
   return it == entries_.end() ? nullptr : &it->second;

@@ -53,6 +53,8 @@ class SoundMgr {
 
   // For tests and the menus: what the registry holds about a name (null when it never heard of it).
   const Entry* entry(const std::string& name) const;
+  // Every name the registry holds, in no particular order.
+  std::vector<std::string> names() const;
   void clear();
 
  private:

@@ -10,6 +10,7 @@
 #include "game/crowd.h"
 #include "game/history.h"
 #include "game/match_records.h"
+#include "game/practice.h"
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/state.h"
@@ -38,6 +39,10 @@ void send_all(const std::array<std::string, 4>& lines) {
 // A point the peer reports (match/protocol.cpp, on_point_won) runs a sequence of its own: it speaks the
 // score before the crowd, writes no history entry and sends nothing back, since the peer sent the news.
 void point_sequence(bool lost) {
+  if (practice_active()) {
+    practice_point(lost);
+    return;
+  }
   g_match.ball.going = 0;
   StopSound(SFX_Ballsound);
   play_centred(SFX_Goal[static_cast<std::size_t>(rand_int(1, g_run.T.Config_GoalSounds))]);
@@ -153,7 +158,10 @@ void ShootBall() {
     records_note_return();
     send_all(return_lines(b.direction, b.speed, b.speed2));
     CrowdControl("increase");
+    practice_returned();
+    return;
   }
+  practice_no_ball();
 }
 
 void point_for_opponent() { point_sequence(true); }
@@ -161,6 +169,7 @@ void point_for_me() { point_sequence(false); }
 
 void HandleBall() {
   if (g_match.paused) return;
+  practice_frame();
   Ball& b = g_match.ball;
   const BallTuning& t = g_run.T;
   if (b.going > 0) {

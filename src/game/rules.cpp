@@ -174,22 +174,25 @@ void ShowScores() {
   }
   CustomSleep(1000);
   Speak(score_line(), say::kFinalScore);
+  records_at_match_end();
+  // What comes next is said, not a stop the player never made; the history keeps both lines.
   _push_event(g_match.VsBot ? tr("Koniec meczu – użyj F1, aby rozpocząć ponownie lub zmienić ustawienia",
                                  "Match ended – press F1 to restart or adjust settings")
                             : tr("Koniec meczu", "Match ended"),
-              false);
-  records_at_match_end();
-  _stop_current_match(true);
+              true);
+  stop_match(true, false);
 }
 
-void _stop_current_match(bool local_only) {
+void _stop_current_match(bool local_only) { stop_match(local_only, true); }
+
+void stop_match(bool local_only, bool speak_stop) {
   StopSound(SFX_Ballsound);
   _reset_game_positions(false);
   g_match.GameActive = 0;
   g_match.ServeActive = 0;
   g_match.ServeTurnUsed = 0;
   speech_forget(topic_bit(SpeechTopic::Serve));  // no serve follows
-  _push_event(tr("Zatrzymano rozgrywkę", "Match stopped"), true);
+  _push_event(tr("Zatrzymano rozgrywkę", "Match stopped"), speak_stop);
   if (!local_only) SendString(wire::stop());
   _reset_scores(true, false);
 }

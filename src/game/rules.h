@@ -58,6 +58,9 @@ bool _has_match_winner(int a, int b, int target);
 void _advance_serve_rotation();
 void ShowScores();
 void _stop_current_match(bool local_only = false);
+// The stop itself; `speak_stop` clear records "Match stopped" without saying it (after a verdict, which
+// says what comes next instead).
+void stop_match(bool local_only, bool speak_stop);
 void _reset_scores(bool local_only = false, bool speak = true);
 void _pause_toggle(bool to_pause, bool local_only = false);
 

@@ -11,6 +11,7 @@
 #include "game/history.h"
 #include "game/rules.h"
 #include "game/state.h"
+#include "match/learn_sounds.h"
 #include "match/netdiff.h"
 #include "match/protocol.h"
 #include "match/runner.h"
@@ -172,6 +173,7 @@ void InGameBotMenu() {
     ClearGame(0);
     _confirm("warn");
   });
+  menu.add(tr("Poznaj dźwięki", "Learn the sounds"), LearnSoundsInMatch);
   menu.add(tr("Powrót", "Back"), nullptr);
   run_control_menu("F1B", menu);
 }

@@ -8,13 +8,17 @@
 #include "game/crowd.h"
 #include "game/history.h"
 #include "game/paddle.h"
+#include "game/practice.h"
 #include "game/rules.h"
 #include "game/state.h"
 #include "game/table_sounds.h"
 #include "io/input.h"
 #include "match/chat.h"
 #include "match/ingame_menus.h"
+#include "match/match_keys.h"
+#include "match/practice_run.h"
 #include "match/protocol.h"
+#include "menus/menu_engine.h"
 #include "net/session_state.h"
 #include "net/transport.h"
 #include "platform/media.h"
@@ -56,6 +60,26 @@ namespace {
 bool shift_held() {
   return KeyboardPushed(media::key::LShift) || KeyboardPushed(media::key::RShift) ||
          (media::get().mod_state() & media::mod::Shift);
+}
+
+// P: the pause of the match menu, at any moment of a match against the computer; over the network the
+// host's pause and the guest's refusal, as F1 gives them.
+void pause_key() {
+  if (_net_active() && !SESS.AmServer) {
+    Speak(tr("Tylko host zarządza rozgrywką", "Only the host can control the match"));
+    return;
+  }
+  if (!_net_active() && !g_match.VsBot) return;
+  if (!g_match.GameActive && !g_match.paused) return;  // no match to pause
+  _pause_toggle(!g_match.paused, !_net_active());
+  _confirm("ok");
+}
+
+void speak_score_or_runs() {
+  if (practice_active())
+    practice_speak_runs();
+  else
+    _speak_score();
 }
 
 }  // namespace
@@ -147,7 +171,10 @@ void HandleInput() {
   }
 
   if (!typing && KeyboardPressed(media::key::F1)) {
-    if (_net_active()) {
+    if (practice_active()) {
+      MatchKeysOff menu;
+      PracticeMenu();
+    } else if (_net_active()) {
       if (SESS.AmServer) {
         MatchKeysOff menu;
         InGameControlMenu();
@@ -162,14 +189,21 @@ void HandleInput() {
     }
   }
 
+  if (!typing && KeyboardPressed(media::key::P)) pause_key();
+
+  if (!typing && KeyboardPressed(media::key::H)) {
+    MatchKeysOff list;
+    MatchKeysList();
+  }
+
   if (g_match.paused || CHAT.ChatInputActive) {
-    if (score_asked) _speak_score();
+    if (score_asked) speak_score_or_runs();
     return;
   }
 
   if (g_match.GameActive) paddle_keys();
 
-  if (score_asked) _speak_score();
+  if (score_asked) speak_score_or_runs();
 }
 
 void _close_network(bool send_bye) {

@@ -13,6 +13,7 @@
 #include "files/settings.h"
 #include "files/text.h"
 #include "io/input.h"
+#include "menus/menu_help.h"
 #include "platform/fileio.h"
 #include "platform/strings.h"
 #include "report/diag.h"
@@ -91,6 +92,7 @@ MenuStep one_pass(MenuLoop& m) {
   if (m.before_poll) m.before_poll(m);
   ExamineKeyboard();
   if (m.after_poll) m.after_poll(m);
+  if (m.leave) return MenuStep::Leave;
   music_volume_keys();
   if (m.escape_first && KeyboardPressed(media::key::Escape)) return escape(m);
   arrow(m, media::key::Down, +1);
@@ -105,6 +107,10 @@ MenuStep one_pass(MenuLoop& m) {
       ReadMenu(m.items, m.pos);
     }
     return m.jump_skips_pump ? MenuStep::NextAtOnce : MenuStep::EndPass;
+  }
+  if (KeyboardPressed(media::key::F1)) {
+    std::string sentence = m.help ? m.help(m) : std::string();
+    Speak(sentence.empty() ? general_item_help() : sentence);
   }
   if (!m.escape_first && !m.escape_before_jumps && KeyboardPressed(media::key::Escape)) return escape(m);
   if (KeyboardPressed(media::key::Return)) {
@@ -156,38 +162,9 @@ std::optional<BuiltinMenu> builtin_menu(const std::string& lname) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::vector<MainEntry> appended_main_entry_order() {
-  return {MainEntry::PlayVsBot, MainEntry::Language, MainEntry::SoundDevice,
-          MainEntry::Feedback,  MainEntry::Options,  MainEntry::Records};
-}
-
-int appended_main_entry_place(MainEntry e) {
-  const std::vector<MainEntry> order = appended_main_entry_order();
-  for (std::size_t i = 0; i < order.size(); ++i)
-    if (order[i] == e) return static_cast<int>(i) + 1;
-  return 0;
-}
-
-namespace {
-
-std::string main_entry_label(MainEntry e) {
-  switch (e) {
-    case MainEntry::PlayVsBot: return tr("Graj z botem", "Play vs Bot");
-    case MainEntry::Language: return tr("Język", "Language");
-    case MainEntry::SoundDevice: return tr("Karta dźwiękowa", "Sound device");
-    case MainEntry::Feedback: return tr("Zgłoś błąd lub sugestię", "Report bug or suggestion");
-    case MainEntry::Options: return tr("Opcje", "Options");
-    case MainEntry::Records: return tr("Rekordy", "Records");
-  }
-  return {};
-}
-
 std::vector<std::string> appended_main_entries() {
-  std::vector<std::string> out;
-  for (MainEntry e : appended_main_entry_order()) out.push_back(main_entry_label(e));
-  return out;
+  return {tr("Graj z botem", "Play vs Bot"), tr("Język", "Language"), tr("Karta dźwiękowa", "Sound device"),
+          tr("Zgłoś błąd lub sugestię", "Report bug or suggestion")};
 }
 
 bool blank(const std::string& s) { return s.find_first_not_of(kAsciiBlanks) == std::string::npos; }
@@ -275,14 +252,14 @@ void fill_entries(MenuLoop& m, const std::string& lname, bool read, const std::v
 
 // The main menu gets the game's own entries after the file's; what was shown is kept for the caller,
 // which tells the file's entries from those.
-void note_entries(MenuLoop& m, const std::string& name, bool is_main) {
+void note_entries(MenuLoop& m, const std::string& name, bool is_main, const std::vector<std::string>& game_entries) {
   MENU.Menu_Last_File = name;
   MENU.Menu_Last_Orig = static_cast<int>(m.items.size());
   MENU.Menu_Last_Augmented = 0;
   if (is_main) {
-    const std::vector<std::string> appended = appended_main_entries();
-    for (const std::string& e : appended) m.items.push_back(e);
-    MENU.Menu_Last_Augmented = static_cast<int>(appended.size());
+    for (std::string& e : appended_main_entries()) m.items.push_back(std::move(e));
+    MENU.Menu_Last_Augmented = 4;
+    m.items.insert(m.items.end(), game_entries.begin(), game_entries.end());
   }
   MENU.Menu_Last_Total = static_cast<int>(m.items.size());
 }
@@ -313,7 +290,12 @@ int choose_entry(MenuLoop& m, bool is_main) {
 
 }  // namespace
 
-int ShowMenu(const std::string& name) {
+std::string general_item_help() {
+  return tr("Enter wybiera tę pozycję, strzałki w górę i w dół przechodzą do innych.",
+            "Enter chooses this item; Up and Down move to the others.");
+}
+
+int ShowMenu(const std::string& name, const std::vector<std::string>& game_entries) {
   MenuLoop m;
   m.sounds = open_menu_sounds("");
   ResetInputEdges({media::key::Return, media::key::Up, media::key::Down, media::key::Escape});
@@ -322,7 +304,12 @@ int ShowMenu(const std::string& name) {
   std::vector<std::string> lines;
   const bool read = read_menu_file(name, lines);
   fill_entries(m, lname, read, lines);
-  note_entries(m, name, is_main);
+  note_entries(m, name, is_main, game_entries);
+  const int file_items = MENU.Menu_Last_Orig;
+  m.help = [lname, file_items](const MenuLoop& self) {
+    if (self.pos < 1 || self.pos > count(self)) return std::string();
+    return menu_item_help(lname, self.pos, file_items, self.items[static_cast<std::size_t>(self.pos - 1)]);
+  };
   return choose_entry(m, is_main);
 }
 
@@ -373,8 +360,15 @@ void _confirm(const std::string& kind) {
 void ShowTitleScreen() {
   ChangeMusicTrack("title", 0);
   Speak(L_Text[20]);
+  // The keys are told once the welcome has been heard; a player who already knows them is gone by then.
+  const uint32_t keys_due = media::get().ticks() + speech_hold_ms(L_Text[20]);
+  bool keys_told = false;
   for (;;) {
     ExamineKeyboard();
+    if (!keys_told && media::get().ticks() >= keys_due) {
+      keys_told = true;
+      Speak(title_screen_keys_line());
+    }
     WaitWindowEvent(1);
     if (KeyboardPushed(media::key::PageDown)) ChangeIntroVolume("Down");
     if (KeyboardPushed(media::key::PageUp)) ChangeIntroVolume("Up");

@@ -16,7 +16,7 @@ namespace korvel {
 struct MenuState {
   std::string Menu_Last_File;
   int Menu_Last_Orig = 0;       // items from the file (or the built-in menu)
-  int Menu_Last_Augmented = 0;  // for the main menu: the entries appended after the file's items
+  int Menu_Last_Augmented = 0;  // 4 for the main menu: the entries appended after the file's items
   int Menu_Last_Total = 0;      // items offered
 };
 extern MenuState MENU;
@@ -63,9 +63,12 @@ struct MenuLoop {
   std::function<bool(MenuLoop&)> return_selects;  // false: the click instead of the select sound, no pause
   std::function<MenuStep(MenuLoop&)> on_return;   // after the sound and the pause; default: leave
   std::function<MenuStep(MenuLoop&)> on_escape;   // default: leave
+  // F1 on an item speaks one sentence of help: the item's own, or a general one when it has none.
+  std::function<std::string(const MenuLoop&)> help;
 
   // While it runs.
   int pos = 1;
+  bool leave = false;  // set by a poll hook: the menu closes right after it
   MenuSoundSet sounds;
   // Hooks may change the title or the items and ask for the title to be spoken again.
   void speak_title() const;
@@ -77,15 +80,13 @@ void run_menu(MenuLoop& m);
 // The item at a 1-based position, spoken; nothing for a position that does not exist.
 void ReadMenu(const std::vector<std::string>& items, int pos);
 
-// The main menu's own entries, shown after the menu file's items in this order.
-enum class MainEntry { PlayVsBot, Language, SoundDevice, Feedback, Options, Records };
-std::vector<MainEntry> appended_main_entry_order();
-// The 1-based place of an entry among the appended ones (0 when it is not offered).
-int appended_main_entry_place(MainEntry e);
-
 // The menu file `name` of the current language; returns the chosen 1-based position, or the item count on
-// Escape in any menu but "main".
-int ShowMenu(const std::string& name);
+// Escape in any menu but "main". The main menu flow adds the game's own entries after the four appended
+// ones (`game_entries`); F1 on any item speaks its help.
+int ShowMenu(const std::string& name, const std::vector<std::string>& game_entries = {});
+
+// The sentence F1 speaks on an item without help of its own.
+std::string general_item_help();
 
 // A compact chooser for the in-game menus: the chosen 0-based index, or nothing on Escape or no entries.
 std::optional<int> _inline_choice_menu(const std::string& title, const std::vector<std::string>& entries, int start);

@@ -67,7 +67,7 @@ PY
 # ---- the first run: choices made ----
 start_options_game
 to_main_menu
-say Up "Options"
+say o "Options"
 say Return "Options"
 say Return "Speech"
 say Down "Pacing: Normal"
@@ -121,7 +121,7 @@ close_named_game opt || fail "the game did not end with status 0"
 # ---- the second run: the choices are still there ----
 start_options_game
 to_main_menu
-say Up "Options"
+say o "Options"
 say Return "Options"
 say Return "Speech"
 say Down "Pacing: Faster"

@@ -63,14 +63,15 @@ wait_title rec "$(line_of "$EN" 15)" 10
 stroke_until_said rec 150 "$LOST" "$WON"
 # The first match at a length and level sets its records: the fastest ball at least, since every point is
 # served; a longest rally when a ball was returned; the best result against Impossible.
+ENDED="Match ended – press F1 to restart or adjust settings"
 NEWS='((Longest rally: [0-9]+ returns?, a new record\. )?Fastest ball: [0-9]+\.[0-9]{2} seconds across the table, a new record\. Best result against Impossible: [0-9]+ to [0-9]+, a new record\.)'
 wait_title_matching rec "$NEWS" 15
-wait_title rec "Match stopped" 10
-# The order: the verdict, the final score, the news, the stop.
-order="$(titles_of rec | grep -xE -e "$LOST|$WON" -e '.*: [0-9]+ .* [0-9]+' -e "$NEWS" -e 'Match stopped' | tail -n 4)"
+wait_title rec "$ENDED" 10
+# The order: the verdict, the final score, the news, what comes next.
+order="$(titles_of rec | grep -xE -e "$LOST|$WON" -e '.*: [0-9]+ .* [0-9]+' -e "$NEWS" -e "$ENDED" | tail -n 4)"
 printf '%s\n' "$order" | sed -n 1p | grep -qxE "$LOST|$WON" || fail "no verdict before the news: $order"
 printf '%s\n' "$order" | sed -n 3p | grep -qxE "$NEWS" || fail "the news is not third: $order"
-printf '%s\n' "$order" | sed -n 4p | grep -qxF "Match stopped" || fail "the match did not stop after the news: $order"
+printf '%s\n' "$order" | sed -n 4p | grep -qxF "$ENDED" || fail "the match did not end after the news: $order"
 [ -f "$WORK/rec/records.json" ] || fail "no records.json beside config.dat"
 FINAL="$(printf '%s\n' "$order" | sed -n 2p)"
 for _ in $(seq 1 20); do

@@ -99,9 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto menu = menu_of(decode_text_lines(content));
   if (MENU.Menu_Last_Orig != static_cast<int>(menu.second.size())) __builtin_trap();
-  if (MENU.Menu_Last_Total !=
-      MENU.Menu_Last_Orig + (main_menu ? static_cast<int>(appended_main_entry_order().size()) : 0))
-    __builtin_trap();
+  if (MENU.Menu_Last_Total != MENU.Menu_Last_Orig + (main_menu ? 4 : 0)) __builtin_trap();
   if (MENU.Menu_Last_Total > 0 && (chosen < 1 || chosen > MENU.Menu_Last_Total)) __builtin_trap();
   if (MENU.Menu_Last_Total == 0 && chosen != 0 && chosen != 1) __builtin_trap();
   if (polish) {

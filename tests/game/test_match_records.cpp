@@ -148,7 +148,7 @@ TEST_F(MatchRecordsTest, AMatchAgainstTheComputerIsCountedAndItsNewRecordsAreSai
       ", a new record. Fastest ball: " + seconds_text(first.fastest) + " seconds across the table, a new record.";
   EXPECT_EQ((verdict + 1)->rfind("You: ", 0), 0u) << "the final score: " << *(verdict + 1);
   EXPECT_EQ(*(verdict + 2), line);
-  EXPECT_EQ(*(verdict + 3), "Match stopped");
+  EXPECT_EQ(*(verdict + 3), "Match ended – press F1 to restart or adjust settings");
   EXPECT_NE(std::find(HIST.EventBuffer.begin(), HIST.EventBuffer.end(), line), HIST.EventBuffer.end())
       << "the history keeps it";
 
@@ -200,7 +200,7 @@ TEST_F(MatchRecordsTest, TheBestResultAgainstImpossibleIsKeptAndNetworkMatchesCo
     std::vector<std::string> heard{c.me > c.op ? "You won" : "You lost",
                                    "You: " + std::to_string(c.me) + " Computer " + std::to_string(c.op)};
     if (!c.line.empty()) heard.push_back(c.line);
-    heard.push_back("Match stopped");
+    heard.push_back(c.vs_bot ? "Match ended – press F1 to restart or adjust settings" : "Match ended");
     EXPECT_EQ(said, heard);
   }
   EXPECT_EQ(
@@ -233,7 +233,8 @@ TEST_F(MatchRecordsTest, PracticeKeepsOnlyItsBestRun) {
 }
 
 // Paced as a player hears it: the new records wait behind the verdict and the final score, and a key
-// whose answer is spoken (S, the score) while they wait does not drop them, as it drops "Match stopped".
+// whose answer is spoken (S, the score) while they wait does not drop them, as it drops the "Match ended" line after
+// them.
 TEST_F(MatchRecordsTest, TheNewRecordLineWaitsBehindTheFinalScoreAndNoKeyDropsIt) {
   PACE.enabled = true;
   g_match.longest_rally = 14;

@@ -109,7 +109,7 @@ TEST_F(RulesTest, ShowScoresGivesTheVerdictAndStopsTheMatch) {
     EXPECT_EQ(played_names(plays), (std::vector<std::string>{c.sound, c.crowd, c.cue}));
     EXPECT_EQ(spoken_since(titles),
               (std::vector<std::string>{c.verdict, "You: " + std::to_string(c.me) + " Computer " + std::to_string(c.op),
-                                        "Match stopped"}));
+                                        "Match ended – press F1 to restart or adjust settings"}));
     ASSERT_GE(HIST.EventBuffer.size(), 2u);
     EXPECT_EQ(HIST.EventBuffer[HIST.EventBuffer.size() - 2], "Match ended – press F1 to restart or adjust settings");
     EXPECT_EQ(HIST.EventBuffer.back(), "Match stopped");

@@ -156,11 +156,12 @@ TEST_F(InGameMenu, TheComputerMatchMenuListsItsItemsAndLetterKeysCycle) {
   g_match.VsBot = 1;
   g_match.GameActive = 1;
   g_match.Me.score = 2;
-  downs(8);
+  downs(9);
   keys({media::key::S, media::key::S, media::key::S, media::key::Escape});
-  EXPECT_EQ(run(InGameBotMenu), (Spoken{"Match control", "Stop", "Start new match", "Reset scores",
-                                        "Bot difficulty: Normal (change)", "Match length: Standard (11) (change)",
-                                        "Return to main menu", "Back", "Pause", "Stop", "Start new match", "Stop"}));
+  EXPECT_EQ(run(InGameBotMenu),
+            (Spoken{"Match control", "Stop", "Start new match", "Reset scores", "Bot difficulty: Normal (change)",
+                    "Match length: Standard (11) (change)", "Return to main menu", "Learn the sounds", "Back", "Pause",
+                    "Stop", "Start new match", "Stop"}));
 }
 
 TEST_F(InGameMenu, ReturnToMainMenuEndsTheComputerMatchWithoutTraffic) {

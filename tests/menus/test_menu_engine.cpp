@@ -13,9 +13,7 @@ using namespace korvel;
 
 namespace {
 
-const std::vector<std::string> kAppendedEn{"Play vs Bot", "Language", "Sound device", "Report bug or suggestion",
-                                           "Options",     "Records"};
-const int kAppended = static_cast<int>(kAppendedEn.size());
+const std::vector<std::string> kAppendedEn{"Play vs Bot", "Language", "Sound device", "Report bug or suggestion"};
 
 class MenuEngineTest : public MenuTest {
  protected:
@@ -28,23 +26,20 @@ class MenuEngineTest : public MenuTest {
   }
 };
 
-TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersThemAndTheAppendedEntries) {
+TEST_F(MenuEngineTest, MainMenuOfThreeItemsWithBlankLinesOffersSeven) {
   menu_file("en", "main", "Main menu\nHost a game\n\n   \nJoin a game\n\t\nQuit\n");
-  // Walk the whole list once, round to the first item, then back up to the first appended entry.
-  std::vector<media::Keycode> walk(static_cast<std::size_t>(3 + kAppended), media::key::Down);
-  walk.insert(walk.end(), static_cast<std::size_t>(kAppended), media::key::Up);
-  walk.push_back(media::key::Return);
-  keys(walk);
+  // Walk the whole list once, then choose the first appended entry.
+  keys({media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down, media::key::Down,
+        media::key::Down, media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Return});
   EXPECT_EQ(ShowMenu("main"), 4);
-  std::vector<std::string> heard{"Main menu", "Join a game", "Quit"};
-  heard.insert(heard.end(), kAppendedEn.begin(), kAppendedEn.end());
-  heard.push_back("Host a game");
-  heard.insert(heard.end(), kAppendedEn.rbegin(), kAppendedEn.rend());
-  EXPECT_EQ(spoken(), heard);
+  EXPECT_EQ(spoken(),
+            (std::vector<std::string>{"Main menu", "Join a game", "Quit", "Play vs Bot", "Language", "Sound device",
+                                      "Report bug or suggestion", "Host a game", "Report bug or suggestion",
+                                      "Sound device", "Language", "Play vs Bot"}));
   EXPECT_EQ(MENU.Menu_Last_File, "main");
   EXPECT_EQ(MENU.Menu_Last_Orig, 3);
-  EXPECT_EQ(MENU.Menu_Last_Augmented, kAppended);
-  EXPECT_EQ(MENU.Menu_Last_Total, 3 + kAppended);
+  EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
+  EXPECT_EQ(MENU.Menu_Last_Total, 7);
 }
 
 TEST_F(MenuEngineTest, EscapeInTheMainMenuDoesNothing) {
@@ -57,7 +52,7 @@ TEST_F(MenuEngineTest, EscapeInTheMainMenuDoesNothing) {
   EXPECT_EQ(ShowMenu("MAIN"), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Main menu", "Join a game"}));
   EXPECT_EQ(MENU.Menu_Last_File, "MAIN");
-  EXPECT_EQ(MENU.Menu_Last_Augmented, kAppended);
+  EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
 }
 
 TEST_F(MenuEngineTest, EscapeInTheConnectMenuChoosesItsLastItemAtOnce) {
@@ -129,7 +124,7 @@ TEST_F(MenuEngineTest, AnEmptyMainMenuFileOffersOnlyTheAppendedEntries) {
   EXPECT_EQ(ShowMenu("main"), 2);
   EXPECT_EQ(spoken(), (std::vector<std::string>{"", "Language"}));
   EXPECT_EQ(MENU.Menu_Last_Orig, 0);
-  EXPECT_EQ(MENU.Menu_Last_Total, kAppended);
+  EXPECT_EQ(MENU.Menu_Last_Total, 4);
 }
 
 TEST_F(MenuEngineTest, AMenuWithoutItemsGivesTheBarePosition) {
@@ -145,10 +140,7 @@ TEST_F(MenuEngineTest, AMenuWithoutItemsGivesTheBarePosition) {
 
 TEST_F(MenuEngineTest, AnUnreadableMainMenuStillOffersHostingJoiningAndQuitting) {
   // No Menu folder at all: a damaged installation.
-  // Up from the first item wraps round the appended entries to the last item of the built-in menu.
-  std::vector<media::Keycode> up(static_cast<std::size_t>(kAppended + 1), media::key::Up);
-  up.push_back(media::key::Return);
-  keys(up);
+  keys({media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Up, media::key::Return});
   EXPECT_EQ(ShowMenu("main"), 3);
   EXPECT_EQ(MENU.Menu_Last_Orig, 3);
   EXPECT_EQ(spoken().back(), "Quit");

@@ -285,7 +285,7 @@ TEST_F(OptionsMenuTest, EachSoundChangeIsHeardOnItsSampleAndKept) {
 
 TEST_F(OptionsMenuTest, TheMainMenusOptionsEntryOpensOptions) {
   menu_file("en", "main", "Main menu\nHost a game\nJoin a game\nQuit\n");
-  std::vector<media::Keycode> walk(static_cast<std::size_t>(3 + appended_main_entry_place(MainEntry::Options) - 1),
+  std::vector<media::Keycode> walk(static_cast<std::size_t>(3 + 4 + game_entry_place(GameEntry::Options) - 1),
                                    key::Down);
   walk.push_back(key::Return);
   keys(walk, 200);
@@ -300,7 +300,7 @@ TEST_F(OptionsMenuTest, TheMainMenusOptionsEntryOpensOptions) {
   }
   const auto s = spoken();
   EXPECT_EQ(std::count(s.begin(), s.end(), "Options"), 2) << "the entry, then the menu's title";
-  EXPECT_EQ(MENU.Menu_Last_Augmented, static_cast<int>(appended_main_entry_order().size()));
+  EXPECT_EQ(MENU.Menu_Last_Augmented, 4);
 }
 
 }  // namespace

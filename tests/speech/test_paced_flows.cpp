@@ -155,7 +155,7 @@ TEST_F(PacedFlows, TheHostHoldsTheVersionErrorThenDisconnectedThenTheMainMenu) {
   expect_heard_then(t, "Disconnected", "Main menu");
 }
 
-// The final score line was replaced by "Match stopped" at once.
+// The final score line was replaced by the line after it at once.
 TEST_F(PacedFlows, TheVerdictComesWithItsSoundThenTheFinalScoreIsHeldBeforeTheMatchStops) {
   g_match.VsBot = 1;
   g_match.GameActive = 1;
@@ -164,12 +164,13 @@ TEST_F(PacedFlows, TheVerdictComesWithItsSoundThenTheFinalScoreIsHeldBeforeTheMa
   ShowScores();
   WaitWindowEvent(3000);
   const Timed t = timed(sim);
-  EXPECT_EQ(order_of(t), (std::vector<std::string>{"You won the match!", "You: 7 Opponent: 3", "Match stopped"}));
+  EXPECT_EQ(order_of(t), (std::vector<std::string>{"You won the match!", "You: 7 Opponent: 3",
+                                                   "Match ended – press F1 to restart or adjust settings"}));
   EXPECT_EQ(t[0].second, 0u) << "the verdict at once";
   const uint32_t stood = t[1].second - t[0].second;
   EXPECT_GE(stood, speech_hold_ms("You won the match!"));
   EXPECT_LE(stood, 1000u + kTwoFrames) << "the final score follows the game's 1 s pause after the verdict";
-  expect_heard_then(t, "You: 7 Opponent: 3", "Match stopped");
+  expect_heard_then(t, "You: 7 Opponent: 3", "Match ended – press F1 to restart or adjust settings");
 }
 
 // Arrows in a menu: every item is spoken at the moment the arrow is answered, exactly as without pacing.
