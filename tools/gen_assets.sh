@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates every sound and music file under assets/Sounds from nothing but
-# Debian's sox (with libsox-fmt-all), espeak-ng and vorbis-tools:
+# Debian's sox (with libsox-fmt-all), espeak-ng, flite, vorbis-tools and python3:
 #
 #     tools/gen_assets.sh            # all groups
 #     tools/gen_assets.sh pong voice # only some groups
@@ -10,7 +10,9 @@
 #
 # The output is byte-for-byte repeatable: sox runs with a fixed random seed
 # (-R) and without dither, the pseudo-random choices come from a seeded LCG in
-# the script, espeak-ng is deterministic, and oggenc gets a fixed stream serial.
+# the script, flite and espeak-ng are deterministic, the loudness that sets each
+# file's level is plain Python floating point, and oggenc gets a fixed stream
+# serial.
 # The texts under assets/lang and assets/Menu are written by hand, not here.
 set -euo pipefail
 export LC_ALL=C
@@ -19,9 +21,9 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
 SOUNDS="$ROOT/assets/Sounds"
 
-for tool in sox soxi espeak-ng oggenc awk; do
+for tool in sox soxi espeak-ng flite oggenc awk python3; do
     command -v "$tool" > /dev/null || {
-        echo "gen_assets: '$tool' is missing; install the Debian packages sox libsox-fmt-all espeak-ng vorbis-tools" >&2
+        echo "gen_assets: '$tool' is missing; install the Debian packages sox libsox-fmt-all espeak-ng flite vorbis-tools python3" >&2
         exit 1
     }
 done

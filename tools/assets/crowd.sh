@@ -1,6 +1,7 @@
 # The crowd: murmur, chant, cheers, applause and reactions, from shaped noise,
-# synthetic hand claps and many espeak-ng voices layered and scattered in
-# pitch and time. Sourced by gen_assets.sh after lib.sh.
+# synthetic hand claps and synthetic people (a buzz through vowel formants,
+# below); only the murmur's indistinct talk is espeak-ng babble, layered and
+# scattered in pitch and time. Sourced by gen_assets.sh after lib.sh.
 #
 # The crowd must never cover the ball: the murmur loop plays at full volume
 # through a whole match, so it is quiet and kept soft above 3 kHz, where the
@@ -20,10 +21,9 @@ verb() {
 
 CROWD_VARIANTS=(m1 m2 m3 m4 m5 m6 m7 f1 f2 f3 f4 f5)
 
-# Voices come from small banks of espeak-ng renders (a random voice variant
-# and pitch each), and every use of one is scattered again in pitch and time:
-# a few dozen renders make a crowd of hundreds.
-declare -A VBANK=()
+# The murmur's talk comes from a small bank of espeak-ng renders (a random
+# voice variant and pitch each), and every use of one is scattered again in
+# pitch and time: a few dozen renders make a crowd of hundreds.
 declare -A VLEN=()
 
 # bank_render OUT TEXT SPEED PMIN PMAX   one trimmed render
@@ -35,24 +35,8 @@ bank_render() {
     tmpf; raw=$TF
     espeak-ng -v "en-us+$v" -s "$sp" -p "$p" -w "$raw" "$text"
     # 12 dB more headroom than usual: dozens of these are summed in step
-    fx "$raw" "$out" silence 1 0.004 0.3% reverse silence 1 0.004 0.3% reverse vol -32dB
+    fx "$raw" "$out" rate -v "$RATE" silence 1 0.004 0.3% reverse silence 1 0.004 0.3% reverse vol -32dB
     VLEN[$out]=$(samples_of "$out")
-}
-
-# voice_take TEXT SPEED PMIN PMAX       sets VT to one render from the bank of
-# that text, making the bank (six renders) the first time
-voice_take() {
-    local key="$1|$2|$3|$4" i list
-    if [[ -z ${VBANK[$key]:-} ]]; then
-        list=""
-        for (( i = 0; i < 6; i++ )); do
-            local f; tmpf; f=$TF; bank_render "$f" "$@"; list+="$f "
-        done
-        VBANK[$key]=$list
-    fi
-    local files
-    read -r -a files <<< "${VBANK[$key]}"
-    rnd ${#files[@]}; VT=${files[$RN]}
 }
 
 # voice_use SRC OUT START_SAMPLES GAIN_DB BEND_CENTS
@@ -69,21 +53,6 @@ voice_use() {
     else
         fx "$src" "$out" pitch "$c" sinc 140-4200 fade t 0.01 -0 0.04 vol "${g}dB" pad "${st}s" 0
     fi
-}
-
-# crowd_group OUT N SPREAD_MS SPEED PMIN PMAX BEND TEXT...
-# N voices shouting one of the TEXTs each, started within SPREAD_MS.
-crowd_group() {
-    local out=$1 n=$2 spread=$3 speed=$4 pmin=$5 pmax=$6 bend=$7; shift 7
-    local texts=("$@") parts=() i t g st
-    for (( i = 0; i < n; i++ )); do
-        rnd ${#texts[@]}; t=${texts[$RN]}
-        voice_take "$t" "$speed" "$pmin" "$pmax"
-        rnd_range 0 "$spread"; st=$(( RN * RATE / 1000 ))
-        rnd_range 0 900; centi_v g "$RN"
-        tmpf; voice_use "$VT" "$TF" "$st" "-$g" "$bend"; parts+=("$TF")
-    done
-    mix_many "$out" "${parts[@]}"
 }
 
 # One hand clap: a short band of noise with a sharp attack.
@@ -139,6 +108,53 @@ applause() {
     fx "$m" "$out" trim 0 "${total}s" fade q 0.03 -0 "$(milli "$fo")"
 }
 
+# --- people ----------------------------------------------------------------------
+# A crowd that sounds like people, not like a speech synthesiser said "yeah"
+# forty times: every member is a voice of its own, a glottal buzz (a sawtooth
+# with the pitch of a man's or a woman's shout, sliding up in a cheer and down
+# in a groan) shaped by the formants of an open vowel, a little rough, with
+# its own length, loudness and start. Dozens of them, scattered over hundreds
+# of milliseconds and put in a room, make the roar of a hall.
+
+# Formants (F1 F2 F3, Hz) of the vowels a crowd shouts: "ah", "eh" (yeah,
+# hey), "oh", "oo" (whoo) and the "aw" of disappointment.
+declare -A VOWEL=([a]="760 1220 2550" [e]="560 1750 2500" [o]="520 920 2400" [u]="350 820 2300" [aw]="640 1000 2450")
+
+# person OUT MS F0_START F0_END VOWEL FORMANT_SCALE_PERCENT START_SAMPLES GAIN_DB
+person() {
+    local out=$1 ms=$2 f0=$3 f1=$4 v=$5 sc=$6 st=$7 g=$8
+    local fa fb fc rate depth att
+    read -r fa fb fc <<< "${VOWEL[$v]}"
+    fa=$(( fa * sc / 100 )); fb=$(( fb * sc / 100 )); fc=$(( fc * sc / 100 ))
+    rnd_range 5 9; rate=$RN
+    rnd_range 10 35; depth=$RN
+    rnd_range 25 70; milli_v att "$RN"
+    gen "$out" 1 synth "$(milli "$ms")" sawtooth "$f0:$f1" vol -14dB \
+        equalizer "$fa" 2.5q +18 equalizer "$fb" 3q +14 equalizer "$fc" 4q +9 lowpass 3600 highpass 140 \
+        tremolo "$rate" "$depth" fade h "$att" -0 "$(milli $(( ms * 45 / 100 )))" vol "${g}dB" pad "${st}s" 0
+}
+
+# people OUT N SPREAD_MS MS_MIN MS_MAX BEND_PERCENT VOWEL...
+# N voices, a third of them women's, each shouting one of the VOWELs once,
+# started within SPREAD_MS; the pitch ends BEND_PERCENT (+-15) of where it
+# began (above 100: a cheer rises; below: a groan falls).
+people() {
+    local out=$1 n=$2 spread=$3 mmin=$4 mmax=$5 bend=$6; shift 6
+    local vowels=("$@") parts=() i f0 f1 sc ms st g b
+    for (( i = 0; i < n; i++ )); do
+        rnd 3
+        if (( RN == 0 )); then rnd_range 270 420; f0=$RN; rnd_range 112 120; sc=$RN
+        else rnd_range 150 250; f0=$RN; rnd_range 95 104; sc=$RN; fi
+        rnd_range $(( bend - 15 )) $(( bend + 15 )); b=$RN; f1=$(( f0 * b / 100 ))
+        rnd_range "$mmin" "$mmax"; ms=$RN
+        rnd_range 0 "$spread"; st=$(( RN * RATE / 1000 ))
+        rnd_range 0 900; centi_v g "$RN"
+        rnd ${#vowels[@]}
+        tmpf; person "$TF" "$ms" "$f0" "$f1" "${vowels[$RN]}" "$sc" "$st" "-$g"; parts+=("$TF")
+    done
+    mix_many "$out" "${parts[@]}"
+}
+
 # A swell of crowd noise: voiced band of noise shaped like a roar.
 roar() {
     local out=$1 ms=$2 attack=$3 release=$4
@@ -177,13 +193,22 @@ crowd_loop() {
         local talk; tmpf; talk=$TF; mix_many "$talk" "${parts[@]}"
         local bed; tmpf; bed=$TF
         noise_slice "$bed" pinknoise $(( L + X + RATE )) sinc 180-2600 bass +6 tremolo 0.37 30 vol -9dB
-        local both; tmpf; both=$TF; mix "$both" "$talk" "$bed"
+        # now and then a few people somewhere in the hall call out together,
+        # 12 dB under the talk's sum: the murmur lives, and its peaks let it
+        # sit low without being lost
+        local calls=() k
+        for (( k = 0; k < 4; k++ )); do
+            local cg; tmpf; cg=$TF; people "$cg" 3 150 250 500 110 e a o u
+            rnd $(( L - RATE )); calls+=("$cg@$RN@-12")
+        done
+        local call; tmpf; call=$TF; place "$call" "${calls[@]}"
+        local both; tmpf; both=$TF; mix "$both" "$talk" "$bed" "$call"
         local c; tmpf; c=$TF; fx "$both" "$c" trim 0 "$(( L + X ))s" reverb 40 50 70 lowpass 3000
         chans+=("$c")
     done
     local st; tmpf; st=$TF; sx -M "${chans[0]}" "${chans[1]}" "${FLT[@]}" "$st"
     local lp; tmpf; lp=$TF; loop_noise "$st" "$lp" "$L" "$X"
-    final "$lp" Crowd/loop.wav -14 -42
+    final "$lp" Crowd/loop.wav "$LUFS_MURMUR"
 }
 
 # The chant, stereo, 120 beats a minute, four bars: "Kor-vel!" on the first two
@@ -200,8 +225,11 @@ crowd_chant() {
         local specs=() b
         for (( b = 0; b < bars; b++ )); do
             local s0=$(( b * 4 * beat ))
-            local sh; tmpf; sh=$TF; crowd_group "$sh" 12 40 190 30 80 0 "Kor! vel!" "Kor vel!"
-            specs+=("$sh@$s0@0")
+            # "Kor-" on the beat, "-vel!" on the next: sixteen people who
+            # never quite meet, their starts scattered over 90 ms
+            local k v; tmpf; k=$TF; people "$k" 16 90 170 240 104 o
+            tmpf; v=$TF; people "$v" 16 90 220 320 88 e
+            specs+=("$k@$s0@0" "$v@$(( s0 + beat ))@-1")
             rnd 6; specs+=("${claps[$RN]}@$(( s0 + 2 * beat ))@-4")
             rnd 6; specs+=("${claps[$RN]}@$(( s0 + 5 * beat / 2 ))@-5")
             rnd 6; specs+=("${claps[$RN]}@$(( s0 + 3 * beat ))@-3")
@@ -218,76 +246,81 @@ crowd_chant() {
     local st; tmpf; st=$TF; sx -M "${chans[0]}" "${chans[1]}" "${FLT[@]}" "$st"
     # filters run over the loop twice in a row so their state at the seam is
     # the steady one; the second copy is kept
-    local lp; tmpf; lp=$TF; filter_loop "$st" "$lp" "$L" lowpass 3400 highpass 120
-    final "$lp" Crowd/chant.wav -12 -38.5
+    # low-passed near 2 kHz, below the ball's rattle
+    local lp; tmpf; lp=$TF; filter_loop "$st" "$lp" "$L" lowpass 2000 lowpass 2200 highpass 120
+    final "$lp" Crowd/chant.wav "$LUFS_CHANT"
 }
 
-# cheer REL SEED MS WORDS...   a roar, shouts and applause together
+# cheer REL SEED MS VOWEL...   a roar, shouting people and applause together:
+# a first wave of shouts at once, a second of longer ones a little later
 cheer() {
     local rel=$1 s=$2 ms=$3; shift 3
     seed "$s"
-    local r v a all
+    local r v w a all
     tmpf; r=$TF; roar "$r" "$ms" 120 $(( ms * 6 / 10 ))
-    tmpf; v=$TF; crowd_group "$v" 16 450 210 55 95 0 "$@"
-    tmpf; a=$TF; applause "$a" "$ms" 14
-    tmpf; all=$TF; place "$all" "$r@0@-17" "$v@$(( 60 * RATE / 1000 ))@0" "$a@$(( 150 * RATE / 1000 ))@-5"
-    local o; tmpf; o=$TF; verb "$all" "$o" 0.6 "35 50 60" highpass 100 trim 0 "$(milli $(( ms + 400 )))" fade t 0 -0 0.3
-    final "$o" "Crowd/$rel" -6
+    tmpf; v=$TF; people "$v" 34 260 260 700 125 "$@"
+    tmpf; w=$TF; people "$w" 22 500 500 $(( ms / 2 )) 112 "$@"
+    tmpf; a=$TF; applause "$a" "$ms" 18
+    tmpf; all=$TF
+    place "$all" "$r@0@-14" "$v@$(( 20 * RATE / 1000 ))@0" "$w@$(( 300 * RATE / 1000 ))@-3" \
+        "$a@$(( 150 * RATE / 1000 ))@-4"
+    local o; tmpf; o=$TF; verb "$all" "$o" 0.6 "45 50 75" highpass 100 trim 0 "$(milli $(( ms + 400 )))" fade t 0 -0 0.3
+    final "$o" "Crowd/$rel" "$LUFS_CROWD"
 }
 
 crowd_cheers() {
-    cheer cheer1.wav 2001 2600 "yeah!" "yes!" "whoo!"
-    cheer cheer2.wav 2002 2400 "whoo!" "wow!" "yeah!"
-    cheer cheer3.wav 2003 2800 "yes!" "come on!" "yeah!"
-    cheer cheer4.wav 2004 2200 "hey!" "yeah!" "whoo!"
-    cheer cheer5.wav 2005 3000 "wow!" "yes!" "come on!" "whoo!"
+    cheer cheer1.wav 2001 2600 e a u
+    cheer cheer2.wav 2002 2400 u a e
+    cheer cheer3.wav 2003 2800 e e a
+    cheer cheer4.wav 2004 2200 e a
+    cheer cheer5.wav 2005 3000 a u e
 }
 
 crowd_applause() {
     local a o
     seed 3001; tmpf; a=$TF; applause "$a" 2600 22
     tmpf; o=$TF; verb "$a" "$o" 0.4 "40 50 70" highpass 150 lowpass 5000 fade t 0 -0 0.3
-    final "$o" Crowd/clap1.wav -8
+    final "$o" Crowd/clap1.wav "$LUFS_CROWD"
     seed 3002; tmpf; a=$TF; applause "$a" 2200 16
     tmpf; o=$TF; verb "$a" "$o" 0.4 "40 50 70" highpass 150 lowpass 5000 fade t 0 -0 0.3
-    final "$o" Crowd/clap2.wav -8
+    final "$o" Crowd/clap2.wav "$LUFS_CROWD"
 }
 
 crowd_reactions() {
     local g r all o a
-    # disappointment at a missed ball: a falling "aww"
-    seed 4001; tmpf; g=$TF; crowd_group "$g" 16 150 95 20 60 -350 "awe" "oh"
+    # disappointment at a missed ball: a falling "aww" of many voices
+    seed 4001; tmpf; g=$TF; people "$g" 36 180 800 1300 72 aw o
     tmpf; r=$TF; roar "$r" 1500 200 900
-    tmpf; all=$TF; place "$all" "$g@0@0" "$r@0@-25"
-    tmpf; o=$TF; verb "$all" "$o" 0.5 "35 50 60" highpass 100 fade t 0 -0 0.3; final "$o" Crowd/EpicFail1.wav -7
-    seed 4002; tmpf; g=$TF; crowd_group "$g" 16 200 100 15 55 -450 "oh no" "awe"
+    tmpf; all=$TF; place "$all" "$g@0@0" "$r@0@-20"
+    tmpf; o=$TF; verb "$all" "$o" 0.5 "40 50 70" highpass 100 fade t 0 -0 0.3; final "$o" Crowd/EpicFail1.wav "$LUFS_CROWD"
+    seed 4002; tmpf; g=$TF; people "$g" 36 240 900 1500 66 aw o a
     tmpf; r=$TF; roar "$r" 1700 250 1000
-    tmpf; all=$TF; place "$all" "$g@0@0" "$r@0@-25"
-    tmpf; o=$TF; verb "$all" "$o" 0.5 "35 50 60" highpass 100 fade t 0 -0 0.3; final "$o" Crowd/EpicFail2.wav -7
+    tmpf; all=$TF; place "$all" "$g@0@0" "$r@0@-20"
+    tmpf; o=$TF; verb "$all" "$o" 0.5 "40 50 70" highpass 100 fade t 0 -0 0.3; final "$o" Crowd/EpicFail2.wav "$LUFS_CROWD"
 
     # approval during a long rally; ok1 also confirms an action in the menus,
     # so both are short
-    seed 5001; tmpf; g=$TF; crowd_group "$g" 10 120 220 45 85 120 "ooh!" "yeah!"
-    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/ok1.wav -9
-    seed 5002; tmpf; g=$TF; crowd_group "$g" 10 140 220 45 85 80 "yeah!" "nice!"
-    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/ok2.wav -9
+    seed 5001; tmpf; g=$TF; people "$g" 18 120 280 480 118 u e
+    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/ok1.wav -24.5
+    seed 5002; tmpf; g=$TF; people "$g" 18 140 280 480 110 e a
+    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/ok2.wav -24.5
 
     # surprise: a rising "oh!"; oh1 is also the warning confirmation
-    seed 6001; tmpf; g=$TF; crowd_group "$g" 12 90 150 40 80 250 "oh!"
-    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/oh1.wav -9
-    seed 6002; tmpf; g=$TF; crowd_group "$g" 12 110 140 35 75 350 "oh!" "whoa!"
-    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/oh2.wav -9
-    seed 6003; tmpf; g=$TF; crowd_group "$g" 12 100 160 45 90 200 "ooh!" "oh!"
-    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/oh3.wav -9
+    seed 6001; tmpf; g=$TF; people "$g" 20 90 320 560 130 o
+    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/oh1.wav -24.5
+    seed 6002; tmpf; g=$TF; people "$g" 20 110 320 600 138 o a
+    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/oh2.wav -24.5
+    seed 6003; tmpf; g=$TF; people "$g" 20 100 300 520 125 u o
+    tmpf; o=$TF; verb "$g" "$o" 0.35 "30 50 50" highpass 120 fade t 0 -0 0.25; final "$o" Crowd/oh3.wav -24.5
 }
 
 crowd_end() {
     local g a all o
-    cheer won.wav 7001 4200 "yeah!" "bravo!" "whoo!" "yes!"
-    seed 7002; tmpf; g=$TF; crowd_group "$g" 14 250 90 20 55 -300 "awe" "oh no"
-    tmpf; a=$TF; applause "$a" 3000 8
+    cheer won.wav 7001 4200 e a u a
+    seed 7002; tmpf; g=$TF; people "$g" 32 300 900 1600 70 aw o
+    tmpf; a=$TF; applause "$a" 3000 10
     tmpf; all=$TF; place "$all" "$g@0@0" "$a@$(( 700 * RATE / 1000 ))@-6"
-    tmpf; o=$TF; verb "$all" "$o" 0.5 "40 50 70" highpass 100 fade t 0 -0 0.3; final "$o" Crowd/lost.wav -7
+    tmpf; o=$TF; verb "$all" "$o" 0.5 "40 50 70" highpass 100 fade t 0 -0 0.3; final "$o" Crowd/lost.wav "$LUFS_CROWD"
 }
 
 gen_crowd() {

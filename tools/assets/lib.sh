@@ -1,11 +1,17 @@
 # Shared helpers for gen_assets.sh: sourced, not run.
 #
-# Everything is rendered at 22050 Hz. Intermediate files are 32-bit float WAV,
-# so that quiet layers keep their detail through many passes; only final()
-# writes the 16-bit files that ship. sox runs with -R (repeatable random
-# numbers, so noise is the same on every run) and -D (no dither).
+# Every sound the game loads whole is rendered at the mixer's rate, 44.1 kHz,
+# so none is converted at load. The music tracks, which the mixer streams
+# (converting as it plays, across the loop too), stay at 22.05 kHz
+# (TRACK_RATE): nothing in them needs more, and at twice the rate they would
+# not fit the set's 25 MB. Intermediate files are 32-bit float WAV, so that
+# quiet layers keep their detail through many passes; only final() writes the
+# 16-bit files that ship. sox runs with -R (repeatable random numbers, so noise
+# is the same on every run) and -D (no dither).
 
-RATE=22050
+RATE=44100
+TRACK_RATE=22050
+ASSET_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SOXQ=(sox -R -D -V2)
 FLT=(-e floating-point -b 32)
 # sox clips at full scale inside its effects chain, float files or not, so
@@ -189,22 +195,35 @@ tone() {
 }
 
 # --- final output -------------------------------------------------------------
-# final IN REL PEAK_DB [RMS_DB]
-# Writes assets/Sounds/REL as 16-bit 22050 Hz PCM, scaled linearly so that the
-# peak sits at PEAK_DB; when RMS_DB is given, the level is set by the RMS
-# instead, still never above PEAK_DB. Linear scaling keeps loops seamless.
+# Every file is set by its loudness as the ear weighs it (BS.1770 integrated,
+# K-weighted, tools/assets/loudness.py), not by its peak: a peak says little
+# about how loud a whistle, a voice or a crowd sounds, and the sounds that the
+# game starts together must stand in a known order. The targets per group:
+LUFS_GOAL=-23      # the eight goal sounds, by their loudest 400 ms (about -24 integrated)
+LUFS_CROWD=-27     # the crowd's reactions to a point and to a match's end
+LUFS_WORDS=-17     # the announcer: above the goal sound and the crowd at once
+LUFS_JINGLE=-25    # the won and lost jingles, under the verdict's words
+# The murmur plays at full volume all match long, the chant from a tenth of
+# its volume at the serve up to full in a long rally; the rolling ball must
+# stay above both, so the chant stands out of the murmur by the murmur's
+# being low, not by the chant's being loud.
+LUFS_MURMUR=-44
+LUFS_CHANT=-32.2
+PEAK_MAX=-1        # no file comes nearer to full scale than this
+
+# final IN REL LUFS [PEAK_DB [loudest]]
+# Writes assets/Sounds/REL as 16-bit PCM (an .ogg is encoded from that),
+# scaled linearly so that its integrated loudness (with "loudest": its loudest
+# 400 ms, for short sounds that decay, like a bell) is LUFS; if that would put
+# the peak above PEAK_DB (default PEAK_MAX), the peak sets the level instead.
+# Linear scaling keeps loops seamless.
 final() {
-    local in=$1 rel=$2 peak=$3 rms=${4:-} out="$SOUNDS/$2"
+    local in=$1 rel=$2 lufs=$3 peak=${4:-$PEAK_MAX} how=${5:-} out="$SOUNDS/$2"
     mkdir -p "$(dirname "$out")"
-    local st pk rm g
-    st=$("${SOXQ[@]}" "$in" -n stat 2>&1)
-    pk=$(awk '/^Maximum amplitude/{a=$3} /^Minimum amplitude/{b=-$3} END{print (a>b?a:b)}' <<< "$st")
-    rm=$(awk '/^RMS +amplitude/{print $3}' <<< "$st")
-    g=$(awk -v pk="$pk" -v rm="$rm" -v P="$peak" -v R="$rms" 'BEGIN{
-        if (pk <= 0) { print 0; exit }
-        gp = P - 20*log(pk)/log(10)
-        if (R != "" && rm > 0) { gr = R - 20*log(rm)/log(10); if (gr < gp) gp = gr }
-        printf "%.4f", gp }')
+    local ch g
+    ch=$(soxi -c "$in")
+    g=$("${SOXQ[@]}" "$in" -t raw -e floating-point -b 32 - |
+        python3 "$ASSET_TOOLS/loudness.py" --raw "$ch" "$RATE" --gain "$lufs" "$peak" $how) || die "final: loudness of $rel"
     case "$rel" in
         *.wav) sx "$in" -b 16 -e signed-integer -r "$RATE" "$out" vol "${g}dB" ;;
         *.ogg)

@@ -129,11 +129,11 @@ repeat_tokens() {
 # stereo OUT IN LEFT RIGHT      place a mono voice with two channel gains
 stereo() { fx "$2" "$1" remix "1v$3" "1v$4"; }
 
-# track REL LOOP_SAMPLES RMS_DB PEAK_DB REVERB_ARGS POST_EFFECTS -- STEREO_VOICES...
+# track REL LOOP_SAMPLES LUFS PEAK_DB REVERB_ARGS POST_EFFECTS -- STEREO_VOICES...
 # Sum the placed voices, add reverb with room for its tail, fold at the loop
 # length, then filter as a loop and write.
 track() {
-    local rel=$1 len=$2 rms=$3 peak=$4 rv=$5 post=$6; shift 6
+    local rel=$1 len=$2 lufs=$3 peak=$4 rv=$5 post=$6; shift 6
     local sum wet loop out
     tmpf; sum=$TF; mix "$sum" "$@"
     tmpf; wet=$TF
@@ -143,7 +143,7 @@ track() {
     tmpf; out=$TF
     # shellcheck disable=SC2086
     filter_loop "$loop" "$out" "$len" highpass 35 $post
-    final "$out" "$rel" "$peak" "$rms"
+    final "$out" "$rel" "$lufs" "$peak"
 }
 
 # --- title: bright and welcoming, C major, 90 beats a minute, 16 bars --------
@@ -177,7 +177,7 @@ music_title() {
     tmpf; s2=$TF; stereo "$s2" "$v2" 0.5 0.5
     tmpf; s3=$TF; stereo "$s3" "$v3" 0.9 0.9
     tmpf; s4=$TF; stereo "$s4" "$v4" 0.8 0.55
-    track Music/title.wav $(( e * 8 * bars )) -20 -3 "45 50 80" "" "$s1" "$s2" "$s3" "$s4"
+    track Music/title.wav $(( e * 8 * bars )) -19 -3 "45 50 80" "" "$s1" "$s2" "$s3" "$s4"
 }
 
 # --- Menu: calm, F major, 75 beats a minute, 12 bars ---------------------------
@@ -209,7 +209,7 @@ music_menu() {
     tmpf; s2=$TF; stereo "$s2" "$v2" 0.6 0.6
     tmpf; s3=$TF; stereo "$s3" "$v3" 0.8 0.8
     tmpf; s4=$TF; stereo "$s4" "$v4" 0.35 0.6
-    track Music/Menu.wav $(( e * 8 * bars )) -22 -4 "60 60 90" "lowpass 5000" "$s1" "$s2" "$s3" "$s4"
+    track Music/Menu.wav $(( e * 8 * bars )) -21.5 -4 "60 60 90" "lowpass 5000" "$s1" "$s2" "$s3" "$s4"
 }
 
 # --- connection: waiting, A minor, 100 beats a minute, 16 bars ----------------
@@ -238,27 +238,39 @@ music_connection() {
     tmpf; s2=$TF; stereo "$s2" "$v2" 0.6 0.6
     tmpf; s3=$TF; stereo "$s3" "$v3" 0.8 0.8
     tmpf; s4=$TF; stereo "$s4" "$v4" 0.12 0.08
-    track Music/connection.wav $(( e * 8 * bars )) -24 -4 "50 50 70" "lowpass 4500" "$s1" "$s2" "$s3" "$s4"
+    # every voice but the faint shaker sits in the middle: mono, at half the
+    # size (its loudness 3 LU lower on its one channel: heard in both ears,
+    # it plays as loud as before)
+    track Music/connection.wav $(( e * 8 * bars )) -26.5 -4 "50 50 70" "lowpass 4500 remix -" "$s1" "$s2" "$s3" "$s4"
 }
 
 # --- InGame: a quiet groove under the match, D dorian, 105 beats a minute ----
-# Nothing above 2.2 kHz and no clicks or hats: the ball's rattle and the
-# strokes own that range, and the player steers by them.
+# Nothing above 1.8 kHz and no clicks or hats: the ball's rattle (2-8 kHz) and
+# the strokes own that range, and the player steers by them. Three sections of
+# eight bars (the groove, a turn to F and A, the groove varied), so a rally does
+# not hear the same few bars over and over.
 music_ingame() {
-    local e=$(( RATE * 60 / 105 / 2 )) bars=16
-    local chords=(D3+F3+A3+C4 G2+B2+D3+F3 D3+F3+A3+C4 G2+B2+D3+F3 F2+A2+C3+E3 E2+G2+B2+D3 D3+F3+A3+C4 A2+D3+E3+G3)
-    local roots=(D2 G1 D2 G1 F1 E1 D2 A1)
-    local fifths=(A2 D2 A2 D2 C2 B1 A2 E2)
+    local e=$(( RATE * 60 / 105 / 2 )) bars=24
+    local chords=(D3+F3+A3+C4 G2+B2+D3+F3 D3+F3+A3+C4 G2+B2+D3+F3 F2+A2+C3+E3 E2+G2+B2+D3 D3+F3+A3+C4 A2+D3+E3+G3
+                  F2+A2+C3+E3 G2+B2+D3+F3 E2+G2+B2+D3 A2+C3+E3+G3 F2+A2+C3+E3 G2+B2+D3+F3 A2+C#3+E3+G3 A2+C#3+E3+G3)
+    local roots=(D2 G1 D2 G1 F1 E1 D2 A1 F1 G1 E1 A1 F1 G1 A1 A1)
+    local fifths=(A2 D2 A2 D2 C2 B1 A2 E2 C2 D2 B1 E2 C2 D2 E2 E2)
     local pad=() bass=() kick=() arp=() b
     for (( b = 0; b < bars; b++ )); do
-        local i=$(( b % 8 ))
+        local sec=$(( b / 8 )) i=$(( b % 16 ))
         local c=${chords[$i]} t1 t2 t3 t4
         IFS=+ read -r t1 t2 t3 t4 <<< "$c"
         pad+=("$c:8")
-        bass+=("${roots[$i]}:3" "${roots[$i]}:1" "r:1" "${fifths[$i]}:2" "r:1")
-        kick+=("x:4" "x:4")
         local u2=${t2%?}$(( ${t2: -1} + 1 )) u3=${t3%?}$(( ${t3: -1} + 1 )) u4=${t4%?}$(( ${t4: -1} + 1 ))
-        if (( b % 2 == 0 )); then arp+=("r:2" "$u2:2" "$u3:2" "$u4:2"); else arp+=("r:4" "$u3:2" "$u2:2"); fi
+        if (( sec == 2 )); then
+            # the return: the bass walks, the figure climbs the other way
+            bass+=("${roots[$i]}:2" "${fifths[$i]}:2" "${roots[$i]}:1" "r:1" "${fifths[$i]}:2")
+            if (( b % 2 == 0 )); then arp+=("r:2" "$u4:2" "$u3:2" "$u2:2"); else arp+=("$u2:2" "r:2" "$u4:4"); fi
+        else
+            bass+=("${roots[$i]}:3" "${roots[$i]}:1" "r:1" "${fifths[$i]}:2" "r:1")
+            if (( b % 2 == 0 )); then arp+=("r:2" "$u2:2" "$u3:2" "$u4:2"); else arp+=("r:4" "$u3:2" "$u2:2"); fi
+        fi
+        kick+=("x:4" "x:4")
     done
     local v1 v2 v3 v4 s1 s2 s3 s4
     tmpf; v1=$TF; voice "$v1" pad "$e" "${pad[@]}"
@@ -269,7 +281,8 @@ music_ingame() {
     tmpf; s2=$TF; stereo "$s2" "$v2" 0.9 0.9
     tmpf; s3=$TF; stereo "$s3" "$v3" 0.5 0.5
     tmpf; s4=$TF; stereo "$s4" "$v4" 0.22 0.3
-    track Music/InGame.wav $(( e * 8 * bars )) -34 -16 "40 60 60" "lowpass 2200 lowpass 2200" "$s1" "$s2" "$s3" "$s4"
+    # mono, like connection: the voices sit in the middle, and it halves the size
+    track Music/InGame.wav $(( e * 8 * bars )) -36.5 -16 "40 60 60" "lowpass 1800 lowpass 1800 remix -" "$s1" "$s2" "$s3" "$s4"
 }
 
 # --- the updater's download loop: light and busy, 126 beats a minute ---------
@@ -301,7 +314,7 @@ music_download() {
     local wet; tmpf; wet=$TF; fx "$sum" "$wet" pad 0 2 reverb 30 50 50
     local loop; tmpf; loop=$TF; wrap "$wet" "$loop" $(( e * 8 * bars ))
     local out; tmpf; out=$TF; filter_loop "$loop" "$out" $(( e * 8 * bars )) highpass 35
-    final "$out" Music/orange-current-music-orginal-high-quality.wav -3 -20
+    final "$out" Music/orange-current-music-orginal-high-quality.wav -20.5 -3
 }
 
 # --- the match jingles ------------------------------------------------------
@@ -324,7 +337,7 @@ music_jingles() {
     tmpf; m=$TF; mix "$m" "$v1" "$v2"
     tmpf; o=$TF; fx "$m" "$o" pad 0 0.8 reverb 40 50 60
     local f; tmpf; f=$TF; fx "$o" "$f" fade t 0 -0 0.5
-    final "$f" Music/GAME_WON.wav -2
+    final "$f" Music/GAME_WON.wav "$LUFS_JINGLE" -2
     # lost: the classic falling "wah, wah, wah, waaah"
     local tb=() s i=0
     for s in G3 F#3 F3 E3; do
@@ -334,7 +347,7 @@ music_jingles() {
     tmpf; v1=$TF; voice "$v1" trombone "$e" "${tb[@]}"
     tmpf; o=$TF; fx "$v1" "$o" pad 0 0.6 reverb 35 50 50
     tmpf; f=$TF; fx "$o" "$f" fade t 0 -0 0.4
-    final "$f" Music/GAME_LOST.wav -2
+    final "$f" Music/GAME_LOST.wav "$LUFS_JINGLE" -2
 }
 
 inst_trombone() {       # muted brass with a "wah" opening of the filter
@@ -345,12 +358,13 @@ inst_trombone() {       # muted brass with a "wah" opening of the filter
     fx "$t" "$out" bass -4 equalizer 700 1q +5
 }
 
+# The tracks are streamed, at TRACK_RATE; the jingles are loaded whole, at RATE.
 gen_music() {
-    par title music_title
-    par menu music_menu
-    par connection music_connection
-    par ingame music_ingame
-    par download music_download
+    par title eval 'RATE=$TRACK_RATE; music_title'
+    par menu eval 'RATE=$TRACK_RATE; music_menu'
+    par connection eval 'RATE=$TRACK_RATE; music_connection'
+    par ingame eval 'RATE=$TRACK_RATE; music_ingame'
+    par download eval 'RATE=$TRACK_RATE; music_download'
     par jingles music_jingles
     par_wait
 }

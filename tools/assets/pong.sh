@@ -11,7 +11,7 @@ pong_rolling() {
     local L=$(( RATE * 4 )) n=68 segs=() i len used=0 seg imp g f
     seed 4711
     for (( i = 0; i < n; i++ )); do
-        if (( i == n - 1 )); then len=$(( L - used )); else rnd_range 1150 1450; len=$RN; fi
+        if (( i == n - 1 )); then len=$(( L - used )); else rnd_range $(( 1150 * RATE / 22050 )) $(( 1450 * RATE / 22050 )); len=$RN; fi
         used=$(( used + len ))
         rnd_range 1700 3400; f=$RN
         rnd_range 0 500; g=$RN
@@ -37,23 +37,25 @@ pong_rolling() {
     gen "$hiss" 1 synth "$(( L + RATE / 4 ))s" pinknoise sinc 500-6500 tremolo 8 45 vol -15dB
     tmpf; hissl=$TF; loop_noise "$hiss" "$hissl" "$L" "$(( RATE / 4 ))"
     tmpf; all=$TF; mix "$all" "$train" "$hissl"
-    final "$all" Pong/Rolling.wav -1
+    final "$all" Pong/Rolling.wav -18.8
 }
 
 # The stroke: a crisp, bright "pock" (rubber and wood, then the ball). One file
-# serves both players; the opponent's copy is placed in the stereo field.
+# serves both players; the opponent's copy is placed in the stereo field. The
+# partials die within a few tens of milliseconds, so it is a knock, not a tone:
+# the low body (520 Hz) in 22 ms, the main mode in 35.
 pong_hit() {
     local a b c d e all
     tmpf; a=$TF; gen "$a" 1 synth 0.006 whitenoise highpass 1800 fade t 0 -0 0.005
-    tmpf; b=$TF; tone "$b" 60 sine 1420 50 1
-    tmpf; c=$TF; tone "$c" 40 sine 2680 50 1; fx "$c" "$WORK/hc.wav" vol -4dB; c=$WORK/hc.wav
-    tmpf; d=$TF; tone "$d" 90 sine 520 40 1;  fx "$d" "$WORK/hd.wav" vol -9dB; d=$WORK/hd.wav
+    tmpf; b=$TF; tone "$b" 35 sine 1420 50 1
+    tmpf; c=$TF; tone "$c" 25 sine 2680 50 1; fx "$c" "$WORK/hc.wav" vol -4dB; c=$WORK/hc.wav
+    tmpf; d=$TF; tone "$d" 22 sine 520 40 1;  fx "$d" "$WORK/hd.wav" vol -9dB; d=$WORK/hd.wav
     tmpf; e=$TF; tone "$e" 25 sine 4300 40 1; fx "$e" "$WORK/he.wav" vol -12dB; e=$WORK/he.wav
     # filtered noise around the main mode makes it a knock rather than a beep
     tmpf; local n=$TF; gen "$n" 1 synth 0.04 pinknoise synth exp amod 25 0 0 2 20 bandpass 1500 1.5q vol +2dB
     tmpf; all=$TF; mix "$all" "$a" "$b" "$c" "$d" "$e" "$n"
     fx "$all" "$WORK/hit.wav" highpass 150
-    final "$WORK/hit.wav" Pong/Hit.wav -1
+    final "$WORK/hit.wav" Pong/Hit.wav -24.5
 }
 
 # The ball against a side rail: a woodier, lower "tack" than the stroke, so the
@@ -66,7 +68,7 @@ pong_ballborder() {
     tmpf; d=$TF; tone "$d" 90 triangle 310 40 1; fx "$d" "$WORK/bd.wav" vol -12dB; d=$WORK/bd.wav
     tmpf; e=$TF; tone "$e" 22 sine 3650 40 1; fx "$e" "$WORK/be.wav" vol -10dB; e=$WORK/be.wav
     tmpf; all=$TF; mix "$all" "$a" "$b" "$c" "$d" "$e"
-    final "$all" Pong/Ballborder.wav -3
+    final "$all" Pong/Ballborder.wav -26.5
 }
 
 # A paddle step. Held keys repeat every third frame (54 ms or more), and a
@@ -76,7 +78,7 @@ pong_move() {
     tmpf; a=$TF; gen "$a" 1 synth 0.045 pinknoise bandpass 2600 0.9q fade q 0.008 -0 0.034
     tmpf; b=$TF; tone "$b" 20 sine 1900 40 2; fx "$b" "$WORK/mb.wav" vol -14dB; b=$WORK/mb.wav
     tmpf; all=$TF; mix "$all" "$a" "$b"
-    final "$all" Pong/move.wav -10
+    final "$all" Pong/move.wav -27.5
 }
 
 # A paddle that cannot go further: a short dull knock, as short as a step.
@@ -87,27 +89,30 @@ pong_border() {
     tmpf; c=$TF; gen "$c" 1 synth 0.012 brownnoise lowpass 1600 fade t 0 -0 0.011 vol -6dB
     tmpf; all=$TF; mix "$all" "$a" "$b" "$c"
     fx "$all" "$WORK/knock.wav" highpass 80 fade t 0 -0 0.004
-    final "$WORK/knock.wav" Pong/border.wav -4
+    final "$WORK/knock.wav" Pong/border.wav -27
 }
 
 # Eight goal sounds, each of a different family so that any two are told apart
 # at once: whistle, buzzer, bell, arcade run, gong, air horn, slide whistle and
-# woodblock with cowbell.
+# woodblock with cowbell. All eight are set to one loudness, so no point is
+# louder than another and none covers the announcer.
 pong_goals() {
     local a b c d all i
 
-    # 1: referee whistle, two short blasts with the pea's flutter
-    tmpf; a=$TF; gen "$a" 1 synth 0.22 sine 2850 synth sine fmod 38 0 0 synth 0.22 pinknoise mix bandpass 2900 4q \
-        fade q 0.01 -0 0.04
-    tmpf; b=$TF; gen "$b" 1 synth 0.42 sine 2850 synth sine fmod 38 0 0 synth 0.42 pinknoise mix bandpass 2900 4q \
-        fade q 0.01 -0 0.12
+    # 1: referee whistle, two short blasts with the pea's flutter; pitched a
+    # little lower, with a broader, breathier band and its top rolled off, so
+    # it does not pierce on headphones
+    tmpf; a=$TF; gen "$a" 1 synth 0.22 sine 2350 synth sine fmod 38 0 0 synth 0.22 pinknoise mix bandpass 2400 1.5q \
+        lowpass 3200 fade q 0.02 -0 0.05
+    tmpf; b=$TF; gen "$b" 1 synth 0.42 sine 2350 synth sine fmod 38 0 0 synth 0.42 pinknoise mix bandpass 2400 1.5q \
+        lowpass 3200 fade q 0.02 -0 0.14
     tmpf; all=$TF; place "$all" "$a@0@0" "$b@$(( 300 * RATE / 1000 ))@0"
-    final "$all" Pong/Goal1.wav -3
+    final "$all" Pong/Goal1.wav "$LUFS_GOAL" "$PEAK_MAX" loudest
 
     # 2: arena buzzer
     tmpf; a=$TF; gen "$a" 1 synth 0.7 sawtooth 233 synth 0.7 sawtooth mix 277 synth square amod 30 \
         lowpass 1800 lowpass 2400 fade t 0.01 -0 0.06
-    final "$a" Pong/Goal2.wav -4
+    final "$a" Pong/Goal2.wav "$LUFS_GOAL" "$PEAK_MAX" loudest
 
     # 3: two strokes of a bright bell (inharmonic partials)
     local parts=() p f r
@@ -117,7 +122,7 @@ pong_goals() {
     done
     tmpf; a=$TF; mix "$a" "${parts[@]}"
     tmpf; all=$TF; place "$all" "$a@0@0" "$a@$(( 180 * RATE / 1000 ))@-2"
-    final "$all" Pong/Goal3.wav -3
+    final "$all" Pong/Goal3.wav "$LUFS_GOAL" "$PEAK_MAX" loudest
 
     # 4: arcade score run, square waves up an arpeggio
     parts=(); i=0
@@ -128,7 +133,7 @@ pong_goals() {
     tmpf; gen "$TF" 1 synth 0.3 square C7 lowpass 5000 fade t 0.002 -0 0.25 vol -3dB
     parts+=("$TF@$(( 4 * $(( 75 * RATE / 1000 )) ))@0")
     tmpf; all=$TF; place "$all" "${parts[@]}"
-    final "$all" Pong/Goal4.wav -4
+    final "$all" Pong/Goal4.wav "$LUFS_GOAL" "$PEAK_MAX" loudest
 
     # 5: gong with a soft mallet
     parts=()
@@ -139,7 +144,9 @@ pong_goals() {
     tmpf; gen "$TF" 1 synth 0.05 pinknoise lowpass 1200 fade t 0 -0 0.045 vol -8dB; parts+=("$TF")
     tmpf; a=$TF; mix "$a" "${parts[@]}"
     fx "$a" "$WORK/gong.wav" tremolo 3.5 25 highpass 60
-    final "$WORK/gong.wav" Pong/Goal5.wav -3
+    # a gong's long ring weighs little in its loudest 400 ms: 1 LU more, so it
+    # also stands with the others over its whole length
+    final "$WORK/gong.wav" Pong/Goal5.wav "$(awk -v g="$LUFS_GOAL" 'BEGIN { print g + 1 }')" "$PEAK_MAX" loudest
 
     # 6: air horn, two blasts of a detuned chord
     tmpf; a=$TF; gen "$a" 1 synth 0.26 sawtooth 440 synth 0.26 sawtooth mix 554 synth 0.26 sawtooth mix 659 \
@@ -147,14 +154,14 @@ pong_goals() {
     tmpf; b=$TF; gen "$b" 1 synth 0.42 sawtooth 440 synth 0.42 sawtooth mix 554 synth 0.42 sawtooth mix 659 \
         lowpass 2600 overdrive 6 fade t 0.012 -0 0.12
     tmpf; all=$TF; place "$all" "$a@0@0" "$b@$(( 330 * RATE / 1000 ))@0"
-    final "$all" Pong/Goal6.wav -4
+    final "$all" Pong/Goal6.wav "$LUFS_GOAL" "$PEAK_MAX" loudest
 
     # 7: slide whistle falling away
     tmpf; a=$TF; gen "$a" 1 synth 0.65 sine 2200/480 synth sine fmod 6 0 0 synth 0.65 pinknoise mix \
         lowpass 4000 fade h 0.03 -0 0.15
     tmpf; b=$TF; gen "$b" 1 synth 0.65 sine 2200/480 fade h 0.03 -0 0.15
     tmpf; all=$TF; mix "$all" "$a" "$b"
-    final "$all" Pong/Goal7.wav -4
+    final "$all" Pong/Goal7.wav "$LUFS_GOAL" "$PEAK_MAX" loudest
 
     # 8: woodblock, woodblock, cowbell
     tmpf; a=$TF; tone "$a" 90 sine 1250 45 1
@@ -163,7 +170,7 @@ pong_goals() {
     tmpf; d=$TF; tone "$d" 500 square 845 36 1; fx "$d" "$WORK/cb2.wav" bandpass 800 1q
     tmpf; mix "$TF" "$WORK/cb1.wav" "$WORK/cb2.wav"; c=$TF
     tmpf; all=$TF; place "$all" "$a@0@0" "$b@$(( 140 * RATE / 1000 ))@0" "$c@$(( 280 * RATE / 1000 ))@-1"
-    final "$all" Pong/Goal8.wav -4
+    final "$all" Pong/Goal8.wav "$LUFS_GOAL" "$PEAK_MAX" loudest
 }
 
 gen_pong() {

@@ -1,9 +1,14 @@
-# The announcer: one clear espeak-ng voice, a little slower than its default.
+# The announcer: flite's built-in "slt" voice (Debian's flite), the clearest of
+# the voices at hand once squeezed into the score's slots; espeak-ng's numbers
+# are easily misheard there (13 as "thirty", 18 and 19 swapped). Polish words,
+# should the announcer ever get any, take espeak-ng's Polish voice (speak_pl):
+# flite has no Polish.
 # Sourced by gen_assets.sh after lib.sh.
 
-ANN_VOICE=en-us
-ANN_SPEED=160   # words per minute; espeak-ng's default is 175
-ANN_PITCH=42
+ANN_VOICE=slt
+ANN_STRETCH=100      # flite's duration_stretch in percent: 100 is its own pace
+ANN_STRETCH_MIN=72   # faster than this flite slurs; time compression does the rest
+ANN_PL_VOICE=pl
 
 # The score is announced as "Score", a pause, one number, a pause, the other
 # number, with the next word started 500 ms after the previous one and cutting
@@ -11,15 +16,31 @@ ANN_PITCH=42
 # little air: they are spoken faster only as far as needed to fit.
 ANN_FIT_MS=460
 
-# speak_raw OUT SPEED TEXT     espeak-ng, trimmed of its leading and trailing
-# silence, padded with a few milliseconds so the word starts at once
-speak_raw() {
-    local out=$1 speed=$2 text=$3 raw cut
-    tmpf; raw=$TF
-    espeak-ng -v "$ANN_VOICE" -s "$speed" -p "$ANN_PITCH" -w "$raw" "$text"
+# trim_word RAW OUT            trimmed of leading and trailing silence, at the
+# set's rate, padded with a few milliseconds so the word starts at once
+trim_word() {
+    local raw=$1 out=$2 cut
     tmpf; cut=$TF
-    fx "$raw" "$cut" silence 1 0.004 0.25% reverse silence 1 0.004 0.25% reverse "${HEADROOM[@]}" highpass 90
+    fx "$raw" "$cut" rate -v "$RATE" silence 1 0.004 0.25% reverse silence 1 0.004 0.25% reverse "${HEADROOM[@]}" \
+        highpass 90
     fx "$cut" "$out" fade t 0.004 -0 0.012 pad 0.004 0.01
+}
+
+# speak_raw OUT STRETCH TEXT   flite at STRETCH percent of its own durations
+speak_raw() {
+    local out=$1 stretch=$2 text=$3 raw st
+    tmpf; raw=$TF
+    milli_v st $(( stretch * 10 ))
+    flite -voice "$ANN_VOICE" --setf duration_stretch="$st" -t "$text" -o "$raw" > /dev/null
+    trim_word "$raw" "$out"
+}
+
+# speak_pl OUT TEXT            a Polish word, in espeak-ng's Polish voice
+speak_pl() {
+    local out=$1 text=$2 raw
+    tmpf; raw=$TF
+    espeak-ng -v "$ANN_PL_VOICE" -s 160 -w "$raw" "$text"
+    trim_word "$raw" "$out"
 }
 
 # announce REL TEXT [FIT]      with FIT set, the word must last at most
@@ -27,23 +48,26 @@ speak_raw() {
 announce() {
     local rel=$1 text=$2 fit=${3:-} s out ms
     tmpf; out=$TF
-    s=$ANN_SPEED
+    s=$ANN_STRETCH
     while :; do
         speak_raw "$out" "$s" "$text"
         [[ -z $fit ]] && break
         ms=$(( $(samples_of "$out") * 1000 / RATE ))
         (( ms <= ANN_FIT_MS )) && break
-        if (( s >= 300 )); then
+        if (( s <= ANN_STRETCH_MIN )); then
             local t; tmpf; t=$TF
             fx "$out" "$t" tempo -s "$(awk -v a="$ms" -v b="$ANN_FIT_MS" 'BEGIN{printf "%.4f", a/(b-5)}')"
             fx "$t" "$out" trim 0 "$(( ANN_FIT_MS * RATE / 1000 ))s" fade t 0 -0 0.01
             break
         fi
-        s=$(( s + 10 ))
+        s=$(( s - 4 ))
     done
-    # a touch of presence for small speakers, no reverb: clarity comes first
-    tmpf; fx "$out" "$TF" equalizer 3000 1.2q +2 equalizer 180 1q -2
-    final "$TF" "announcer/$rel" -1
+    # a touch of presence for small speakers and a gentle compressor, so the
+    # words reach their loudness without their peaks touching full scale; no
+    # reverb: clarity comes first
+    tmpf; local eq=$TF; fx "$out" "$eq" equalizer 3000 1.2q +2 equalizer 180 1q -2
+    tmpf; fx "$eq" "$TF" compand 0.002,0.08 6:-40,-40,-30,-24,-10,-16 0 -90 0.002
+    final "$TF" "announcer/$rel" "$LUFS_WORDS"
 }
 
 voice_words() {

@@ -86,6 +86,7 @@ done < <(find "$ROOT/usr/games" "$ROOT/usr/lib" -type f -print0 2>/dev/null)
 DOC="$ROOT/usr/share/doc/korvel"
 install -d "$DOC" "$ROOT/usr/share/man/man6"
 install -m 0644 "$HERE/copyright" "$DOC/copyright"
+install -m 0644 "$SRC/CREDITS" "$DOC/CREDITS"
 gzip -9n -c "$HERE/changelog" >"$DOC/changelog.gz"
 sed "s/@VERSION@/$VERSION/" "$HERE/korvel.6" | gzip -9n >"$ROOT/usr/share/man/man6/korvel.6.gz"
 chmod 0644 "$DOC/changelog.gz" "$ROOT/usr/share/man/man6/korvel.6.gz"

@@ -209,6 +209,8 @@ case "$what" in
     collect_dlls "$stage" "$stage"/*.exe "$stage"/*.dll
     # The readme in Windows' line ends, for every editor a player may open it with.
     sed 's/\r*$/\r/' resources/windows/readme.txt >"$stage/readme.txt"
+    # Who made the sounds and with what, beside the licences of the libraries.
+    sed 's/\r*$/\r/' CREDITS >"$stage/CREDITS.txt"
     licence_texts "$stage/licenses"
     before_kib="$(du -sk --exclude=_internal "$stage" | cut -f1)"
     split_symbols "$stage" "$dir/symbols"
