@@ -12,6 +12,6 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out="$ROOT/assets/Sounds/Pong/miss.wav"
 mkdir -p "$(dirname "$out")"
 # 90 ms of band-limited noise, quickly in and slowly out, with a little downward sweep of its centre.
-sox -R -D -n -r 22050 -c 1 -b 16 -e signed-integer "$out" \
+sox -R -D -n -r 44100 -c 1 -b 16 -e signed-integer "$out" \
     synth 0.09 pinknoise sinc 300-2500 bandpass 900 1.5q fade q 0.008 0.09 0.07 norm -20
 echo "gen_practice_miss: wrote $out" >&2
