@@ -14,6 +14,7 @@
 #include "game/state.h"
 #include "io/input.h"
 #include "match/chat.h"
+#include "match/lan_host.h"
 #include "match/runner.h"
 #include "match/session.h"
 #include "menus/feedback.h"
@@ -45,6 +46,7 @@ void reset_all_state() {
   reset_history_state();
   reset_session_state();
   reset_hosting_state();  // with the address the host listens on
+  reset_lan_host_state();
   seed_game_rng(5489u);
   SND.clear();
   reset_feedback_state();

@@ -283,7 +283,9 @@ int choose_entry(MenuLoop& m, bool is_main) {
 
 }  // namespace
 
-int ShowMenu(const std::string& name) {
+int ShowMenu(const std::string& name) { return ShowMenu(name, {}); }
+
+int ShowMenu(const std::string& name, const std::vector<std::string>& leading) {
   MenuLoop m;
   m.sounds = open_menu_sounds("");
   ResetInputEdges({media::key::Return, media::key::Up, media::key::Down, media::key::Escape});
@@ -293,6 +295,8 @@ int ShowMenu(const std::string& name) {
   const bool read = read_menu_file(name, lines);
   fill_entries(m, lname, read, lines);
   note_entries(m, name, is_main);
+  m.items.insert(m.items.begin(), leading.begin(), leading.end());
+  MENU.Menu_Last_Total = static_cast<int>(m.items.size());
   return choose_entry(m, is_main);
 }
 

@@ -80,6 +80,9 @@ void ReadMenu(const std::vector<std::string>& items, int pos);
 // The menu file `name` of the current language; returns the chosen 1-based position, or the item count on
 // Escape in any menu but "main".
 int ShowMenu(const std::string& name);
+// The same with the game's own entries before the file's (the connect menu's "Games on this network"):
+// positions count from the first of them.
+int ShowMenu(const std::string& name, const std::vector<std::string>& leading);
 
 // A compact chooser for the in-game menus: the chosen 0-based index, or nothing on Escape or no entries.
 std::optional<int> _inline_choice_menu(const std::string& title, const std::vector<std::string>& entries, int start);
