@@ -15,6 +15,7 @@
 #include "io/input.h"
 #include "match/chat.h"
 #include "match/lan_host.h"
+#include "match/round_trip.h"
 #include "match/runner.h"
 #include "match/session.h"
 #include "menus/feedback.h"
@@ -47,6 +48,7 @@ void reset_all_state() {
   reset_session_state();
   reset_hosting_state();  // with the address the host listens on
   reset_lan_host_state();
+  reset_round_trip_state();
   seed_game_rng(5489u);
   SND.clear();
   reset_feedback_state();

@@ -3,7 +3,8 @@
 # friends in the same house join at (here from a given interface list, so that the test does not depend
 # on the machine) before the router's answer, and says its hosting lines again on K. A second copy,
 # started as a player starts it, finds the host through "Games on this network" and joins it with Enter.
-# A host started with --no-discovery is not found. Every question goes to 127.0.0.1 only.
+# In the match, F3 ends with the round trip. A host started with --no-discovery is not found. Every
+# question goes to 127.0.0.1 only.
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 start_display
 export KORVEL_USE_WX=0
@@ -61,6 +62,18 @@ wait_title guest "Connected to server" 20
 wait_title host "Client connected" 20
 wait_title host "New match started" 20
 wait_title guest "New match started" 20
+# F3 on either side: the settings line ends with the system's figure for the line (loopback: a few
+# hundredths of a millisecond, said as 0 ms). A press made while the game holds its frame loop for an
+# announcement is not seen, as for a player, so it is pressed again until the game answers.
+for side in guest host; do
+  for _ in $(seq 1 10); do
+    press "$side" F3
+    titles_of "$side" | grep -qxE 'Host settings: difficulty Normal, length Short \(7\), round trip [0-9]+ ms' && break
+    sleep 1
+  done
+  titles_of "$side" | grep -xE 'Host settings: difficulty Normal, length Short \(7\), round trip [0-9]+ ms' ||
+    fail "F3 on the $side did not end with the round trip"
+done
 close_named_game guest || fail "the guest did not end cleanly"
 close_named_game host || fail "the host did not end cleanly"
 
