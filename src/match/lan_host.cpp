@@ -38,7 +38,7 @@ void begin_lan_hosting(uint16_t port, const std::string& listening_line) {
   LAN_HOST.ListeningLine = listening_line;
   LAN_HOST.LinesFrom = HIST.EventBuffer.size();
   const std::string line = lan_address_text(lan_addresses(local_ipv4_interfaces()), port);
-  if (!line.empty()) _push_event(line);
+  if (!line.empty()) _push_event(line, true, say::kHosting);
   if (LAN_HOST.DiscoveryOff) return;
   std::string error;
   LAN_HOST.Responder = netsock::udp_open(discovery_port(), false, error);
@@ -82,7 +82,7 @@ void repeat_hosting_lines() {
     if (!text.empty()) text += " ";
     text += HIST.EventBuffer[i];
   }
-  if (!text.empty()) Speak(text);
+  if (!text.empty()) Speak(text, say::kHosting);
 }
 
 void serve_lan_hosting() {
