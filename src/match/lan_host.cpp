@@ -7,6 +7,7 @@
 #include "game/history.h"
 #include "game/state.h"
 #include "io/input.h"
+#include "match/session.h"
 #include "net/local_net.h"
 #include "net/transport.h"
 #include "net/udp.h"
@@ -41,7 +42,7 @@ void begin_lan_hosting(uint16_t port, const std::string& listening_line) {
   if (!line.empty()) _push_event(line, true, say::kHosting);
   if (LAN_HOST.DiscoveryOff) return;
   std::string error;
-  LAN_HOST.Responder = netsock::udp_open(discovery_port(), false, error);
+  LAN_HOST.Responder = netsock::udp_open(discovery_port(), false, error, discovery_bind_address(HOST_BIND_ADDRESS));
   if (!LAN_HOST.Responder.valid())
     _diag("host: not answering games-on-this-network questions: " + error);
   else

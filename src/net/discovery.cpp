@@ -140,6 +140,12 @@ uint16_t discovery_port() {
   return kDiscoveryPort;
 }
 
+uint32_t discovery_bind_address(const std::string& fallback) {
+  if (const char* given = std::getenv("KORVEL_DISCOVERY_BIND"))
+    if (std::optional<uint32_t> a = parse_ipv4(given)) return *a;
+  return parse_ipv4(fallback).value_or(0);
+}
+
 std::vector<uint32_t> discovery_targets() {
   std::vector<uint32_t> out;
   if (const char* given = std::getenv("KORVEL_DISCOVERY_TARGETS")) {

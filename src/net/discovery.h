@@ -72,6 +72,11 @@ class AnswerLimiter {
 // kDiscoveryPort.
 uint16_t discovery_port();
 
+// Where a host listens for questions: KORVEL_DISCOVERY_BIND (a dotted IPv4 address; tests keep to
+// 127.0.0.1) when set, else `fallback` when it is one (the address the host listens on), else every
+// interface (0).
+uint32_t discovery_bind_address(const std::string& fallback);
+
 // Where the question goes: KORVEL_DISCOVERY_TARGETS (dotted addresses, comma-separated) when set,
 // else the broadcast address of each of the system's interfaces and the loopback address, so that two
 // copies on one computer find each other too.

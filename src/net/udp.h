@@ -13,9 +13,10 @@ namespace korvel {
 
 namespace netsock {
 
-// A non-blocking UDP socket bound to `port` on every interface (0: any free port), with sending to
-// broadcast addresses allowed when asked. No socket on failure, with a description.
-Socket udp_open(uint16_t port, bool broadcast, std::string& error);
+// A non-blocking UDP socket bound to `port` (0: any free port) on every interface, or on the one IPv4
+// address given (host byte order), with sending to broadcast addresses allowed when asked. No socket on
+// failure, with a description.
+Socket udp_open(uint16_t port, bool broadcast, std::string& error, uint32_t bind_address = 0);
 
 // One datagram to an IPv4 address (host byte order). False when the system refused it.
 bool udp_send_to(Socket s, uint32_t address, uint16_t port, const char* data, std::size_t n);

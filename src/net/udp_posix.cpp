@@ -20,7 +20,7 @@ int fd_of(Socket s) { return static_cast<int>(s.h); }
 
 }  // namespace
 
-Socket udp_open(uint16_t port, bool broadcast, std::string& error) {
+Socket udp_open(uint16_t port, bool broadcast, std::string& error, uint32_t bind_address) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     error = std::string("socket: ") + std::strerror(errno);
@@ -36,7 +36,7 @@ Socket udp_open(uint16_t port, bool broadcast, std::string& error) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_addr.s_addr = htonl(bind_address);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
     error = std::string("bind: ") + std::strerror(errno);
     close(s);

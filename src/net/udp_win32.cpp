@@ -24,7 +24,7 @@ std::string wsa(const char* what) { return std::string(what) + ": WSA error " + 
 
 }  // namespace
 
-Socket udp_open(uint16_t port, bool broadcast, std::string& error) {
+Socket udp_open(uint16_t port, bool broadcast, std::string& error, uint32_t bind_address) {
   if (!startup()) {
     error = "Winsock did not start";
     return {};
@@ -48,7 +48,7 @@ Socket udp_open(uint16_t port, bool broadcast, std::string& error) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_addr.s_addr = htonl(bind_address);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
     error = wsa("bind");
     close(s);

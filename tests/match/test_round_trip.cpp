@@ -43,9 +43,10 @@ TEST_F(RoundTrip, TheSystemKnowsTheLineOfARealConnection) {
   sent_to_peer();
   const std::optional<uint32_t> us = netsock::min_round_trip_us(*role_connection());
 #ifdef __linux__
-  ASSERT_TRUE(us) << "Linux measures every TCP connection";
-  EXPECT_LT(*us, 1000u * 1000u) << "loopback is far quicker than a second";
+  EXPECT_TRUE(us) << "Linux measures every TCP connection";
 #endif
+  // Windows before 10 1703 (and Wine) may give none.
+  EXPECT_LT(us.value_or(0), 1000u * 1000u) << "loopback is far quicker than a second";
   EXPECT_FALSE(netsock::min_round_trip_us(netsock::Socket{})) << "no socket, no figure";
   EXPECT_EQ(round_trip_ms(1499), 1u);
   EXPECT_EQ(round_trip_ms(1500), 2u);

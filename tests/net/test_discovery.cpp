@@ -1,6 +1,7 @@
 // The datagrams of games on this network, the host's answer rule, and this computer's addresses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,11 @@ TEST(LocalNet, FriendsAreToldEveryAddressButLoopbackAndLinkLocal) {
   for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.-4", "01234.1.1.1", "1..2.3"})
     EXPECT_FALSE(parse_ipv4(bad)) << bad;
   EXPECT_EQ(parse_ipv4("0.0.0.0"), 0u);
+  if (!std::getenv("KORVEL_DISCOVERY_BIND")) {
+    EXPECT_EQ(discovery_bind_address("127.0.0.1"), 0x7f000001u) << "a host kept to loopback hears only loopback";
+    EXPECT_EQ(discovery_bind_address(""), 0u);
+    EXPECT_EQ(discovery_bind_address("::1"), 0u);
+  }
   EXPECT_EQ(ipv4_text(0xc0a80114), "192.168.1.20");
 }
 
