@@ -58,7 +58,7 @@ namespace {
 
 void answer_questions() {
   if (!LAN_HOST.Responder.valid()) return;
-  const GameOffer offer{g_run.Version, computer_name(), LAN_HOST.Port, g_run.GameMode, g_run.NetDifficulty};
+  std::optional<GameOffer> offer;  // made when the first datagram of the pass comes
   std::array<char, kDatagramMax> buf{};
   // A bounded number per pass: a flood of questions cannot hold the wait.
   for (int i = 0; i < 16; ++i) {
@@ -66,8 +66,9 @@ void answer_questions() {
     uint32_t from = 0;
     uint16_t from_port = 0;
     if (!netsock::udp_receive(LAN_HOST.Responder, buf.data(), buf.size(), got, from, from_port)) return;
+    if (!offer) offer = GameOffer{g_run.Version, computer_name(), LAN_HOST.Port, g_run.GameMode, g_run.NetDifficulty};
     const std::optional<std::string> answer =
-        discovery_answer(std::string_view(buf.data(), got), from, media::get().ticks(), offer, LAN_HOST.Limiter);
+        discovery_answer(std::string_view(buf.data(), got), from, media::get().ticks(), *offer, LAN_HOST.Limiter);
     if (!answer) continue;
     netsock::udp_send_to(LAN_HOST.Responder, from, from_port, answer->data(), answer->size());
     auto_log("host: answered a games-on-this-network question");
