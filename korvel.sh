@@ -57,7 +57,8 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$(nproc)"
 }
 
-FUZZ_TARGETS=(fuzz_config_loader fuzz_text_reader fuzz_records_file fuzz_menu_file fuzz_protocol fuzz_chat_editor)
+FUZZ_TARGETS=(fuzz_config_loader fuzz_text_reader fuzz_records_file fuzz_menu_file fuzz_protocol fuzz_chat_editor
+  fuzz_discovery)
 
 # fuzz SECONDS: builds the fuzz targets with clang and runs each for SECONDS from its seed corpus
 # (tests/fuzz/corpus/<target>); what a run learns is kept in build-fuzz/corpus/<target>.

@@ -14,8 +14,11 @@
 #include "game/practice.h"
 #include "game/random.h"
 #include "game/state.h"
+#include "game/table_sounds.h"
 #include "io/input.h"
 #include "match/chat.h"
+#include "match/lan_host.h"
+#include "match/round_trip.h"
 #include "match/runner.h"
 #include "match/session.h"
 #include "menus/feedback.h"
@@ -51,6 +54,9 @@ void reset_all_state() {
   reset_records_state();
   reset_session_state();
   reset_hosting_state();  // with the address the host listens on
+  reset_lan_host_state();
+  reset_round_trip_state();
+  reset_rolling_sound_state();
   seed_game_rng(5489u);
   SND.clear();
   reset_feedback_state();

@@ -9,6 +9,7 @@
 #include "files/settings.h"
 #include "io/input.h"
 #include "match/game_menus.h"
+#include "match/lan_join.h"
 #include "match/learn_sounds.h"
 #include "match/practice_run.h"
 #include "match/session.h"
@@ -98,7 +99,16 @@ std::optional<int> parse_port_answer(const std::string& answer) {
 
 void ConnectMenu() {
   for (;;) {
-    switch (ShowMenu("connect")) {
+    // The list of games on this network comes first; the file's items follow it.
+    const int choice = ShowMenu("connect", {}, {tr("Gry w tej sieci", "Games on this network")});
+    if (choice == 1) {
+      if (std::optional<JoinResult> joined = join_from_network_list()) {
+        if (*joined != JoinResult::Cancelled) return;  // as after Connect
+      }
+      reset_return_escape();
+      continue;
+    }
+    switch (choice - 1) {
       case 1: {
         // Taken as typed: an address is whatever the player says it is. Only an answer far longer than
         // any host name or IPv6 literal is refused, so that the settings file stays small enough to load.

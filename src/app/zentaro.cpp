@@ -27,6 +27,7 @@
 #include "game/table_sounds.h"
 #include "io/input.h"
 #include "korvel_build.h"
+#include "match/lan_host.h"
 #include "match/netdiff.h"
 #include "match/protocol.h"
 #include "match/runner.h"
@@ -109,6 +110,8 @@ void parse_command_line(std::vector<std::string> args, const std::function<std::
     if (auto v = value_after(args, it))
       if (auto n = parse_whole_number(*v); n && *n >= INT32_MIN && *n <= INT32_MAX) a.end_ms = static_cast<int>(*n);
   }
+  // A host that no one on this network should find.
+  if (find_option(args, "--no-discovery") != args.end()) LAN_HOST.DiscoveryOff = true;
   if (auto it = find_option(args, "--auto-netdiff"); it != args.end()) {
     if (auto v = value_after(args, it))
       if (auto n = parse_whole_number(*v)) set_net_difficulty(*n);

@@ -107,7 +107,7 @@ void play_at_opponent(const std::string& name) {
 
 void start_rolling_sound() {
   PlaySound(SFX_Ballsound, true, 0);
-  place_at_ball(SFX_Ballsound);
+  place_rolling_sound();
 }
 
 std::array<std::string, 4> serve_lines(int direction, double speed, double speed2) {
@@ -203,8 +203,11 @@ void HandleBall() {
     if (bounce) {
       b.direction = b.direction == 1 ? 2 : 1;
       b.speed2 = std::min(b.speed2 * t.BallLateralWallAttenuation, t.BallMaxLateral);
-      place_at_ball(SFX_BallBorder);
-      PlaySound(SFX_BallBorder);
+      // A ball that waits at the far end for the other side is heard resting: no bounce off a border.
+      if (!ball_waits_at_far_end()) {
+        place_at_ball(SFX_BallBorder);
+        PlaySound(SFX_BallBorder);
+      }
     }
 
     if ((b.direction == 1 || b.direction == 2) && b.speed2 > 0)

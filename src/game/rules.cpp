@@ -108,16 +108,16 @@ void _apply_match_length(std::string_view points, bool announce, bool broadcast)
   _apply_match_length(parse_whole_number(points).value_or(11), announce, broadcast);
 }
 
+std::string network_match_settings_text(bool short_) {
+  const std::string length = _match_length_label(CFG.config_Language, g_run.Config_PointsToWin);
+  if (short_) return std::string(tr("Długość: ", "Match length: ")) + length;
+  return std::string(tr("Ustawienia hosta: trudność ", "Host settings: difficulty ")) +
+         _net_difficulty_label(CFG.config_Language, g_run.NetDifficulty) + tr(", długość ", ", length ") + length;
+}
+
 void _announce_network_match_settings(bool speak, bool short_) {
   if (!_net_active()) return;
-  const std::string length = _match_length_label(CFG.config_Language, g_run.Config_PointsToWin);
-  std::string text;
-  if (short_) {
-    text = std::string(tr("Długość: ", "Match length: ")) + length;
-  } else {
-    text = std::string(tr("Ustawienia hosta: trudność ", "Host settings: difficulty ")) +
-           _net_difficulty_label(CFG.config_Language, g_run.NetDifficulty) + tr(", długość ", ", length ") + length;
-  }
+  const std::string text = network_match_settings_text(short_);
   if (speak) Speak(text, say::kMatchSettings);
   _push_event(text, false);
 }

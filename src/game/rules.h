@@ -47,6 +47,8 @@ void _apply_match_length(long long points, bool announce = true, bool broadcast 
 void _apply_match_length(std::string_view points, bool announce = true, bool broadcast = false);
 
 void _announce_network_match_settings(bool speak = true, bool short_ = false);
+// What that says: the host's level and the length, or the length alone.
+std::string network_match_settings_text(bool short_ = false);
 void _announce_local_match_settings();
 void _announce_current_server();
 void _speak_score();

@@ -18,6 +18,7 @@
 #include "match/match_keys.h"
 #include "match/practice_run.h"
 #include "match/protocol.h"
+#include "match/round_trip.h"
 #include "menus/menu_engine.h"
 #include "net/session_state.h"
 #include "net/transport.h"
@@ -110,9 +111,11 @@ void GameLoop() {
     MatchKeys() { g_match_keys = true; }
     ~MatchKeys() { g_match_keys = was; }
   } match_keys;
+  begin_round_trip_notes(media::get().ticks());
   while (!g_match.ExitToMenu) {
     // Read only here: the frame in which a handler asks to leave still runs to its end.
     RunFrameSteps();
+    note_round_trip(media::get().ticks());
     WaitWindowEvent(1);
     CustomSleep(16);
   }
@@ -142,7 +145,7 @@ void HandleInput() {
     return;
   }
 
-  if (!typing && KeyboardPressed(media::key::F3)) _announce_local_match_settings();
+  if (!typing && KeyboardPressed(media::key::F3)) announce_settings_on_f3();
 
   bool score_asked = false;
   if (!typing) {

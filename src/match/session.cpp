@@ -17,6 +17,7 @@
 #include "io/input.h"
 #include "match/game_menus.h"
 #include "match/joining.h"
+#include "match/lan_host.h"
 #include "match/netdiff.h"
 #include "match/protocol.h"
 #include "match/runner.h"
@@ -150,6 +151,7 @@ bool wait_for_guest(netsock::Socket& listener, const PortForward* forward, uint1
       logged = true;
     }
     if (KeyboardPressed(media::key::Escape)) return false;
+    serve_lan_hosting();
     if (!told) {
       if (std::optional<PortForwardOutcome> outcome = forward->outcome()) {
         tell_port_forward(*outcome, port);
@@ -218,6 +220,7 @@ std::optional<Listening> open_listener() {
   }
   Speak(L_Text[4]);
   auto_log("host: listening on port " + std::to_string(*port));
+  begin_lan_hosting(*port, L_Text[4]);
   return Listening{listener, *port};
 }
 
@@ -225,6 +228,7 @@ std::optional<Listening> open_listener() {
 // pressed Escape.
 bool take_guest(Listening& at, const PortForward* forward) {
   const bool joined = wait_for_guest(at.listener, forward, at.port);
+  end_lan_hosting();
   netsock::close(at.listener);
   _diag("host: listener socket closed post-accept/cancel");
   if (!joined) {

@@ -295,7 +295,8 @@ std::string general_item_help() {
             "Enter chooses this item; Up and Down move to the others.");
 }
 
-int ShowMenu(const std::string& name, const std::vector<std::string>& game_entries) {
+int ShowMenu(const std::string& name, const std::vector<std::string>& game_entries,
+             const std::vector<std::string>& leading) {
   MenuLoop m;
   m.sounds = open_menu_sounds("");
   ResetInputEdges({media::key::Return, media::key::Up, media::key::Down, media::key::Escape});
@@ -305,10 +306,15 @@ int ShowMenu(const std::string& name, const std::vector<std::string>& game_entri
   const bool read = read_menu_file(name, lines);
   fill_entries(m, lname, read, lines);
   note_entries(m, name, is_main, game_entries);
+  m.items.insert(m.items.begin(), leading.begin(), leading.end());
+  MENU.Menu_Last_Total = static_cast<int>(m.items.size());
   const int file_items = MENU.Menu_Last_Orig;
-  m.help = [lname, file_items](const MenuLoop& self) {
+  const int lead = static_cast<int>(leading.size());
+  m.help = [lname, file_items, lead](const MenuLoop& self) {
     if (self.pos < 1 || self.pos > count(self)) return std::string();
-    return menu_item_help(lname, self.pos, file_items, self.items[static_cast<std::size_t>(self.pos - 1)]);
+    const std::string& label = self.items[static_cast<std::size_t>(self.pos - 1)];
+    if (self.pos <= lead) return leading_item_help(label);
+    return menu_item_help(lname, self.pos - lead, file_items, label);
   };
   return choose_entry(m, is_main);
 }

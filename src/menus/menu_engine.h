@@ -81,9 +81,11 @@ void run_menu(MenuLoop& m);
 void ReadMenu(const std::vector<std::string>& items, int pos);
 
 // The menu file `name` of the current language; returns the chosen 1-based position, or the item count on
-// Escape in any menu but "main". The main menu flow adds the game's own entries after the four appended
-// ones (`game_entries`); F1 on any item speaks its help.
-int ShowMenu(const std::string& name, const std::vector<std::string>& game_entries = {});
+// Escape in any menu but "main". The game's own entries go around the file's: `leading` before them (the
+// connect menu's "Games on this network"; positions then count from the first of them) and, in the main
+// menu, `game_entries` after the four appended ones. F1 on any item speaks its help.
+int ShowMenu(const std::string& name, const std::vector<std::string>& game_entries = {},
+             const std::vector<std::string>& leading = {});
 
 // The sentence F1 speaks on an item without help of its own.
 std::string general_item_help();

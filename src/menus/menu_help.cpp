@@ -76,6 +76,17 @@ std::string menu_item_help(const std::string& lname, int pos, int file_items, co
   return {};
 }
 
+std::string leading_item_help(const std::string& label) {
+  static const EntryHelp kLeading[] = {
+      {"Gry w tej sieci", "Games on this network",
+       "Znajdź gry w tej sieci, które czekają na gracza, i dołącz do jednej z nich.",
+       "Find the games on this network that wait for a player, and join one."},
+  };
+  for (const EntryHelp& e : kLeading)
+    if (label == e.label_en || label == e.label_pl) return tr(e.help_pl, e.help_en);
+  return {};
+}
+
 std::string title_screen_keys_line() {
   return tr("Naciśnij Enter, aby zacząć. W każdym menu F1 mówi, do czego służy pozycja.",
             "Press Enter to start. In any menu, F1 tells what the item does.");

@@ -21,6 +21,10 @@ const std::vector<EntryHelp>& main_entry_help();
 // items came from its file; empty when the item has none of its own.
 std::string menu_item_help(const std::string& lname, int pos, int file_items, const std::string& label);
 
+// The help of an entry the game puts before a menu file's items (the connect menu's "Games on this
+// network"); empty when it has none of its own.
+std::string leading_item_help(const std::string& label);
+
 // "Press Enter to start. In any menu, F1 tells what the item does."
 std::string title_screen_keys_line();
 

@@ -48,8 +48,11 @@ inline constexpr SpeechTag kMatchStart{
     SpeechTopic::None, kMatchNews | topic_bit(SpeechTopic::Verdict) | topic_bit(SpeechTopic::Connection), true};
 // The long settings line at a match start; the history and F3 keep it.
 inline constexpr SpeechTag kMatchSettings{SpeechTopic::MatchSettings, topic_bit(SpeechTopic::MatchSettings), false};
-// A connection's progress: each step is heard in turn until the connection fails or closes.
-inline constexpr SpeechTag kConnecting{SpeechTopic::Connection, 0, false};
+// A connection's progress: each step is heard in turn until the connection fails or closes. A player
+// who joins makes the host's lines about where to join old news.
+inline constexpr SpeechTag kConnecting{SpeechTopic::Connection, topic_bit(SpeechTopic::Hosting), false};
+// Where friends join a waiting host: said again on K, old news once a player has joined.
+inline constexpr SpeechTag kHosting{SpeechTopic::Hosting, topic_bit(SpeechTopic::Hosting), false};
 // The countdown to a network match start.
 inline constexpr SpeechTag kCountdown{SpeechTopic::Countdown, topic_bit(SpeechTopic::Countdown), false};
 // A connection failed or closed: its progress, its countdown and the match it carried are over.

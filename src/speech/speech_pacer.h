@@ -53,6 +53,7 @@ enum class SpeechTopic : uint8_t {
   MatchSettings,  // the long settings line at a match start
   Connection,     // a connection's progress: connecting, a player joined, connected
   Countdown,      // the countdown to a network match start
+  Hosting,        // where friends join a host that waits for a player
 };
 using SpeechTopics = uint32_t;
 constexpr SpeechTopics topic_bit(SpeechTopic t) { return t == SpeechTopic::None ? 0u : 1u << static_cast<unsigned>(t); }

@@ -107,7 +107,7 @@ TEST_F(MainMenuTest, EscapeWhileConnectingReturnsToTheConnectMenu) {
   CFG.port = host.port();
   keys({media::key::Down, media::key::Return}, 200);
   pause(1000);
-  keys({media::key::Down, media::key::Down, media::key::Return}, 200);  // Connect
+  keys({media::key::Down, media::key::Down, media::key::Down, media::key::Return}, 200);  // Connect
   // Long enough for the announcement of the address and port to be heard.
   pause(3500);
   keys({media::key::Escape}, 300);  // gives the attempt up: the connect menu again
@@ -129,10 +129,10 @@ TEST_F(MainMenuTest, HostAddressIsTakenAsTypedAndCancellingKeepsIt) {
   CFG.ip = "10.0.0.1";
   keys({media::key::Down, media::key::Return}, 200);
   pause(1000);
-  keys({media::key::Return}, 1200);                        // host address
+  keys({media::key::Down, media::key::Return}, 1200);      // host address, after the games on this network
   keys({media::key::Backspace, media::key::Escape}, 100);  // cancelled
   pause(300);
-  keys({media::key::Return}, 1200);  // again
+  keys({media::key::Down, media::key::Return}, 1200);  // again
   for (int i = 0; i < 8; ++i) keys({media::key::Backspace}, 30);
   keys({media::key::Return}, 300);  // an empty address
   keys({media::key::Escape}, 300);
@@ -159,7 +159,7 @@ TEST_P(PortAnswer, IsSavedWhenItReadsAsANumber) {
   CFG.port = 5000;
   keys({media::key::Down, media::key::Return}, 200);
   pause(1000);
-  keys({media::key::Down, media::key::Return}, 1200);
+  keys({media::key::Down, media::key::Down, media::key::Return}, 1200);  // port
   for (int i = 0; i < 4; ++i) keys({media::key::Backspace}, 30);
   for (const char* p = c.typed; *p; ++p) {
     const char text[2] = {*p, 0};

@@ -10,6 +10,8 @@ GAME_PID=""
 WATCH_PID=""
 # Games under test never ask a real router to forward their port; the test of that brings a stand-in.
 export KORVEL_UPNP="${KORVEL_UPNP:-0}"
+# Nor does a game under test ask or answer anyone but this computer about games on this network.
+export KORVEL_DISCOVERY_TARGETS="${KORVEL_DISCOVERY_TARGETS:-127.0.0.1}" KORVEL_DISCOVERY_BIND="${KORVEL_DISCOVERY_BIND:-127.0.0.1}"
 
 # Games started by name with start_named_game (several may run at once).
 declare -A NGAME_PID NGAME_WIN NGAME_WATCH
