@@ -156,7 +156,8 @@ void reset_feedback_seams() { feedback_seams() = defaults(); }
 std::string form_encode(const std::string& value) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : value) {
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
     if (std::isalnum(c) || c == '_' || c == '.' || c == '-' || c == '~') {
       out.push_back(static_cast<char>(c));
     } else if (c == ' ') {

@@ -61,9 +61,9 @@ TEST_P(StateReset, OneCallPutsTheGlobalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Globals, StateReset, ::testing::ValuesIn(kLeaks),
-                         [](const ::testing::TestParamInfo<Leak>& info) {
+                         [](const ::testing::TestParamInfo<Leak>& p) {
                            std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
+                           for (const char* c = p.param.name; *c; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EmptyLinesInsideStay", "a\n\n\nb\n\n", L{"a", "", "", "b", ""}}, DecodeCase{"EmptyFile", "", L{}},
         DecodeCase{"OnlyALineEnd", "\r\n", L{""}}, DecodeCase{"NothingTrimmed", "  x \t\n\t", L{"  x \t", "\t"}},
         DecodeCase{"NulBytesKept", std::string("a\0b", 3), L{std::string("a\0b", 3)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Decode, EveryOutputIsUtf8WithoutLineEnds) {
   // Every single byte and every pair of bytes: the output is always clean text.

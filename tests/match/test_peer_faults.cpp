@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Impossible{"CMDSTART_to_the_guest", false, no_match, "_P_CMDSTART$"},
                       Impossible{"DRQ_to_the_guest", false, host_has_won, "_P_DRQ$"},
                       Impossible{"HI_to_the_guest", false, no_match, "_P_HI0.1$"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- the same lines where they can happen ----
 
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         Possible{"R_to_the_host_before_a_match", true, no_match, "_P_R$", [] { EXPECT_EQ(g_match.ReadyToStart, 1); }},
         Possible{"GM_from_the_host", false, match_with_scores, "_P_GM1$",
                  [] { EXPECT_EQ(g_run.Config_PointsToWin, 7); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- a frame's parse is bounded ----
 
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LongChat,
                                            ChatCase{"ascii_one_over", {"a"}, 513}, ChatCase{"polish_over", {"ż"}, 600},
                                            ChatCase{"mixed_widths_over", {"a", "ż", "€", "\xF0\x9F\x8F\x93"}, 2000},
                                            ChatCase{"short", {"ó", "k"}, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- the log under a flood ----
 

@@ -567,7 +567,7 @@ TEST_P(OverAddress, TheGameHostsOnEveryInterfaceAndAPointIsPlayed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, OverAddress, ::testing::Values("127.0.0.1", "::1"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "IPv4" : "IPv6"); });
+                         [](const auto& p) { return std::string(p.index == 0 ? "IPv4" : "IPv6"); });
 
 struct SettingsCase {
   const char* buffer;
