@@ -7,6 +7,7 @@
 
 #include "files/assets.h"
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "platform/fileio.h"
 #include "platform/os.h"
 #include "platform/places.h"

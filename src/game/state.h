@@ -156,7 +156,7 @@ struct RunState {
   uint32_t BotBorderMinIntervalMs = 160;
 
   AutoStart AUTO;
-  std::string Version = kGameVersion;
+  std::string Version = game_version();
 };
 
 extern MatchState g_match;

@@ -21,6 +21,7 @@
 #include "game/history.h"
 #include "game/state.h"
 #include "io/input.h"
+#include "korvel_version.h"
 #include "match/joining.h"
 #include "match/protocol.h"
 #include "match/runner.h"

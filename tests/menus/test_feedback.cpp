@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "menus/feedback.h"
 #include "platform/os_recording.h"
 #include "report/tls_server.h"

@@ -14,6 +14,7 @@
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/state.h"
+#include "korvel_version.h"
 #include "match/protocol.h"
 #include "net/session_state.h"
 #include "net/transport.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "platform/fileio.h"
 
 using namespace korvel;
