@@ -62,7 +62,7 @@ void save_config() {
   try {
     request_config_save(config_snapshot());
   } catch (const std::exception& e) {
-    _diag(std::string("save_config: ") + e.what());
+    diag_absorbed("save_config", e.what());
   }
 }
 
@@ -111,7 +111,7 @@ void load_config() {
         _load_legacy_audio_prefs())
       save_config();
   } catch (const std::exception& e) {
-    _diag(std::string("load_config: ") + e.what());
+    diag_absorbed("load_config", e.what());
   }
 }
 

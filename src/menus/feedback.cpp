@@ -272,7 +272,8 @@ bool _send_telegram_message(const std::string& text, bool* cancelled) {
     _diag(without("feedback: not sent (" + (resp.answered ? "status " + std::to_string(resp.status) : resp.error) + ")",
                   token));
   } catch (const std::exception&) {
-    _diag("feedback: not sent (the request could not be made)");
+    // Not the failure's own words: they could hold the request's path, which carries the token.
+    diag_absorbed("feedback: not sent", "the request could not be made");
   }
   return false;
 }

@@ -153,12 +153,15 @@ std::FILE* current_log() {
 
 }  // namespace
 
-void _diag(const std::string& msg) noexcept {
+namespace {
+// One entry; `place` (a file and line) goes inside the stamp's brackets, so that whoever reads the entry
+// after the first "] " reads the same text with or without it.
+void write_entry(const std::string& msg, const std::string& place) noexcept {
   if (!DIAG_ENABLED) return;
   try {
     using namespace std::chrono;
     long long us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    std::string line = "[" + diag_stamp(us) + "] " + msg + "\n";
+    std::string line = "[" + diag_stamp(us) + (place.empty() ? "" : " " + place) + "] " + msg + "\n";
     std::lock_guard<std::mutex> lock(g_log_mutex);
     if (std::FILE* f = current_log()) {
       std::fwrite(line.data(), 1, line.size(), f);
@@ -167,6 +170,17 @@ void _diag(const std::string& msg) noexcept {
   } catch (const std::exception&) {
     // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
+}
+}  // namespace
+
+void _diag(const std::string& msg) noexcept { write_entry(msg, std::string()); }
+
+std::string diag_place(const SourcePlace& at) {
+  std::string file = at.file_name();
+  std::replace(file.begin(), file.end(), '\\', '/');
+  // The compiler names the file as it was given: absolute, or relative to the build folder (ccache).
+  if (const std::size_t src = file.rfind("/src/"); src != std::string::npos) file.erase(0, src + 1);
+  return file + ":" + std::to_string(at.line());
 }
 
 void set_diag_folder(const std::string& folder) {
@@ -242,7 +256,7 @@ void forget_absorbed_places() {
   g_absorbed.clear();
 }
 
-void diag_absorbed(std::string_view where, std::string_view what) noexcept {
+void diag_absorbed(std::string_view where, std::string_view what, const SourcePlace& at) noexcept {
   if (!DIAG_ENABLED) return;
   try {
     std::vector<std::pair<std::string, unsigned long long>>& seen = g_absorbed;
@@ -261,7 +275,7 @@ void diag_absorbed(std::string_view where, std::string_view what) noexcept {
     line += ": ";
     line += what;
     if (n > 1) line += " (" + std::to_string(n) + " times)";
-    _diag(line);
+    write_entry(line, diag_place(at));
   } catch (const std::exception&) {
     // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }

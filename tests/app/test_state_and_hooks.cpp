@@ -60,13 +60,12 @@ TEST_P(StateReset, OneCallPutsTheGlobalBack) {
   EXPECT_TRUE(leak.at_start()) << leak.name << " is left as the last test set it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Globals, StateReset, ::testing::ValuesIn(kLeaks),
-                         [](const ::testing::TestParamInfo<Leak>& p) {
-                           std::string name;
-                           for (const char* c = p.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Globals, StateReset, ::testing::ValuesIn(kLeaks), [](const ::testing::TestParamInfo<Leak>& p) {
+  std::string name;
+  for (const char* c = p.param.name; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+});
 
 class Hooks : public SimTest {};
 

@@ -246,6 +246,20 @@ TEST_F(DiagFolder, AbsorbedFailuresAreLoggedAtPowersOfTwoPerPlace) {
   EXPECT_THROW(absorb_failure("test: exit", [] { throw ProgramExit{0}; }), ProgramExit);
 }
 
+// Every absorbed failure names the file and line it was absorbed at, inside the stamp, so the entry's own
+// text stays as it was.
+TEST_F(DiagFolder, AnAbsorbedFailureNamesTheFileAndLineOfItsCall) {
+  DIAG_ENABLED = true;
+  const int line = __LINE__ + 1;
+  absorb_failure("test: placed", [] { throw std::runtime_error("boom"); });
+  diag_absorbed("test: direct", "bang");
+  const int direct_line = __LINE__ - 1;
+  const std::string log = slurp("zt_diag.log");
+  EXPECT_NE(log.find("test_diag.cpp:" + std::to_string(line) + "] test: placed: boom\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("test_diag.cpp:" + std::to_string(direct_line) + "] test: direct: bang\n"), std::string::npos)
+      << log;
+}
+
 // The probe switched the Sticky Keys shortcut off first thing, and gave it back once, before it ended.
 bool shortcut_switched_off_then_restored(std::string out) {
   out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());  // Windows' line ends
