@@ -398,13 +398,23 @@ namespace {
 std::array<BeforeExit, 4> g_before_exit{};
 }  // namespace
 
-void set_before_exit(BeforeExit fn) {
+bool set_before_exit(BeforeExit fn) {
   for (BeforeExit& slot : g_before_exit) {
     if (!slot || slot == fn) {
       slot = fn;
-      return;
+      return true;
     }
   }
+  _diag("exit: every slot for the work before an exit is taken (" + std::to_string(g_before_exit.size()) +
+        "): one more is left out");
+  return false;
+}
+
+std::vector<BeforeExit> before_exit_steps() {
+  std::vector<BeforeExit> steps;
+  for (BeforeExit fn : g_before_exit)
+    if (fn) steps.push_back(fn);
+  return steps;
 }
 
 namespace {

@@ -125,8 +125,12 @@ using ExitHandler = void (*)(int status);
 void set_exit_handler(ExitHandler handler);  // null restores std::exit
 // Work that must finish before any orderly exit (the settings' last save). The layer that owns it
 // registers it here, so the log needs no knowledge of it; each layer's work runs, in the order registered.
+// install_hooks() registers them all. There are a few slots: one more than fit is logged and left out
+// (false).
 using BeforeExit = void (*)();
-void set_before_exit(BeforeExit fn);
+bool set_before_exit(BeforeExit fn);
+// What runs before an orderly exit, in order (empty slots left out).
+std::vector<BeforeExit> before_exit_steps();
 
 // The last thing said when the program ends on its own (after a crash, without its language file). The
 // speech layer sits above the log, so it registers how to say a text and wait until it is heard; until

@@ -2,6 +2,7 @@
 // the sound and speech calls cannot throw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -11,12 +12,14 @@
 #include "app/hooks.h"
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
+#include "audio/volume.h"
 #include "files/assets.h"
 #include "game/state.h"
 #include "io/input.h"
 #include "match/runner.h"
 #include "match/session.h"
 #include "menus/text_entry.h"
+#include "net/port_forward.h"
 #include "net/transport.h"
 #include "speech/direct_speech.h"
 #include "speech/speech.h"
@@ -91,6 +94,19 @@ TEST_F(Hooks, OneCallFillsEveryHookAndAResetLeavesThem) {
   key.key = 'a';
   EXPECT_FALSE(pump.key_taken(key));
   EXPECT_FALSE(pump.key_is_silent(key));
+}
+
+// The work before an exit is registered by the wiring too, not by a static initialiser, which a static
+// library would leave out with its object file; a second wiring adds nothing.
+TEST_F(Hooks, TheWiringRegistersTheWorkBeforeAnExitOnceInOrder) {
+  install_hooks();
+  install_hooks();
+  const std::vector<BeforeExit> steps = before_exit_steps();
+  const auto at = [&](BeforeExit fn) { return std::find(steps.begin(), steps.end(), fn) - steps.begin(); };
+  ASSERT_LT(at(save_settings_before_exit), static_cast<long>(steps.size()));
+  ASSERT_LT(at(remove_port_forwards_before_exit), static_cast<long>(steps.size()));
+  EXPECT_LT(at(save_settings_before_exit), at(remove_port_forwards_before_exit));
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), save_settings_before_exit), 1);
 }
 
 TEST_F(Hooks, TheLastWordsAreSaidThroughTheSpeechAfterTheWiring) {
