@@ -201,6 +201,26 @@ void set_diag_folder(const std::string& folder) {
   }
 }
 
+ScopedDiagState::ScopedDiagState() : enabled_(DIAG_ENABLED) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  folder_ = g_diag_folder;
+  std::error_code ec;
+  working_folder_ = std::filesystem::current_path(ec);
+}
+
+ScopedDiagState::~ScopedDiagState() {
+  DIAG_ENABLED = false;
+  close_diag_log();
+  std::error_code ec;
+  if (!working_folder_.empty()) std::filesystem::current_path(working_folder_, ec);
+  try {
+    set_diag_folder(utf8_of_path(folder_));
+  } catch (const std::exception&) {
+    set_diag_folder("");  // the folder cannot be named again: the working folder, as at start
+  }
+  DIAG_ENABLED = enabled_;
+}
+
 std::string diag_log_path() { return diag_file(kDiagFile); }
 std::string crash_report_path() { return diag_file(kCrashFile); }
 

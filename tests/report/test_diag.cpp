@@ -12,8 +12,11 @@
 
 #include "app/all_state.h"
 #include "report/diag.h"
+#include "report/diag_state.h"
 #ifndef _WIN32
 #include <sys/wait.h>
+
+#include <optional>
 #endif
 
 using namespace korvel;
@@ -40,10 +43,11 @@ std::vector<std::string> log_entries() {
 // A scratch working folder, since both files are bare names.
 class DiagFolder : public ::testing::Test {
  protected:
-  fs::path dir, old;
+  fs::path dir;
+  std::optional<ScopedDiagState> log_state;
   void SetUp() override {
     reset_all_state();
-    old = fs::current_path();
+    log_state.emplace();
     dir = fs::temp_directory_path() / ("korvel_diag_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
@@ -51,9 +55,7 @@ class DiagFolder : public ::testing::Test {
     fs::current_path(dir);
   }
   void TearDown() override {
-    DIAG_ENABLED = false;
-    close_diag_log();
-    fs::current_path(old);
+    log_state.reset();
     fs::remove_all(dir);
   }
 };
