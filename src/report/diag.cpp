@@ -379,11 +379,10 @@ int run_guarded(const std::function<int()>& entry) {
   } catch (...) {
     description = describe_exception(std::current_exception());
   }
-  if (DIAG_ENABLED) {
-    write_crash_report(description);
-    speak_final_notice("CRASH: see zt_crash.log");
-    fail_unhandled(description);
-  }
+  if (DIAG_ENABLED) write_crash_report(description);
+  // Said whatever the log setting: a crash never ends the game without a word.
+  speak_final_notice("CRASH: see zt_crash.log");
+  if (DIAG_ENABLED) fail_unhandled(description);
   try {
     std::cerr << description << std::endl;
   } catch (const std::exception&) {
@@ -404,10 +403,9 @@ void write_crash_report(const std::string& description) {
 }
 
 void finish_fatal_report(const std::string& description, bool on_speaking_thread) {
-  if (DIAG_ENABLED) {
-    if (on_speaking_thread) speak_final_notice("CRASH: see zt_crash.log");
-    _diag("EXC: " + trim_ascii_blanks(description));
-  }
+  // Said whatever the log setting, as by the crash guard.
+  if (on_speaking_thread) speak_final_notice("CRASH: see zt_crash.log");
+  if (DIAG_ENABLED) _diag("EXC: " + trim_ascii_blanks(description));
   // The process ends without the C library's own exit, which would flush a redirected stream.
   std::fputs((description + "\n").c_str(), stderr);
   std::fflush(stderr);

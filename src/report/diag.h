@@ -104,8 +104,8 @@ std::string crash_dump_path();
 void write_crash_report(const std::string& description);
 
 // A fatal failure the crash guard cannot catch (an access violation on Windows), after its report and
-// dump are written: with logging on, the spoken notice (only on the thread that speaks: another thread
-// could collide with it) and the "EXC: " entry; without, the description on the error stream.
+// dump are written (with logging on): the spoken notice (only on the thread that speaks: another thread
+// could collide with it), with logging on the "EXC: " entry, and the description on the error stream.
 void finish_fatal_report(const std::string& description, bool on_speaking_thread);
 
 #if defined(_WIN32)
@@ -114,8 +114,9 @@ void finish_fatal_report(const std::string& description, bool on_speaking_thread
 void install_crash_filter(bool logging);
 #endif
 
-// Runs the program entry. A failure nothing caught becomes the crash report, the spoken notice and,
-// with logging on, the "EXC: " entry; the process then ends with a failure status.
+// Runs the program entry. A failure nothing caught becomes, with logging on, the crash report, the
+// spoken notice and the "EXC: " entry; with logging off the spoken notice alone and the description on
+// the error stream. The process then ends with a failure status.
 int run_guarded(const std::function<int()>& entry);
 
 // Orderly ends of the program (quit, closed window, missing language file, the update check) go

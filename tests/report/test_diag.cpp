@@ -318,7 +318,9 @@ TEST_F(DiagFolder, CrashWithTheLogsSwitchWritesIntoTheLogFolder) {
   EXPECT_FALSE(fs::exists("zt_diag.log"));
 }
 
-TEST_F(DiagFolder, PackagedCrashWithoutLoggingGoesToTheErrorStreamOnly) {
+// Without logging no file is written, but the crash is still heard: the notice is said whatever the log
+// setting, and the description goes to the error stream.
+TEST_F(DiagFolder, PackagedCrashWithoutLoggingIsHeardAndGoesToTheErrorStreamWithoutFiles) {
   std::string out;
   ::unsetenv("KORVEL_ENABLE_LOGS");
   int status = run_probe("packaged", out);
@@ -326,7 +328,7 @@ TEST_F(DiagFolder, PackagedCrashWithoutLoggingGoesToTheErrorStreamOnly) {
   EXPECT_NE(status, 0);
   EXPECT_FALSE(fs::exists("zt_crash.log"));
   EXPECT_FALSE(fs::exists("zt_diag.log"));
-  EXPECT_EQ(out.find("title["), std::string::npos) << "nothing spoken: " << out;
+  EXPECT_NE(out.find("title[CRASH: see zt_crash.log ] crash_report_exists=0"), std::string::npos) << out;
   EXPECT_NE(slurp("probe.err").find("std::runtime_error: ball left the table"), std::string::npos);
   EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << "the shortcut came back: " << out;
 }
@@ -357,7 +359,7 @@ TEST_F(DiagFolder, AnAccessViolationLeavesReportDumpNoticeAndEntry) {
   EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << out;
 }
 
-TEST_F(DiagFolder, APackagedAccessViolationWithoutLoggingLeavesNoFileButRestoresTheShortcut) {
+TEST_F(DiagFolder, APackagedAccessViolationWithoutLoggingIsHeardLeavesNoFileAndRestoresTheShortcut) {
   std::string out;
   ::unsetenv("KORVEL_ENABLE_LOGS");
   int status = run_probe("packaged fault", out);
@@ -366,7 +368,7 @@ TEST_F(DiagFolder, APackagedAccessViolationWithoutLoggingLeavesNoFileButRestores
   EXPECT_FALSE(fs::exists("zt_crash.log"));
   EXPECT_FALSE(fs::exists("zt_crash.dmp"));
   EXPECT_FALSE(fs::exists("zt_diag.log"));
-  EXPECT_EQ(out.find("title["), std::string::npos) << "nothing spoken: " << out;
+  EXPECT_NE(out.find("title[CRASH: see zt_crash.log ] crash_report_exists=0"), std::string::npos) << out;
   EXPECT_NE(slurp("probe.err").find("EXCEPTION_ACCESS_VIOLATION (0xC0000005) writing address 0x10"), std::string::npos);
   EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << out;
 }
