@@ -10,7 +10,8 @@
 #   ./korvel.sh bench [RUNS]     every benchmark RUNS times (default 1), figures as medians over the runs
 #   ./korvel.sh soak [MINUTES]   two games play each other under Xvfb for MINUTES (default 10)
 # and the Windows game, built here with mingw-w64:
-#   ./korvel.sh windows          builds dist/korvel-windows.zip (korvel.exe, its DLLs, the data in _internal/)
+#   ./korvel.sh windows          builds dist/korvel-VERSION-windows.zip (Korvel-VERSION/: korvel.exe, its DLLs,
+#                                the data in _internal/)
 # and the Linux package:
 #   ./korvel.sh deb              builds dist/korvel_<version>_amd64.deb (tools/linux/build_deb.sh)
 set -euo pipefail
@@ -26,7 +27,8 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build pkg-config make perl
   dpkg-dev xz-utils zip unzip ccache python3 osslsigncode)
 # And what runs it: Wine (64-bit) under Xvfb; openssl makes the signing test's certificate.
-WINE_PACKAGES=(wine wine64 xvfb xdotool openssl)
+# SoftHSM, OpenSSL's PKCS#11 engine and pkcs11-tool stand in for a signing token in the signing test.
+WINE_PACKAGES=(wine wine64 xvfb xdotool openssl softhsm2 libengine-pkcs11-openssl opensc)
 # The Linux package: dpkg-shlibdeps and dpkg-deb; and what checks it.
 DEB_PACKAGES=(dpkg-dev binutils ccache)
 DEB_TEST_PACKAGES=(lintian desktop-file-utils appstream)

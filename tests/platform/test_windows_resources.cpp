@@ -90,6 +90,20 @@ TEST_F(GameResources, TheVersionIsTheGamesOwnUnderTheNameKorvel) {
   EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
 }
 
+// The dialog module beside the game carries the same version, under the game's name.
+TEST(DialogModuleResources, TheVersionIsTheGamesOwnUnderTheNameKorvel) {
+  const std::wstring dll = (path_of_utf8(KORVEL_GAME_EXE).parent_path() / path_of_utf8("korvel_wx.dll")).wstring();
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
+  ASSERT_GT(size, 0u) << "no version resource in korvel_wx.dll";
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(dll.c_str(), 0, size, info.data()));
+  EXPECT_EQ(version_string(info, L"ProductName"), "Korvel");
+  EXPECT_EQ(version_string(info, L"FileVersion"), kGameVersion);
+  EXPECT_EQ(version_string(info, L"ProductVersion"), kGameVersion);
+  EXPECT_EQ(version_string(info, L"OriginalFilename"), "korvel_wx.dll");
+}
+
 TEST_F(GameResources, TheIconComesInEverySizeWindowsAsksFor) {
   const std::string group = resource(MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(1));  // RT_GROUP_ICON
   ASSERT_GE(group.size(), 6u) << "no icon";
