@@ -27,7 +27,7 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -keyout key.pem -out c
 openssl pkcs12 -export -inkey key.pem -in cert.pem -out signer.p12 -passout pass:'test pass "1"' \
   >>openssl.log 2>&1 || fail "no PKCS#12 file: $(cat openssl.log)"
 
-top="$(unzip -Z1 "$ZIP" | head -n 1 | cut -d/ -f1)"
+top="$(unzip -Z1 "$ZIP" | awk -F/ 'NR == 1 { print $1 }')"  # awk reads it all: no broken pipe
 unzip -q -j "$ZIP" "$top/korvel.exe" "$top/SDL2.dll" -d game || fail "korvel.exe and SDL2.dll are not in the zip"
 cp game/korvel.exe unsigned.exe
 
