@@ -3,7 +3,7 @@
 #   ./korvel.sh play   install what is missing, build, and start the game
 #   ./korvel.sh test   install what is missing, build, and run every test (also under the sanitizers,
 #                      and each fuzz target for a short while)
-# the quick loop after a change (about half a minute after a one-line edit):
+# the quick loop after a change (seconds after a one-line edit):
 #   ./korvel.sh check  the layering and formatting checks, the build-test build, the unit tests
 # and a longer fuzzing run, the benchmarks:
 #   ./korvel.sh fuzz [SECONDS]   each fuzz target for SECONDS (default 600)
