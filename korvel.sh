@@ -3,12 +3,15 @@
 #   ./korvel.sh play   install what is missing, build, and start the game
 #   ./korvel.sh test   install what is missing, build, and run every test (also under the sanitizers,
 #                      and each fuzz target for a short while)
+# the quick loop after a change (seconds after a one-line edit):
+#   ./korvel.sh check  the layering and formatting checks, the build-test build, the unit tests
 # and a longer fuzzing run, the benchmarks:
 #   ./korvel.sh fuzz [SECONDS]   each fuzz target for SECONDS (default 600)
 #   ./korvel.sh bench [RUNS]     every benchmark RUNS times (default 1), figures as medians over the runs
 #   ./korvel.sh soak [MINUTES]   two games play each other under Xvfb for MINUTES (default 10)
 # and the Windows game, built here with mingw-w64:
-#   ./korvel.sh windows          builds dist/korvel-windows.zip (korvel.exe, its DLLs, the data in _internal/)
+#   ./korvel.sh windows          builds dist/korvel-VERSION-windows.zip (Korvel-VERSION/: korvel.exe, its DLLs,
+#                                the data in _internal/)
 # and the Linux package:
 #   ./korvel.sh deb              builds dist/korvel_<version>_amd64.deb (tools/linux/build_deb.sh)
 set -euo pipefail
@@ -24,7 +27,8 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build pkg-config make perl
   dpkg-dev xz-utils zip unzip ccache python3 osslsigncode)
 # And what runs it: Wine (64-bit) under Xvfb; openssl makes the signing test's certificate.
-WINE_PACKAGES=(wine wine64 xvfb xdotool openssl)
+# SoftHSM, OpenSSL's PKCS#11 engine and pkcs11-tool stand in for a signing token in the signing test.
+WINE_PACKAGES=(wine wine64 xvfb xdotool openssl softhsm2 libengine-pkcs11-openssl opensc)
 # The Linux package: dpkg-shlibdeps and dpkg-deb; and what checks it.
 DEB_PACKAGES=(dpkg-dev binutils ccache)
 DEB_TEST_PACKAGES=(lintian desktop-file-utils appstream)
@@ -55,6 +59,14 @@ build() {  # build DIR [cmake options...]
   shift
   cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# The checks that need no build: the folders of src/ depend one way (a lower one never includes a higher
+# one), and one formatting rule holds for the C++ tree (.clang-format; `clang-format-14 -i FILE` applies it).
+static_checks() {
+  python3 tools/check_layers.py
+  { git ls-files -z '*.cpp' '*.h' 2>/dev/null || find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0; } |
+    xargs -0 clang-format-14 --dry-run --Werror
 }
 
 FUZZ_TARGETS=(fuzz_config_loader fuzz_text_reader fuzz_records_file fuzz_menu_file fuzz_protocol fuzz_chat_editor
@@ -115,15 +127,19 @@ case "${1:-}" in
     shift
     exec ./build/korvel "$@"
     ;;
+  check)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    static_checks
+    build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
+    (cd build-test && ctest --output-on-failure -j "$(nproc)" -L unit)
+    ;;
   test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    # The folders of src/ depend one way: a lower one never includes a higher one.
-    python3 tools/check_layers.py
-    # One formatting rule for the C++ tree (.clang-format); `clang-format-14 -i FILE` applies it.
-    { git ls-files -z '*.cpp' '*.h' 2>/dev/null || find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0; } |
-      xargs -0 clang-format-14 --dry-run --Werror
+    static_checks
     build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
-    (cd build-test && ctest --output-on-failure -j "$(nproc)")
+    # The unit tests first: a broken one stops the run before minutes of whole-process tests.
+    (cd build-test && ctest --output-on-failure -j "$(nproc)" -L unit)
+    (cd build-test && ctest --output-on-failure -j "$(nproc)" -LE unit)
     # The unit tests once more, all in one process as under Wine, in an order shuffled anew each run: a test
     # that leaves state behind fails here, next to the test it leaked into. gtest prints the seed ("Randomizing
     # tests' orders with a seed of N"); --gtest_shuffle --gtest_random_seed=N plays that order again.
@@ -174,7 +190,7 @@ case "${1:-}" in
     fuzz "${2:-600}"
     ;;
   *)
-    echo "usage: $0 play | test | windows | deb | fuzz [SECONDS] | bench [RUNS] | soak [MINUTES]" >&2
+    echo "usage: $0 play | check | test | windows | deb | fuzz [SECONDS] | bench [RUNS] | soak [MINUTES]" >&2
     exit 2
     ;;
 esac

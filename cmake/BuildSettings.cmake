@@ -75,3 +75,8 @@ else()
   set(KORVEL_UPDATE_PUBKEY_VALUE "${KORVEL_UPDATE_PUBKEY}")
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/korvel_build.h.in ${KORVEL_GENERATED_DIR}/korvel_build.h @ONLY)
+# The version has a header of its own: few files read it, and a new one rebuilds only those.
+if(NOT PROJECT_VERSION MATCHES "^[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "project(korvel VERSION ${PROJECT_VERSION}): the game's version is MAJOR.MINOR")
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/korvel_version.h.in ${KORVEL_GENERATED_DIR}/korvel_version.h @ONLY)

@@ -18,6 +18,7 @@ NEUTRAL_FILES=(
   src/menus/win32/win32_dialogs.cpp
   src/platform/fileio.cpp
   src/platform/user_dirs.cpp
+  src/net/socket_common.cpp
 )
 
 cxx=""

@@ -1,11 +1,13 @@
 #include "app/hooks.h"
 
+#include "audio/volume.h"
 #include "game/state.h"
 #include "io/input.h"
 #include "match/chat.h"
 #include "match/protocol.h"
 #include "match/runner.h"
 #include "menus/text_entry.h"
+#include "net/port_forward.h"
 #include "net/transport.h"
 #include "report/diag.h"
 #include "speech/speech.h"
@@ -29,6 +31,10 @@ void install_hooks() {
 
   // The log and the language file reader sit below speech: their last words are said through here.
   set_final_notice(say_final_words);
+
+  // Every orderly exit finishes the settings' last save first, then takes the router's forwardings back.
+  set_before_exit(save_settings_before_exit);
+  set_before_exit(remove_port_forwards_before_exit);
 
   // Read once at start-up, like every other switch from the environment.
   reset_dialog_state();

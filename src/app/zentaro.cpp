@@ -126,7 +126,7 @@ void korvel_main(build::Kind kind) {
   try {
     load_config();
   } catch (const std::exception& e) {
-    _diag(std::string("main: config load failed ") + e.what());
+    diag_absorbed("main: config load failed", e.what());
   }
 
   std::string err;
@@ -147,7 +147,7 @@ void korvel_main(build::Kind kind) {
     try {
       if (!ensure_version_or_exit(g_run.Version, CFG.config_Language)) return;
     } catch (const std::exception& e) {
-      _diag(std::string("main: update check failed ") + e.what());
+      diag_absorbed("main: update check failed", e.what());
     }
   }
 

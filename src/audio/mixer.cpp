@@ -115,7 +115,7 @@ bool audio_startup() {
       ok = true;
     }
   } catch (const std::exception& e) {
-    _diag(std::string("main: mixer init failed during startup ") + e.what());
+    diag_absorbed("main: mixer init failed during startup", e.what());
   }
   media::MixerFormat f;
   if (media::get().mix_query(f)) {

@@ -111,11 +111,6 @@ void maybe_commit_music_volume() {
   if (!request_save()) _schedule_master_volume_save(static_cast<int>(kVolumeSaveRetryMs));
 }
 
-namespace {
-// Every orderly exit finishes the settings' last save first.
-[[maybe_unused]] const bool g_registered_before_exit = (set_before_exit(&save_settings_before_exit), true);
-}  // namespace
-
 void save_settings_before_exit() {
   absorb_failure("settings: last save", [] {
     if (VOL.music_volume_dirty) {

@@ -7,6 +7,7 @@
 
 #include "files/assets.h"
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "platform/fileio.h"
 #include "platform/os.h"
 #include "platform/places.h"
@@ -61,7 +62,7 @@ void save_config() {
   try {
     request_config_save(config_snapshot());
   } catch (const std::exception& e) {
-    _diag(std::string("save_config: ") + e.what());
+    diag_absorbed("save_config", e.what());
   }
 }
 
@@ -110,7 +111,7 @@ void load_config() {
         _load_legacy_audio_prefs())
       save_config();
   } catch (const std::exception& e) {
-    _diag(std::string("load_config: ") + e.what());
+    diag_absorbed("load_config", e.what());
   }
 }
 

@@ -103,7 +103,7 @@ void request_config_save(ConfigSnapshot snapshot) {
       std::atexit(at_exit);
     } catch (const std::exception& e) {
       // No thread to be had: this one save runs here, late but not lost.
-      _diag(std::string("settings saver: no worker thread: ") + e.what());
+      diag_absorbed("settings saver: no worker thread", e.what());
       std::optional<ConfigSnapshot> mine;
       {
         std::lock_guard<std::mutex> lock(s.m);

@@ -38,7 +38,7 @@ void ReadLang(const std::string& code) {
   try {
     lines = _read_text_lines(path);
   } catch (const std::exception& e) {
-    _diag("ReadLang: " + std::string(e.what()));
+    diag_absorbed("ReadLang", e.what());
     speak_final_notice("Language file not found!");
     exit_program(0);
   }

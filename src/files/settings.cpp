@@ -2,7 +2,11 @@
 
 #include <cctype>
 
+#include "korvel_version.h"
+
 namespace korvel {
+
+const char* game_version() noexcept { return kGameVersion; }
 
 Settings CFG;
 

@@ -7,9 +7,10 @@
 
 namespace korvel {
 
-// The game's version. The older settings key is derived from it, so it lives with the settings;
-// the rest of the game reads it as g_run.Version.
-inline constexpr const char* kGameVersion = "1.25";
+// The game's version: kGameVersion of the generated korvel_version.h, for the headers that must not
+// include it (a new version then rebuilds only the files that read it). The rest of the game reads it as
+// g_run.Version.
+const char* game_version() noexcept;
 
 // Options, Speech: how long a message keeps the title. Off lets every message out at once.
 enum class SpeechPacing { Normal, Faster, Slower, Off };

@@ -10,6 +10,18 @@ MatchState g_match;
 RunState g_run;
 
 void reset_match_state() { g_match = MatchState{}; }
+
+void wipe_match_for_start() {
+  const TableState table = g_match;
+  const bool exit_to_menu = g_match.ExitToMenu;
+  const uint32_t start_timer = g_match.GameStartTimer;
+  std::optional<std::string> voice = std::move(g_match.VoiceHNDL);
+  g_match = MatchState{};
+  static_cast<TableState&>(g_match) = table;
+  g_match.ExitToMenu = exit_to_menu;
+  g_match.GameStartTimer = start_timer;
+  g_match.VoiceHNDL = std::move(voice);
+}
 void reset_run_state() { g_run = RunState{}; }
 
 void apply_ball_preset(int level) {

@@ -162,13 +162,18 @@ struct RunState {
   uint32_t BotBorderMinIntervalMs = 160;
 
   AutoStart AUTO;
-  std::string Version = kGameVersion;
+  std::string Version = game_version();
 };
 
 extern MatchState g_match;
 extern RunState g_run;
 
 void reset_match_state();
+// A match starts from nothing of the last one: what the match carries from frame to frame beside the
+// table (the computer's timers and accumulators, key repeat, the mouse, the score key's latch) goes back
+// to its start values. The table is the start's own to set (ClearGame wiped it when the last match was
+// left); whether the game is leaving the loop, the start countdown and the announcer's voice stay.
+void wipe_match_for_start();
 void reset_run_state();
 
 void _reset_game_positions(bool reset_scores = false);

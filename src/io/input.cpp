@@ -284,8 +284,10 @@ void _keepalive_pump() {
       }
       if (!MUS.MusicFilePlaying.empty() && !MUS._music_paused_by_focus)
         ChangeMusicTrack(MUS.MusicFilePlaying, MUS.MusicRespectVolume);
-    } catch (const std::exception&) {
-      _diag("keepalive: mixer init failed");
+    } catch (const std::exception& e) {
+      // Asked again every half second for as long as the mixer fails: the log keeps only the 1st, 2nd,
+      // 4th ... of them.
+      diag_absorbed("keepalive: mixer init failed", e.what());
     }
     return;
   }

@@ -181,6 +181,7 @@ void InGameBotMenu() {
 // The host's start of a network match (match/protocol.cpp, server_start_match) differs on purpose: it
 // draws the first server, tells the guest and announces the match settings; here the player always serves.
 void _start_vsbot_match() {
+  wipe_match_for_start();
   _reset_game_positions(true);
   g_match.GameActive = 1;
   g_match.ServeActive = 1;

@@ -115,6 +115,7 @@ Then on_ready(std::string_view) {
 Then on_start(std::string_view field) {
   auto host_serves = int_field(wire::kMatchStart, field);
   if (!host_serves) return Then::Go;
+  wipe_match_for_start();
   g_match.Me.score = 0;
   g_match.Oponent.score = 0;
   g_match.GameActive = 1;
@@ -416,6 +417,7 @@ void server_start_match() {
     ~Done() { SESS.StartingMatch = false; }
   } done;
 
+  wipe_match_for_start();
   g_match.Me.score = 0;
   g_match.Oponent.score = 0;
   _reset_game_positions(false);

@@ -214,7 +214,7 @@ void _close_network(bool send_bye) {
   try {
     _push_event(tr("Rozłączono", "Disconnected"), true, say::kConnectionEnd);
   } catch (const std::exception& e) {
-    _diag(std::string("net: \"Disconnected\" not told: ") + e.what());
+    diag_absorbed("net: \"Disconnected\" not told", e.what());
   }
 }
 

@@ -156,7 +156,8 @@ void reset_feedback_seams() { feedback_seams() = defaults(); }
 std::string form_encode(const std::string& value) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : value) {
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
     if (std::isalnum(c) || c == '_' || c == '.' || c == '-' || c == '~') {
       out.push_back(static_cast<char>(c));
     } else if (c == ' ') {
@@ -271,7 +272,8 @@ bool _send_telegram_message(const std::string& text, bool* cancelled) {
     _diag(without("feedback: not sent (" + (resp.answered ? "status " + std::to_string(resp.status) : resp.error) + ")",
                   token));
   } catch (const std::exception&) {
-    _diag("feedback: not sent (the request could not be made)");
+    // Not the failure's own words: they could hold the request's path, which carries the token.
+    diag_absorbed("feedback: not sent", "the request could not be made");
   }
   return false;
 }

@@ -181,7 +181,7 @@ MenuSoundSet open_menu_sounds(const std::string& suffix) {
     SND.load(s.click, menu_sound_file("Click.wav", "csmove.wav"));
     SND.load(s.select, menu_sound_file("Select.wav", "csexit.wav"));
   } catch (const std::exception& e) {
-    _diag(std::string("menu: sounds failed ") + e.what());
+    diag_absorbed("menu: sounds failed", e.what());
   }
   return s;
 }
@@ -228,7 +228,7 @@ bool read_menu_file(const std::string& name, std::vector<std::string>& lines) {
   try {
     lines = _read_text_lines(path);
   } catch (const std::exception& e) {
-    _diag("menu: cannot read " + path + ": " + e.what());
+    diag_absorbed("menu: cannot read", path + ": " + e.what());
     return false;
   }
   if (lang_is_pl()) _normalize_to_utf8(path, lines);

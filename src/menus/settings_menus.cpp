@@ -61,7 +61,7 @@ std::vector<std::string> device_list() {
   try {
     return _list_audio_devices();
   } catch (const std::exception& e) {
-    _diag(std::string("audio menu: device list failed ") + e.what());
+    diag_absorbed("audio menu: device list failed", e.what());
     return {};
   }
 }
@@ -133,7 +133,7 @@ void LanguageMenu() {
   try {
     ReadLang(*chosen);
   } catch (const std::exception& e) {
-    _diag(std::string("language menu: reading failed ") + e.what());
+    diag_absorbed("language menu: reading failed", e.what());
   }
   CFG.config_Language = *chosen;
   save_config();
@@ -176,7 +176,7 @@ void AudioSettingsMenu() {
           ReloadResult r = set_audio_device_preference(e.device);
           ok = r.ok && !r.fell_back;
         } catch (const std::exception& ex) {
-          _diag(std::string("audio menu: switch failed ") + ex.what());
+          diag_absorbed("audio menu: switch failed", ex.what());
         }
         Speak(std::string(ok ? t.switched : t.not_switched) + e.plain);
         break;

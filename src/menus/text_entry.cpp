@@ -232,7 +232,7 @@ std::string InputRequester(const std::string& title, const std::string& prompt, 
       reset_return_escape();
       return r ? *r : def;
     } catch (const std::exception& e) {
-      _diag(std::string("dialogs: native text entry unavailable: ") + e.what());
+      diag_absorbed("dialogs: native text entry unavailable", e.what());
     }
   }
   try {
@@ -240,7 +240,7 @@ std::string InputRequester(const std::string& title, const std::string& prompt, 
     reset_return_escape();
     return r;
   } catch (const std::exception& e) {
-    _diag(std::string("dialogs: overlay entry failed: ") + e.what());
+    diag_absorbed("dialogs: overlay entry failed", e.what());
   }
   try {
     if (TEXT_ENTRY.has_console()) {
@@ -249,7 +249,7 @@ std::string InputRequester(const std::string& title, const std::string& prompt, 
       return r;
     }
   } catch (const std::exception& e) {
-    _diag(std::string("dialogs: console entry failed: ") + e.what());
+    diag_absorbed("dialogs: console entry failed", e.what());
   }
   Speak(title + ": using default " + def);
   g_dialog.ChatGUIAvailable = false;
@@ -265,7 +265,7 @@ std::string FeedbackMessageDialog(const std::string& title, const std::string& p
       reset_return_escape();
       return r ? *r : std::string();
     } catch (const std::exception& e) {
-      _diag(std::string("dialogs: native report entry unavailable: ") + e.what());
+      diag_absorbed("dialogs: native report entry unavailable", e.what());
     }
   }
   try {
@@ -273,7 +273,7 @@ std::string FeedbackMessageDialog(const std::string& title, const std::string& p
     reset_return_escape();
     return r;
   } catch (const std::exception& e) {
-    _diag(std::string("dialogs: overlay report entry failed: ") + e.what());
+    diag_absorbed("dialogs: overlay report entry failed", e.what());
   }
   try {
     if (TEXT_ENTRY.has_console()) {
@@ -282,7 +282,7 @@ std::string FeedbackMessageDialog(const std::string& title, const std::string& p
       return r;
     }
   } catch (const std::exception& e) {
-    _diag(std::string("dialogs: console report entry failed: ") + e.what());
+    diag_absorbed("dialogs: console report entry failed", e.what());
   }
   reset_return_escape();
   return {};
@@ -295,7 +295,7 @@ void FeedbackInfoDialog(const std::string& title, const std::string& message) {
       reset_return_escape();
       return;
     } catch (const std::exception& e) {
-      _diag(std::string("dialogs: native message box unavailable: ") + e.what());
+      diag_absorbed("dialogs: native message box unavailable", e.what());
     }
   }
   // The in-window entry says the title and the message itself.

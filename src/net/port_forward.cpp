@@ -210,11 +210,9 @@ class NoRouterClient final : public RouterClient {
 
 RouterClientFactory g_factory = nullptr;
 
-// At the game's end the forwardings go with it, as far as the router answers in time.
-void remove_forwards_before_exit() { wait_for_port_forwards(1500); }
-[[maybe_unused]] const bool g_registered_before_exit = (set_before_exit(&remove_forwards_before_exit), true);
-
 }  // namespace
+
+void remove_port_forwards_before_exit() { wait_for_port_forwards(1500); }
 
 std::unique_ptr<RouterClient> make_router_client() {
   if (g_factory) return g_factory();

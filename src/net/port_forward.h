@@ -77,5 +77,8 @@ int port_forwards_pending();
 // Waits at most `ms` for every forwarding of this run to be removed: the game's end calls it, so that
 // quitting never leaves a port open when the router answers.
 void wait_for_port_forwards(uint32_t ms);
+// At the game's end the forwardings go with it, as far as the router answers in time (1.5 s at most);
+// install_hooks() registers it with set_before_exit.
+void remove_port_forwards_before_exit();
 
 }  // namespace korvel

@@ -153,12 +153,15 @@ std::FILE* current_log() {
 
 }  // namespace
 
-void _diag(const std::string& msg) noexcept {
+namespace {
+// One entry; `place` (a file and line) goes inside the stamp's brackets, so that whoever reads the entry
+// after the first "] " reads the same text with or without it.
+void write_entry(const std::string& msg, const std::string& place) noexcept {
   if (!DIAG_ENABLED) return;
   try {
     using namespace std::chrono;
     long long us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    std::string line = "[" + diag_stamp(us) + "] " + msg + "\n";
+    std::string line = "[" + diag_stamp(us) + (place.empty() ? "" : " " + place) + "] " + msg + "\n";
     std::lock_guard<std::mutex> lock(g_log_mutex);
     if (std::FILE* f = current_log()) {
       std::fwrite(line.data(), 1, line.size(), f);
@@ -167,6 +170,17 @@ void _diag(const std::string& msg) noexcept {
   } catch (const std::exception&) {
     // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
+}
+}  // namespace
+
+void _diag(const std::string& msg) noexcept { write_entry(msg, std::string()); }
+
+std::string diag_place(const SourcePlace& at) {
+  std::string file = at.file_name();
+  std::replace(file.begin(), file.end(), '\\', '/');
+  // The compiler names the file as it was given: absolute, or relative to the build folder (ccache).
+  if (const std::size_t src = file.rfind("/src/"); src != std::string::npos) file.erase(0, src + 1);
+  return file + ":" + std::to_string(at.line());
 }
 
 void set_diag_folder(const std::string& folder) {
@@ -185,6 +199,26 @@ void set_diag_folder(const std::string& folder) {
     g_diag_folder.clear();  // a path too long for the crash hook: both files stay together in the working folder
     std::memcpy(g_crash_path, kCrashFile, std::strlen(kCrashFile) + 1);
   }
+}
+
+ScopedDiagState::ScopedDiagState() : enabled_(DIAG_ENABLED) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  folder_ = g_diag_folder;
+  std::error_code ec;
+  working_folder_ = std::filesystem::current_path(ec);
+}
+
+ScopedDiagState::~ScopedDiagState() {
+  DIAG_ENABLED = false;
+  close_diag_log();
+  std::error_code ec;
+  if (!working_folder_.empty()) std::filesystem::current_path(working_folder_, ec);
+  try {
+    set_diag_folder(utf8_of_path(folder_));
+  } catch (const std::exception&) {
+    set_diag_folder("");  // the folder cannot be named again: the working folder, as at start
+  }
+  DIAG_ENABLED = enabled_;
 }
 
 std::string diag_log_path() { return diag_file(kDiagFile); }
@@ -242,7 +276,7 @@ void forget_absorbed_places() {
   g_absorbed.clear();
 }
 
-void diag_absorbed(std::string_view where, std::string_view what) noexcept {
+void diag_absorbed(std::string_view where, std::string_view what, const SourcePlace& at) noexcept {
   if (!DIAG_ENABLED) return;
   try {
     std::vector<std::pair<std::string, unsigned long long>>& seen = g_absorbed;
@@ -261,7 +295,7 @@ void diag_absorbed(std::string_view where, std::string_view what) noexcept {
     line += ": ";
     line += what;
     if (n > 1) line += " (" + std::to_string(n) + " times)";
-    _diag(line);
+    write_entry(line, diag_place(at));
   } catch (const std::exception&) {
     // The log has nowhere to report a failure of its own; the game goes on without the entry.
   }
@@ -345,11 +379,10 @@ int run_guarded(const std::function<int()>& entry) {
   } catch (...) {
     description = describe_exception(std::current_exception());
   }
-  if (DIAG_ENABLED) {
-    write_crash_report(description);
-    speak_final_notice("CRASH: see zt_crash.log");
-    fail_unhandled(description);
-  }
+  if (DIAG_ENABLED) write_crash_report(description);
+  // Said whatever the log setting: a crash never ends the game without a word.
+  speak_final_notice("CRASH: see zt_crash.log");
+  if (DIAG_ENABLED) fail_unhandled(description);
   try {
     std::cerr << description << std::endl;
   } catch (const std::exception&) {
@@ -370,10 +403,9 @@ void write_crash_report(const std::string& description) {
 }
 
 void finish_fatal_report(const std::string& description, bool on_speaking_thread) {
-  if (DIAG_ENABLED) {
-    if (on_speaking_thread) speak_final_notice("CRASH: see zt_crash.log");
-    _diag("EXC: " + trim_ascii_blanks(description));
-  }
+  // Said whatever the log setting, as by the crash guard.
+  if (on_speaking_thread) speak_final_notice("CRASH: see zt_crash.log");
+  if (DIAG_ENABLED) _diag("EXC: " + trim_ascii_blanks(description));
   // The process ends without the C library's own exit, which would flush a redirected stream.
   std::fputs((description + "\n").c_str(), stderr);
   std::fflush(stderr);
@@ -384,13 +416,23 @@ namespace {
 std::array<BeforeExit, 4> g_before_exit{};
 }  // namespace
 
-void set_before_exit(BeforeExit fn) {
+bool set_before_exit(BeforeExit fn) {
   for (BeforeExit& slot : g_before_exit) {
     if (!slot || slot == fn) {
       slot = fn;
-      return;
+      return true;
     }
   }
+  _diag("exit: every slot for the work before an exit is taken (" + std::to_string(g_before_exit.size()) +
+        "): one more is left out");
+  return false;
+}
+
+std::vector<BeforeExit> before_exit_steps() {
+  std::vector<BeforeExit> steps;
+  for (BeforeExit fn : g_before_exit)
+    if (fn) steps.push_back(fn);
+  return steps;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,19 +23,46 @@ void _diag(const std::string& msg) noexcept;
 // malformed S lines") follows at most once every kDiagPeerCountMs. `now_ms`: the game's ticks.
 inline constexpr uint32_t kDiagPeerCountMs = 1000;
 void diag_peer(std::string_view kind, const std::string& msg, uint32_t now_ms);
-// A failure absorbed where it happened (a notice not said, one step of the event pump): logged as
-// "WHERE: WHAT". Such a step can fail at every frame, so after the first entry for a WHERE only the 2nd,
-// 4th, 8th ... are written, each with its count: the log stays short however long the failure lasts.
-void diag_absorbed(std::string_view where, std::string_view what) noexcept;
+// The file and line a log entry comes from: std::source_location, or, where the library cannot offer it
+// (clang 14 over GCC 12's library lacks the builtin it needs), the same from the compiler's builtins.
+#if defined(__cpp_lib_source_location)
+using SourcePlace = std::source_location;
+#else
+class SourcePlace {
+ public:
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) noexcept {
+    SourcePlace p;
+    p.file_ = file;
+    p.line_ = line;
+    return p;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
 
-// Runs `f`; a failure stops `f` alone and is logged by diag_absorbed. An orderly exit (which is no
-// std::exception) goes through.
+ private:
+  const char* file_ = "";
+  unsigned line_ = 0;
+};
+#endif
+
+// "src/io/input.cpp:287": the place, from the source tree's src/ on.
+std::string diag_place(const SourcePlace& at);
+
+// A failure absorbed where it happened (a notice not said, one step of the event pump): logged as
+// "WHERE: WHAT", its stamp naming the file and line of the call ("[STAMP src/io/input.cpp:287] ..."). Such
+// a step can fail at every frame, so after the first entry for a WHERE only the 2nd, 4th, 8th ... are
+// written, each with its count: the log stays short however long the failure lasts.
+void diag_absorbed(std::string_view where, std::string_view what,
+                   const SourcePlace& at = SourcePlace::current()) noexcept;
+
+// Runs `f`; a failure stops `f` alone and is logged by diag_absorbed, at the place absorb_failure was
+// called from. An orderly exit (which is no std::exception) goes through.
 template <typename F>
-void absorb_failure(std::string_view where, F&& f) {
+void absorb_failure(std::string_view where, F&& f, const SourcePlace& at = SourcePlace::current()) {
   try {
     f();
   } catch (const std::exception& e) {
-    diag_absorbed(where, e.what());
+    diag_absorbed(where, e.what(), at);
   }
 }
 
@@ -76,8 +104,8 @@ std::string crash_dump_path();
 void write_crash_report(const std::string& description);
 
 // A fatal failure the crash guard cannot catch (an access violation on Windows), after its report and
-// dump are written: with logging on, the spoken notice (only on the thread that speaks: another thread
-// could collide with it) and the "EXC: " entry; without, the description on the error stream.
+// dump are written (with logging on): the spoken notice (only on the thread that speaks: another thread
+// could collide with it), with logging on the "EXC: " entry, and the description on the error stream.
 void finish_fatal_report(const std::string& description, bool on_speaking_thread);
 
 #if defined(_WIN32)
@@ -86,8 +114,9 @@ void finish_fatal_report(const std::string& description, bool on_speaking_thread
 void install_crash_filter(bool logging);
 #endif
 
-// Runs the program entry. A failure nothing caught becomes the crash report, the spoken notice and,
-// with logging on, the "EXC: " entry; the process then ends with a failure status.
+// Runs the program entry. A failure nothing caught becomes, with logging on, the crash report, the
+// spoken notice and the "EXC: " entry; with logging off the spoken notice alone and the description on
+// the error stream. The process then ends with a failure status.
 int run_guarded(const std::function<int()>& entry);
 
 // Orderly ends of the program (quit, closed window, missing language file, the update check) go
@@ -97,8 +126,12 @@ using ExitHandler = void (*)(int status);
 void set_exit_handler(ExitHandler handler);  // null restores std::exit
 // Work that must finish before any orderly exit (the settings' last save). The layer that owns it
 // registers it here, so the log needs no knowledge of it; each layer's work runs, in the order registered.
+// install_hooks() registers them all. There are a few slots: one more than fit is logged and left out
+// (false).
 using BeforeExit = void (*)();
-void set_before_exit(BeforeExit fn);
+bool set_before_exit(BeforeExit fn);
+// What runs before an orderly exit, in order (empty slots left out).
+std::vector<BeforeExit> before_exit_steps();
 
 // The last thing said when the program ends on its own (after a crash, without its language file). The
 // speech layer sits above the log, so it registers how to say a text and wait until it is heard; until

@@ -24,8 +24,8 @@ int base64_value(unsigned char c) {
 // Standard base64 with padding; blanks and line breaks are skipped, anything else fails.
 std::optional<std::vector<unsigned char>> base64_decode(const std::string& text) {
   std::string clean;
-  for (unsigned char c : text)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') clean.push_back(static_cast<char>(c));
+  for (char ch : text)
+    if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') clean.push_back(ch);
   if (clean.size() % 4 != 0) return std::nullopt;
   std::vector<unsigned char> out;
   for (std::size_t i = 0; i < clean.size(); i += 4) {

@@ -2,6 +2,7 @@
 // the sound and speech calls cannot throw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/hooks.h"
 #include "audio/music.h"
 #include "audio/sound_mgr.h"
+#include "audio/volume.h"
 #include "files/assets.h"
 #include "files/records.h"
 #include "files/settings.h"
@@ -19,6 +21,7 @@
 #include "match/runner.h"
 #include "match/session.h"
 #include "menus/text_entry.h"
+#include "net/port_forward.h"
 #include "net/transport.h"
 #include "speech/direct_speech.h"
 #include "speech/speech.h"
@@ -84,13 +87,12 @@ TEST_P(StateReset, OneCallPutsTheGlobalBack) {
   EXPECT_TRUE(leak.at_start()) << leak.name << " is left as the last test set it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Globals, StateReset, ::testing::ValuesIn(kLeaks),
-                         [](const ::testing::TestParamInfo<Leak>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Globals, StateReset, ::testing::ValuesIn(kLeaks), [](const ::testing::TestParamInfo<Leak>& p) {
+  std::string name;
+  for (const char* c = p.param.name; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+});
 
 class Hooks : public SimTest {};
 
@@ -116,6 +118,19 @@ TEST_F(Hooks, OneCallFillsEveryHookAndAResetLeavesThem) {
   key.key = 'a';
   EXPECT_FALSE(pump.key_taken(key));
   EXPECT_FALSE(pump.key_is_silent(key));
+}
+
+// The work before an exit is registered by the wiring too, not by a static initialiser, which a static
+// library would leave out with its object file; a second wiring adds nothing.
+TEST_F(Hooks, TheWiringRegistersTheWorkBeforeAnExitOnceInOrder) {
+  install_hooks();
+  install_hooks();
+  const std::vector<BeforeExit> steps = before_exit_steps();
+  const auto at = [&](BeforeExit fn) { return std::find(steps.begin(), steps.end(), fn) - steps.begin(); };
+  ASSERT_LT(at(save_settings_before_exit), static_cast<long>(steps.size()));
+  ASSERT_LT(at(remove_port_forwards_before_exit), static_cast<long>(steps.size()));
+  EXPECT_LT(at(save_settings_before_exit), at(remove_port_forwards_before_exit));
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), save_settings_before_exit), 1);
 }
 
 TEST_F(Hooks, TheLastWordsAreSaidThroughTheSpeechAfterTheWiring) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,13 +15,15 @@
 #include "files/assets.h"
 #include "io/input.h"
 #include "report/diag.h"
+#include "report/diag_state.h"
 #include "support/sim_fixture.h"
 
 namespace korvel {
 
 class AudioTest : public SimTest {
  protected:
-  std::filesystem::path root, old_cwd;
+  std::filesystem::path root;
+  std::optional<ScopedDiagState> log_state;
   int saves = 0;
 
   void SetUp() override {
@@ -31,16 +34,14 @@ class AudioTest : public SimTest {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     ROOT = root.string();
-    old_cwd = std::filesystem::current_path();
+    log_state.emplace();
     std::filesystem::current_path(root);  // the diagnostic log is a bare name
     DIAG_ENABLED = true;
     set_config_writer([this] { ++saves; });
   }
 
   void TearDown() override {
-    DIAG_ENABLED = false;
-    close_diag_log();
-    std::filesystem::current_path(old_cwd);
+    log_state.reset();
     std::filesystem::remove_all(root);
     SimTest::TearDown();
   }

@@ -56,7 +56,7 @@ struct Pcm {
     if (samples.empty()) return -240.0;
     double sum = 0.0;
     for (int16_t s : samples) sum += static_cast<double>(s) * s;
-    return ToDb(std::sqrt(sum / samples.size()) / 32768.0);
+    return ToDb(std::sqrt(sum / static_cast<double>(samples.size())) / 32768.0);
   }
 };
 
@@ -372,7 +372,7 @@ TEST_P(AssetLanguage, HasTwentyUsableLines) {
 INSTANTIATE_TEST_SUITE_P(Data, AssetLanguage,
                          ::testing::Values(LangCase{"en", "Welcome to Korvel!", false},
                                            LangCase{"pl", "Witaj w Korvel!", true}),
-                         [](const ::testing::TestParamInfo<LangCase>& info) { return std::string(info.param.code); });
+                         [](const ::testing::TestParamInfo<LangCase>& p) { return std::string(p.param.code); });
 
 struct MenuCase {
   const char* lang;
@@ -417,8 +417,8 @@ INSTANTIATE_TEST_SUITE_P(Data, AssetMenu,
                                            MenuCase{"pl", "main", {"Utwórz", "Dołącz", "Wyjdź"}},
                                            MenuCase{"pl", "connect", {"Adres", "port", "Połącz", "Wróć"}},
                                            MenuCase{"pl", "feedback", {"błąd", "sugesti", "Powrót"}}),
-                         [](const ::testing::TestParamInfo<MenuCase>& info) {
-                           return std::string(info.param.lang) + "_" + info.param.menu;
+                         [](const ::testing::TestParamInfo<MenuCase>& p) {
+                           return std::string(p.param.lang) + "_" + p.param.menu;
                          });
 
 }  // namespace

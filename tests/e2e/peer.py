@@ -31,12 +31,13 @@ HOST = "127.0.0.1"
 
 
 def game_version():
-    """The version the game greets with: kGameVersion in the source tree this script comes from."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "files", "settings.h")
+    """The version the game greets with: project(korvel VERSION ...) in the source tree this script comes
+    from, where the build takes kGameVersion from."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
     with open(path, encoding="utf-8") as f:
-        found = re.search(r'kGameVersion\s*=\s*"([^"]*)"', f.read())
+        found = re.search(r'^project\(korvel VERSION ([0-9][0-9.]*)[ )]', f.read(), re.M)
     if not found:
-        print("peer: FAIL: no kGameVersion in " + path, flush=True)
+        print("peer: FAIL: no project(korvel VERSION ...) in " + path, flush=True)
         sys.exit(1)
     return found.group(1)
 

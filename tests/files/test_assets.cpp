@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         RootCase{"PackagedExecutableFolderNeedsSounds", true, V{"E/Menu", "C/Sounds"}, "C"},
         RootCase{"PackagedExecutableFolderWithSounds", true, V{"E/Sounds", "C/Sounds"}, "E"},
         RootCase{"PackagedFallsBackToTheExecutableFolder", true, V{"C/Menu", "D/Sounds"}, "E"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The Linux package keeps its data in share/games/korvel beside its games/ folder, whatever folder the
 // package was installed or unpacked into: E is its games/ folder here.
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         PackageDataCase{"InternalBesideTheExecutableFirst", true,
                         V{"usr/games/_internal/lang", "usr/share/games/korvel/Sounds"}, "usr/games/_internal"},
         PackageDataCase{"DevelopmentRunIgnoresIt", false, V{"usr/share/games/korvel/Sounds"}, "D"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(AssetRoot, UnknownWorkingFolderFallsBack) {
   TempFolder machine;

@@ -122,7 +122,7 @@ TEST_F(ConfigTest, FlippingAnySingleByteLoadsTheDefaults) {
   const std::string good = slurp(cfg());
   ASSERT_EQ(loaded().port, 4000);
   for (std::size_t i = 0; i < good.size(); ++i) {
-    for (unsigned char bit : {0x01, 0x80}) {
+    for (int bit : {0x01, 0x80}) {
       std::string bad = good;
       bad[i] = static_cast<char>(bad[i] ^ bit);
       work.write("config.dat", bad);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadConfigFileTest,
                                            BadFileCase{"Garbage", garbage(4096)},
                                            BadFileCase{"PlainJson", R"({"v":2,"music_volume":1.0,"port":9})"},
                                            BadFileCase{"Oversized", "ZT1" + std::string((1u << 20) + 10, 'x')}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ConfigTest, TruncatedOrTamperedSaveLoadsTheDefaults) {
   CFG = custom();
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"host":"10.0.0.1","intro_volume":[1],"music_volume":3.0,"port":5000,"master_volume":1})",
                   with([](Settings& s) { s.Config_MusicVolume = 3.0; }), ApplyResult::Stopped},
         ApplyCase{"NotAnObject", R"([{"port":5000}])", Settings{}, ApplyResult::Rejected}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- the older plain file ----
 

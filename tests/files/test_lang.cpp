@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{
             "BlanksTrimmedAtBothEnds", "en", {{3, " \t Waiting\u00A0 "}, {5, "a  b"}}, {{3, "Waiting"}, {5, "a  b"}}},
         SlotCase{"OnlySlots7And12Count", "en", {{6, "10"}, {13, "10"}}, {{6, "10"}, {13, "10"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LangTest, AShorterLanguageKeepsTheLaterLinesOfThePreviousOne) {
   root.write("lang/aa.lng", numbered("first", 25));

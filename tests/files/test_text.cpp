@@ -13,6 +13,7 @@
 #include "files/files_fixture.h"
 #include "platform/strings.h"
 #include "report/diag.h"
+#include "report/diag_state.h"
 
 using namespace korvel;
 
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EmptyLinesInsideStay", "a\n\n\nb\n\n", L{"a", "", "", "b", ""}}, DecodeCase{"EmptyFile", "", L{}},
         DecodeCase{"OnlyALineEnd", "\r\n", L{""}}, DecodeCase{"NothingTrimmed", "  x \t\n\t", L{"  x \t", "\t"}},
         DecodeCase{"NulBytesKept", std::string("a\0b", 3), L{std::string("a\0b", 3)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Decode, EveryOutputIsUtf8WithoutLineEnds) {
   // Every single byte and every pair of bytes: the output is always clean text.
@@ -171,14 +172,12 @@ TEST_F(TextFileTest, AFileAlreadyInItsFormIsNotWrittenAgain) {
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   fs::last_write_time(file, old_time);
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const bool was_enabled = DIAG_ENABLED;
-  DIAG_ENABLED = true;
-  set_diag_folder((work / "logs").string());
-
-  _normalize_to_utf8(file.string(), _read_text_lines(file.string()));
-
-  set_diag_folder("");
-  DIAG_ENABLED = was_enabled;
+  {
+    ScopedDiagState log_state;
+    DIAG_ENABLED = true;
+    set_diag_folder((work / "logs").string());
+    _normalize_to_utf8(file.string(), _read_text_lines(file.string()));
+  }
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
   // Some systems keep file times to the second or two: a rewrite would show as today, not 400 days ago.
   EXPECT_LT(fs::last_write_time(file), old_time + std::chrono::hours(1)) << "not rewritten";

@@ -10,6 +10,7 @@
 #include "files/settings.h"
 #include "files/text.h"
 #include "korvel_build.h"
+#include "korvel_version.h"
 #include "platform/strings.h"
 
 using namespace korvel;

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ClientAlone", {"--auto-client"}, "EN", S("client"), none, none, 2},
         CommandLineCase{
             "UnknownArgumentsIgnored", {"--fullscreen", "--auto-gamemode", " 1 ", "zzz"}, "EN", none, none, none, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SimTest, LanguageFolderIsListedOnlyForACandidate) {
   int listings = 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "platform/os.h"
 #include "platform/os_recording.h"
 #include "report/diag.h"
+#include "report/diag_state.h"
 #include "update/kv_update.h"
 
 using namespace korvel;
@@ -32,24 +34,22 @@ namespace {
 class StartUp : public SimTest {
  protected:
   TempFolder work;  // the working folder: a development run keeps config.dat here
-  fs::path old_cwd;
+  std::optional<ScopedDiagState> log_state;
   std::ostringstream out, err;
 
   void SetUp() override {
     SimTest::SetUp();
-    old_cwd = fs::current_path();
+    log_state.emplace();
     fs::current_path(work.path());
     // Speech goes to the window title only; no speech service is asked.
     setenv("KORVEL_SPEECH", "title", 1);
     sim.devices = {"Sim Speakers", "USB Headset"};
   }
   void TearDown() override {
-    // The log goes back to the working folder, and off, as the other tests expect it.
-    DIAG_ENABLED = false;
-    set_diag_folder("");
     unsetenv("XDG_STATE_HOME");
     unsetenv("KORVEL_SPEECH");
-    fs::current_path(old_cwd);
+    // The log goes back to where it was, and off, as the other tests expect it.
+    log_state.reset();
     SimTest::TearDown();
   }
 

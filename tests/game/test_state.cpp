@@ -3,6 +3,7 @@
 #include "app/all_state.h"
 #include "files/settings.h"
 #include "game/state.h"
+#include "korvel_version.h"
 
 using namespace korvel;
 

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                  7,
                  {"b"}},
         EditCase{"caret_out_of_range_is_clamped", U"ab", 40, {plain(media::key::Backspace)}, U"a", 1, {"b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(NetTest, ACaretOnABlankSpeaksTheBlankItselfNotItsName) {
   _open_chat_input();

@@ -6,6 +6,7 @@
 #include "game/history.h"
 #include "game/state.h"
 #include "io/input.h"
+#include "match/ingame_menus.h"
 #include "match/protocol.h"
 #include "match/runner.h"
 #include "net/net_fixture.h"
@@ -78,6 +79,45 @@ TEST_F(Server, TheHostServesFirstOnAnOddSecond) {
   server_start_match();
   EXPECT_EQ(g_match.ServeActive, 0);
   EXPECT_EQ(sent_to_peer(), "_P_S0$_P_VG$");
+}
+
+// Every start, the host's, the guest's and one against the computer, begins from nothing the last match
+// carried beside its table: the computer's accumulators, key repeat, the mouse, the score key's latch.
+TEST_F(Server, EveryMatchStartWipesWhatTheLastMatchCarried) {
+  for (const std::string start : {"host", "guest", "computer"}) {
+    SCOPED_TRACE(start);
+    ClearGame(0);
+    g_match._bot_step_accum = 0.75;
+    g_match._bot_border_latch = 1;
+    g_match._bot_last_step_ms = 1234;
+    g_match.BotTargetX = 3.0;
+    g_match._key_repeat_dir = -1;
+    g_match._key_repeat_tick = 7;
+    g_match._s_latch = 1;
+    g_match.MouseDelta = 5;
+    g_match.MouseButtonsPressed["left"] = 1;
+    if (start == "host") {
+      connect_as(true);
+      server_start_match();
+    } else if (start == "guest") {
+      connect_as(false);
+      receive("_P_S1$");
+    } else {
+      g_match.VsBot = 1;
+      _start_vsbot_match();
+    }
+    ASSERT_EQ(g_match.GameActive, 1);
+    const MatchState fresh;
+    EXPECT_EQ(g_match._bot_step_accum, fresh._bot_step_accum);
+    EXPECT_EQ(g_match._bot_border_latch, fresh._bot_border_latch);
+    EXPECT_EQ(g_match._bot_last_step_ms, fresh._bot_last_step_ms);
+    EXPECT_EQ(g_match.BotTargetX, fresh.BotTargetX);
+    EXPECT_EQ(g_match._key_repeat_dir, fresh._key_repeat_dir);
+    EXPECT_EQ(g_match._key_repeat_tick, fresh._key_repeat_tick);
+    EXPECT_EQ(g_match._s_latch, fresh._s_latch);
+    EXPECT_EQ(g_match.MouseDelta, fresh.MouseDelta);
+    EXPECT_TRUE(g_match.MouseButtonsPressed.empty());
+  }
 }
 
 TEST_F(Server, ALateOrRepeatedStartDoesNothing) {

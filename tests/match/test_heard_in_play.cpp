@@ -340,9 +340,9 @@ TEST_P(HeardInPlay, WhatIsHeardAndInWhichOrder) {
 INSTANTIATE_TEST_SUITE_P(Moments, HeardInPlay,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kCases))),
                                             ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(kCases[std::get<0>(info.param)].name) +
-                                  (std::get<1>(info.param) ? "_WithASilentKeyEvery200ms" : "_WithNoKey");
+                         [](const auto& p) {
+                           return std::string(kCases[std::get<0>(p.param)].name) +
+                                  (std::get<1>(p.param) ? "_WithASilentKeyEvery200ms" : "_WithNoKey");
                          });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "files/settings.h"
 #include "game/history.h"
 #include "game/state.h"
+#include "korvel_version.h"
 #include "match/lan_host.h"
 #include "match/lan_join.h"
 #include "match/session.h"

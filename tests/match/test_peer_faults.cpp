@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Impossible{"CMDSTART_to_the_guest", false, no_match, "_P_CMDSTART$"},
                       Impossible{"DRQ_to_the_guest", false, host_has_won, "_P_DRQ$"},
                       Impossible{"HI_to_the_guest", false, no_match, "_P_HI0.1$"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- the same lines where they can happen ----
 
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         Possible{"R_to_the_host_before_a_match", true, no_match, "_P_R$", [] { EXPECT_EQ(g_match.ReadyToStart, 1); }},
         Possible{"GM_from_the_host", false, match_with_scores, "_P_GM1$",
                  [] { EXPECT_EQ(g_run.Config_PointsToWin, 7); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- a frame's parse is bounded ----
 
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LongChat,
                                            ChatCase{"ascii_one_over", {"a"}, 513}, ChatCase{"polish_over", {"ż"}, 600},
                                            ChatCase{"mixed_widths_over", {"a", "ż", "€", "\xF0\x9F\x8F\x93"}, 2000},
                                            ChatCase{"short", {"ó", "k"}, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- the log under a flood ----
 
@@ -451,6 +451,31 @@ TEST_F(PeerFaults, AGuestThatStopsReadingIsGoneAfterTwoSeconds) {
   HandleReceived();
   SendString("_P_P3");
   EXPECT_EQ(count_spoken("Disconnected"), 1);
+}
+
+// A guest that stops reading holds at most 64 KiB of the host's text waiting: the send that would pile up
+// more marks it gone (the next frame ends the session), whatever time has passed. The figure is written
+// out here on purpose: a larger bound is memory every stalled peer may hold, and raising it is a
+// decision this test must be changed for.
+TEST_F(PeerFaults, AGuestThatStopsReadingHoldsAtMost64KiBWaiting) {
+  constexpr std::size_t kBound = 64 * 1024;
+  connect_as(true);
+  set_buffer(peer, SO_RCVBUF, 1024);
+  set_buffer(*SESS.OPID, SO_SNDBUF, 4096);
+  netsock::set_send_timeout(*SESS.OPID, 200);
+  g_match.GameActive = 1;
+  const std::string chat = "_P_CHAT" + std::string(400, 'x');
+  const uint32_t start = sim.now();
+  std::size_t before = 0;
+  for (int i = 0; i < 10000 && !SESS.NTW_PeerGone; ++i) {
+    before = SESS.NTW_Unsent.size();
+    SendString(chat);
+    ASSERT_LE(SESS.NTW_Unsent.size(), kBound);
+  }
+  ASSERT_TRUE(SESS.NTW_PeerGone) << "the host went on piling up text for a guest that reads nothing";
+  EXPECT_EQ(sim.now(), start) << "the bound, not the stall time, ended it";
+  EXPECT_GT(before + chat.size() + 1, kBound) << "gone with room left for the line";
+  EXPECT_EQ(SESS.NTW_Unsent.size(), before) << "the line over the bound is not kept";
 }
 
 // Text the system could not take waits and goes out, in order, before the next line; the peer reads

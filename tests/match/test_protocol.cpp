@@ -14,6 +14,7 @@
 #include "game/history.h"
 #include "game/state.h"
 #include "io/input.h"
+#include "korvel_version.h"
 #include "match/protocol.h"
 #include "net/net_fixture.h"
 #include "net/session_state.h"

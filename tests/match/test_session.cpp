@@ -21,6 +21,7 @@
 #include "game/history.h"
 #include "game/state.h"
 #include "io/input.h"
+#include "korvel_version.h"
 #include "match/joining.h"
 #include "match/protocol.h"
 #include "match/runner.h"
@@ -567,7 +568,7 @@ TEST_P(OverAddress, TheGameHostsOnEveryInterfaceAndAPointIsPlayed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, OverAddress, ::testing::Values("127.0.0.1", "::1"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "IPv4" : "IPv6"); });
+                         [](const auto& p) { return std::string(p.index == 0 ? "IPv4" : "IPv6"); });
 
 struct SettingsCase {
   const char* buffer;

@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "menus/feedback.h"
 #include "platform/os_recording.h"
+#include "report/diag_state.h"
 #include "report/tls_server.h"
 #include "support/sim_fixture.h"
 
@@ -316,13 +318,7 @@ TEST_F(Feedback, AnEmptyMessageSendsNothing) {
 TEST_F(Feedback, EveryFailureToSendIsASendErrorAndTheTokenIsNeverWritten) {
   // The log goes to the working folder: a scratch one, with logging on, both undone however the test ends.
   testing_tls::ScratchDir cwd("feedback_cwd");
-  struct Restore {
-    fs::path old = fs::current_path();
-    ~Restore() {
-      DIAG_ENABLED = false;
-      fs::current_path(old);
-    }
-  } restore;
+  ScopedDiagState restore;
   fs::current_path(cwd.path());
   DIAG_ENABLED = true;
 

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     true,
                     {"Domyślna karta systemowa (zapisany)", "Głośniki (aktywny)", "Odśwież listę", "Powrót"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- the menus ----
 

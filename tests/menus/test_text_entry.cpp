@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"DefaultIsEditable", "3214", {kBack, ch("5")}, "3215"},
                       EditCase{"PolishLettersAndControls", "", {ch("ż"), kTab, ch("ó"), kLeft, ch("ł")}, "żłó"},
                       EditCase{"ReturnAloneKeepsDefault", "127.0.0.1", {}, "127.0.0.1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TextEntryTest, OverlaySpeaksTheRequestOnlyAndHidesTheTypingFromTheMenuBehind) {
   type({ch("a"), ch("b"), kBack, kReturn});

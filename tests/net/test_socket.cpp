@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "net/socket.h"
 #include "net_test_util.h"
 

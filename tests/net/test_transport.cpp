@@ -14,6 +14,7 @@
 #include "files/settings.h"
 #include "game/ball.h"
 #include "game/state.h"
+#include "korvel_version.h"
 #include "match/protocol.h"
 #include "net/session_state.h"
 #include "net/transport.h"
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"split_at_start", "\x82\xAC$", "$"}, DecodeCase{"overlong_slash", "\xC0\xAF$", "$"},
         DecodeCase{"surrogate", "\xED\xA0\x80x", "x"}, DecodeCase{"beyond_unicode", "\xF4\x90\x80\x80y", "y"},
         DecodeCase{"broken_then_valid", "\xE2\x82\x41", "A"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 class LineCutting : public SimTest {};
 
@@ -235,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeStream,
                                                       "\xC5"
                                                       "a\xC5",
                                                       "a", "\xC5"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Transport, ThePeerClosingClearsTheSessionWithinOneFrameWithOneReport) {
   connect_as(true);

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                 abs("acct/.config/korvel")},
         XdgCase{"NoHomeAtAll", kConfig, E{{"XDG_CONFIG_HOME", "cfg"}}, "", ""},
         XdgCase{"RelativeAccountHomeIsNoHome", kState, E{}, "acct", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The other kinds keep their files where they always have: no per-player folder, whatever the variables.
 TEST(PerUserFolder, OnlyTheLinuxPackageHasOne) {

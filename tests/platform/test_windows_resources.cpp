@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "platform/fileio.h"
 
 using namespace korvel;
@@ -87,6 +88,20 @@ TEST_F(GameResources, TheVersionIsTheGamesOwnUnderTheNameKorvel) {
   const unsigned minor = std::stoul(version.substr(version.find('.') + 1));
   EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
   EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
+}
+
+// The dialog module beside the game carries the same version, under the game's name.
+TEST(DialogModuleResources, TheVersionIsTheGamesOwnUnderTheNameKorvel) {
+  const std::wstring dll = (path_of_utf8(KORVEL_GAME_EXE).parent_path() / path_of_utf8("korvel_wx.dll")).wstring();
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
+  ASSERT_GT(size, 0u) << "no version resource in korvel_wx.dll";
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(dll.c_str(), 0, size, info.data()));
+  EXPECT_EQ(version_string(info, L"ProductName"), "Korvel");
+  EXPECT_EQ(version_string(info, L"FileVersion"), kGameVersion);
+  EXPECT_EQ(version_string(info, L"ProductVersion"), kGameVersion);
+  EXPECT_EQ(version_string(info, L"OriginalFilename"), "korvel_wx.dll");
 }
 
 TEST_F(GameResources, TheIconComesInEverySizeWindowsAsksFor) {

@@ -12,8 +12,11 @@
 
 #include "app/all_state.h"
 #include "report/diag.h"
+#include "report/diag_state.h"
 #ifndef _WIN32
 #include <sys/wait.h>
+
+#include <optional>
 #endif
 
 using namespace korvel;
@@ -40,10 +43,11 @@ std::vector<std::string> log_entries() {
 // A scratch working folder, since both files are bare names.
 class DiagFolder : public ::testing::Test {
  protected:
-  fs::path dir, old;
+  fs::path dir;
+  std::optional<ScopedDiagState> log_state;
   void SetUp() override {
     reset_all_state();
-    old = fs::current_path();
+    log_state.emplace();
     dir = fs::temp_directory_path() / ("korvel_diag_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
@@ -51,9 +55,7 @@ class DiagFolder : public ::testing::Test {
     fs::current_path(dir);
   }
   void TearDown() override {
-    DIAG_ENABLED = false;
-    close_diag_log();
-    fs::current_path(old);
+    log_state.reset();
     fs::remove_all(dir);
   }
 };
@@ -246,6 +248,20 @@ TEST_F(DiagFolder, AbsorbedFailuresAreLoggedAtPowersOfTwoPerPlace) {
   EXPECT_THROW(absorb_failure("test: exit", [] { throw ProgramExit{0}; }), ProgramExit);
 }
 
+// Every absorbed failure names the file and line it was absorbed at, inside the stamp, so the entry's own
+// text stays as it was.
+TEST_F(DiagFolder, AnAbsorbedFailureNamesTheFileAndLineOfItsCall) {
+  DIAG_ENABLED = true;
+  const int line = __LINE__ + 1;
+  absorb_failure("test: placed", [] { throw std::runtime_error("boom"); });
+  diag_absorbed("test: direct", "bang");
+  const int direct_line = __LINE__ - 1;
+  const std::string log = slurp("zt_diag.log");
+  EXPECT_NE(log.find("test_diag.cpp:" + std::to_string(line) + "] test: placed: boom\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("test_diag.cpp:" + std::to_string(direct_line) + "] test: direct: bang\n"), std::string::npos)
+      << log;
+}
+
 // The probe switched the Sticky Keys shortcut off first thing, and gave it back once, before it ended.
 bool shortcut_switched_off_then_restored(std::string out) {
   out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());  // Windows' line ends
@@ -302,7 +318,9 @@ TEST_F(DiagFolder, CrashWithTheLogsSwitchWritesIntoTheLogFolder) {
   EXPECT_FALSE(fs::exists("zt_diag.log"));
 }
 
-TEST_F(DiagFolder, PackagedCrashWithoutLoggingGoesToTheErrorStreamOnly) {
+// Without logging no file is written, but the crash is still heard: the notice is said whatever the log
+// setting, and the description goes to the error stream.
+TEST_F(DiagFolder, PackagedCrashWithoutLoggingIsHeardAndGoesToTheErrorStreamWithoutFiles) {
   std::string out;
   ::unsetenv("KORVEL_ENABLE_LOGS");
   int status = run_probe("packaged", out);
@@ -310,7 +328,7 @@ TEST_F(DiagFolder, PackagedCrashWithoutLoggingGoesToTheErrorStreamOnly) {
   EXPECT_NE(status, 0);
   EXPECT_FALSE(fs::exists("zt_crash.log"));
   EXPECT_FALSE(fs::exists("zt_diag.log"));
-  EXPECT_EQ(out.find("title["), std::string::npos) << "nothing spoken: " << out;
+  EXPECT_NE(out.find("title[CRASH: see zt_crash.log ] crash_report_exists=0"), std::string::npos) << out;
   EXPECT_NE(slurp("probe.err").find("std::runtime_error: ball left the table"), std::string::npos);
   EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << "the shortcut came back: " << out;
 }
@@ -341,7 +359,7 @@ TEST_F(DiagFolder, AnAccessViolationLeavesReportDumpNoticeAndEntry) {
   EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << out;
 }
 
-TEST_F(DiagFolder, APackagedAccessViolationWithoutLoggingLeavesNoFileButRestoresTheShortcut) {
+TEST_F(DiagFolder, APackagedAccessViolationWithoutLoggingIsHeardLeavesNoFileAndRestoresTheShortcut) {
   std::string out;
   ::unsetenv("KORVEL_ENABLE_LOGS");
   int status = run_probe("packaged fault", out);
@@ -350,7 +368,7 @@ TEST_F(DiagFolder, APackagedAccessViolationWithoutLoggingLeavesNoFileButRestores
   EXPECT_FALSE(fs::exists("zt_crash.log"));
   EXPECT_FALSE(fs::exists("zt_crash.dmp"));
   EXPECT_FALSE(fs::exists("zt_diag.log"));
-  EXPECT_EQ(out.find("title["), std::string::npos) << "nothing spoken: " << out;
+  EXPECT_NE(out.find("title[CRASH: see zt_crash.log ] crash_report_exists=0"), std::string::npos) << out;
   EXPECT_NE(slurp("probe.err").find("EXCEPTION_ACCESS_VIOLATION (0xC0000005) writing address 0x10"), std::string::npos);
   EXPECT_TRUE(shortcut_switched_off_then_restored(out)) << out;
 }

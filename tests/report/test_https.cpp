@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "report/https.h"
 #include "report/tls_server.h"
 

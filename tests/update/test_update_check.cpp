@@ -9,6 +9,7 @@
 
 #include "files/assets.h"
 #include "files/settings.h"
+#include "korvel_version.h"
 #include "platform/os_recording.h"
 #include "report/tls_server.h"
 #include "support/sim_fixture.h"

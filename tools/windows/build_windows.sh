@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Windows game on Linux and packages it (what `./korvel.sh windows` runs):
 #
-#   tools/windows/build_windows.sh zip     korvel.exe, packaged, into dist/korvel-windows.zip
+#   tools/windows/build_windows.sh zip     korvel.exe, packaged, into dist/korvel-VERSION-windows.zip
 #   tools/windows/build_windows.sh tests   korvel_tests.exe and the probes, in build-windows-test/
 #   tools/windows/build_windows.sh bench   korvel_bench.exe, run by Wine: the frame period of a match
 #
-# The libraries come from tools/windows/build_deps.sh (built once, then cached). The zip holds korvel.exe
-# at the top with every DLL it needs beside it (the mingw-w64 runtime included), readme.txt, the licence
-# of every library shipped in licenses/, and the game data in _internal/, the packaged layout. Programs and
-# libraries are shipped without their debug sections; those go to dist/korvel-windows-symbols.zip, so
+# The libraries come from tools/windows/build_deps.sh (built once, then cached). The zip holds one folder,
+# Korvel-VERSION (the version of project() in CMakeLists.txt), with korvel.exe and every DLL it needs (the mingw-w64 runtime included), readme.txt, the licence
+# of every library compiled in or shipped in licenses/ (checked: see check_licences), and the game data in
+# _internal/, the packaged layout. Programs and libraries are shipped without their debug sections; those go
+# to dist/korvel-VERSION-windows-symbols.zip, so
 # that a crash's memory dump can still be read.
 #
-# With KORVEL_SIGN_PKCS12 (and KORVEL_SIGN_PASSWORD) given, korvel.exe and every DLL are signed
-# (tools/windows/sign.sh).
+# With KORVEL_SIGN_PKCS12 (and KORVEL_SIGN_PASSWORD) given, or a key on a token (KORVEL_SIGN_PKCS11_MODULE
+# and the rest: tools/windows/sign.sh), korvel.exe and every DLL are signed.
 #
 # A packaged build needs configuration secrets of its own. Whoever ships a release passes them in
 # KORVEL_CONFIG_SECRET_V2 and KORVEL_CONFIG_SECRET_V1 (and the other build settings as KORVEL_CMAKE_ARGS);
@@ -24,6 +25,10 @@ SRC="$(pwd)"
 CACHE="${KORVEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel}"
 HOST=x86_64-w64-mingw32
 what="${1:-zip}"
+VERSION="$(sed -n -E 's/^project\(korvel VERSION ([0-9][0-9.]*) .*/\1/p' CMakeLists.txt)"
+[ -n "$VERSION" ] || { echo "windows: no version in CMakeLists.txt" >&2; exit 1; }
+ZIP="dist/korvel-$VERSION-windows.zip"
+SYMBOLS_ZIP="dist/korvel-$VERSION-windows-symbols.zip"
 
 DEPS="$(bash tools/windows/build_deps.sh)" || exit 1
 launcher=()
@@ -139,6 +144,7 @@ licence_texts() {
   from_source curl COPYING curl.txt
   from_source utf8proc LICENSE.md utf8proc.txt
   from_source miniupnpc LICENSE miniupnpc.txt
+  from_source nlohmann-json3 LICENSE.MIT nlohmann-json.txt
   local gcc_doc=/usr/share/doc/gcc-mingw-w64-base/copyright winpthreads_doc=/usr/share/doc/mingw-w64-common/copyright
   [ -f "$gcc_doc" ] && [ -f "$winpthreads_doc" ] && [ -f /usr/share/common-licenses/GPL-3 ] ||
     { echo "windows: the mingw-w64 runtime's licence texts are missing ($gcc_doc, $winpthreads_doc)" >&2; exit 1; }
@@ -168,9 +174,48 @@ licence_texts() {
     echo "  libcurl.dll                              curl.txt (curl licence)"
     echo "  libutf8proc.dll                          utf8proc.txt (MIT licence)"
     echo "  miniupnpc (inside korvel.exe)            miniupnpc.txt (BSD licence)"
+    echo "  nlohmann/json (inside korvel.exe)        nlohmann-json.txt (MIT licence)"
     echo "  libstdc++-6.dll, libgcc_s_seh-1.dll      GCC-runtime.txt (GPL 3 with the GCC Runtime Library Exception)"
     echo "  libwinpthread-1.dll                      winpthreads.txt (MIT and ZPL licences)"
   } >"$dir/README.txt"
+}
+
+# Every library the zip ships (by its DLL) or korvel.exe compiles in (by its folder or header in the
+# libraries' include/), with its licence files in licenses/. check_licences stops the build when a DLL in
+# the zip or a library of the build has no row here, or a row's licence is missing or empty: a library
+# added to build_deps.sh, or a DLL newly collected, needs its licence before a zip is made.
+declare -A SHIPPED_LICENCES=(
+  [SDL2.dll]="SDL2.txt" [SDL2_mixer.dll]="SDL2_mixer.txt stb_vorbis.txt" [libcrypto-3-x64.dll]="OpenSSL.txt"
+  [libssl-3-x64.dll]="OpenSSL.txt" [libcurl.dll]="curl.txt" [libutf8proc.dll]="utf8proc.txt"
+  [libstdc++-6.dll]="GCC-runtime.txt" [libgcc_s_seh-1.dll]="GCC-runtime.txt" [libwinpthread-1.dll]="winpthreads.txt"
+)
+declare -A COMPILED_LICENCES=(
+  [SDL2]="SDL2.txt" [curl]="curl.txt" [openssl]="OpenSSL.txt" [utf8proc.h]="utf8proc.txt"
+  [miniupnpc]="miniupnpc.txt" [nlohmann]="nlohmann-json.txt"
+)
+# Built for the test programs and benchmarks only, never part of the game.
+TEST_ONLY_LIBRARIES="benchmark gmock gtest"
+# The game's own files in the zip.
+OWN_FILES="korvel.exe korvel_wx.dll"
+
+# check_licences STAGE: every DLL in STAGE and every library in the libraries' include/ has its licence.
+check_licences() {
+  local stage="$1" f name l missing=0
+  for f in "$stage"/*.dll "$DEPS"/include/*; do
+    name="$(basename "$f")"
+    case " $OWN_FILES $TEST_ONLY_LIBRARIES " in *" $name "*) continue ;; esac
+    local files="${SHIPPED_LICENCES[$name]:-${COMPILED_LICENCES[$name]:-}}"
+    if [ -z "$files" ]; then
+      echo "windows: $name has no licence in licenses/ (add it to SHIPPED_LICENCES or COMPILED_LICENCES)" >&2
+      missing=1
+      continue
+    fi
+    for l in $files; do
+      [ -s "$stage/licenses/$l" ] || { echo "windows: licenses/$l, the licence of $name, is missing" >&2; missing=1; }
+      grep -qF "$l" "$stage/licenses/README.txt" || { echo "windows: licenses/README.txt does not name $l" >&2; missing=1; }
+    done
+  done
+  [ "$missing" -eq 0 ] || exit 1
 }
 
 # split_symbols STAGE SYMBOLS: moves the debug sections and symbols of every program and library in STAGE into
@@ -198,8 +243,10 @@ case "$what" in
     configure "$dir" -C "$secrets" -DKORVEL_PACKAGED=ON -DKORVEL_BUILD_TESTS=OFF -DCMAKE_C_FLAGS=-g \
       -DCMAKE_CXX_FLAGS=-g ${KORVEL_CMAKE_ARGS:-}
     cmake --build "$dir" -j "$(nproc)" --target korvel
-    stage="$dir/stage"
-    rm -rf "$stage" "$dir/symbols"
+    # The zip unpacks into one folder named after the version.
+    top="Korvel-$VERSION"
+    rm -rf "$dir/stage" "$dir/symbols"
+    stage="$dir/stage/$top"
     cmake --install "$dir" --prefix "$stage" >/dev/null
     [ -f "$stage/korvel.exe" ] || { echo "windows: no korvel.exe was installed" >&2; exit 1; }
     [ -f "$stage/_internal/lang/en.lng" ] || { echo "windows: no game data in _internal/" >&2; exit 1; }
@@ -212,22 +259,22 @@ case "$what" in
     # Who made the sounds and with what, beside the licences of the libraries.
     sed 's/\r*$/\r/' CREDITS >"$stage/CREDITS.txt"
     licence_texts "$stage/licenses"
+    check_licences "$stage"
     before_kib="$(du -sk --exclude=_internal "$stage" | cut -f1)"
     split_symbols "$stage" "$dir/symbols"
     after_kib="$(du -sk --exclude=_internal "$stage" | cut -f1)"
-    if [ -n "${KORVEL_SIGN_PKCS12:-}" ]; then
+    if [ -n "${KORVEL_SIGN_PKCS12:-}" ] || [ -n "${KORVEL_SIGN_PKCS11_MODULE:-}" ]; then
       bash tools/windows/sign.sh "$stage"/*.exe "$stage"/*.dll
-      echo "windows: korvel.exe and every DLL signed with $KORVEL_SIGN_PKCS12"
+      echo "windows: korvel.exe and every DLL signed with ${KORVEL_SIGN_PKCS11_KEY:-$KORVEL_SIGN_PKCS12}"
     fi
     mkdir -p dist
-    rm -f dist/korvel-windows.zip.new dist/korvel-windows-symbols.zip.new
-    (cd "$stage" && zip -q -r -X "$SRC/dist/korvel-windows.zip.new" .)
-    (cd "$dir/symbols" && zip -q -r -X "$SRC/dist/korvel-windows-symbols.zip.new" .)
-    mv dist/korvel-windows.zip.new dist/korvel-windows.zip
-    mv dist/korvel-windows-symbols.zip.new dist/korvel-windows-symbols.zip
+    rm -f "$ZIP.new" "$SYMBOLS_ZIP.new"
+    (cd "$dir/stage" && zip -q -r -X "$SRC/$ZIP.new" "$top")
+    (cd "$dir/symbols" && zip -q -r -X "$SRC/$SYMBOLS_ZIP.new" .)
+    mv "$ZIP.new" "$ZIP"
+    mv "$SYMBOLS_ZIP.new" "$SYMBOLS_ZIP"
     echo "windows: programs and libraries $before_kib KiB with their debug sections, $after_kib KiB without"
-    echo "windows: dist/korvel-windows.zip ($(du -k dist/korvel-windows.zip | cut -f1) KiB),"\
-      "dist/korvel-windows-symbols.zip ($(du -k dist/korvel-windows-symbols.zip | cut -f1) KiB):"
+    echo "windows: $ZIP ($(du -k "$ZIP" | cut -f1) KiB), $SYMBOLS_ZIP ($(du -k "$SYMBOLS_ZIP" | cut -f1) KiB):"
     (cd "$stage" && ls -1 ./*.exe ./*.dll | sed 's|^\./|  |')
     ;;
   tests)

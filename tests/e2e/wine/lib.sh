@@ -6,6 +6,8 @@
 ZIP="$3"
 XWIN="$1/xwin"
 [ -f "$ZIP" ] || fail "no Windows zip at $ZIP"
+# The zip's one folder: Korvel-VERSION, the version of project() in CMakeLists.txt.
+ZIP_TOP="Korvel-$(sed -n -E 's/^project\(korvel VERSION ([0-9][0-9.]*) .*/\1/p' "$2/CMakeLists.txt")"
 [ -x "$XWIN" ] || fail "no xwin helper at $XWIN"
 command -v wine >/dev/null || fail "Wine is not installed"
 export WINEDEBUG=-all
@@ -23,11 +25,16 @@ wine_cleanup() {
 }
 trap wine_cleanup EXIT
 
-# unpack DIR: the zip's contents in DIR (the player's "unzip anywhere").
+# unpack DIR: the zip's one folder, Korvel-VERSION, unpacked and become DIR (the player's "unzip anywhere").
 unpack() {
-  mkdir -p "$1"
-  unzip -q -o "$ZIP" -d "$1" || fail "the zip could not be unpacked into $1"
-  [ -f "$1/korvel.exe" ] || fail "no korvel.exe at the top of the zip"
+  local tmp="$1.unzip"
+  rm -rf "$tmp"
+  mkdir -p "$tmp" "$1"
+  unzip -q -o "$ZIP" -d "$tmp" || fail "the zip could not be unpacked into $tmp"
+  [ "$(ls -A "$tmp")" = "$ZIP_TOP" ] || fail "the zip does not unpack into the one folder $ZIP_TOP: $(ls -A "$tmp")"
+  cp -a "$tmp/$ZIP_TOP/." "$1/"
+  rm -rf "$tmp"
+  [ -f "$1/korvel.exe" ] || fail "no korvel.exe in the zip's folder $ZIP_TOP"
 }
 
 # start_wine_game NAME EXE ARGS...: runs EXE under Wine in Xvfb with SDL's dummy audio, from the folder

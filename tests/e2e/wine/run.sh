@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows game's tests, run by Wine on this Linux machine (what `./korvel.sh test` runs last):
-# builds korvel_tests.exe and dist/korvel-windows.zip (tools/windows/build_windows.sh), runs the unit
+# builds korvel_tests.exe and dist/korvel-VERSION-windows.zip (tools/windows/build_windows.sh), runs the unit
 # tests with simulated media and no display, then each whole-process test (tests/e2e/wine/test_*.sh)
 # under Xvfb. One Wine prefix, in a temporary folder, serves the whole run.
 # Usage: tests/e2e/wine/run.sh LINUX_BUILD_DIR   (a Linux build with korvel and xwin, e.g. build-test)
@@ -8,6 +8,8 @@ set -euo pipefail
 SRC="$(cd "$(dirname "$0")/../../.." && pwd)"
 LINUX_BUILD="$(cd "$1" && pwd)"
 cd "$SRC"
+VERSION="$(sed -n -E 's/^project\(korvel VERSION ([0-9][0-9.]*) .*/\1/p' CMakeLists.txt)"
+ZIP="$SRC/dist/korvel-$VERSION-windows.zip"
 start=$(date +%s)
 
 bash tools/windows/build_windows.sh tests
@@ -44,7 +46,7 @@ for t in tests/e2e/wine/test_*.sh; do
   # Each test starts as a new player: nothing a test before it left in the player's folders.
   rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Korvel "$WINEPREFIX"/drive_c/users/*/AppData/Local/Korvel
   t0=$(date +%s)
-  if bash "$t" "$LINUX_BUILD" "$SRC" "$SRC/dist/korvel-windows.zip" >"build-windows-test/wine-$name.log" 2>&1; then
+  if bash "$t" "$LINUX_BUILD" "$SRC" "$ZIP" >"build-windows-test/wine-$name.log" 2>&1; then
     passed=$((passed + 1))
     echo "wine: $name passed ($(( $(date +%s) - t0 )) s)"
   else

@@ -31,7 +31,7 @@ done
 status=0
 wait "$HANDOFF_PID" || status=$?
 [ "$status" -eq 0 ] || fail "the hand-off ended with status $status"
-unzip -p "$ZIP" korvel.exe | cmp -s - "$GAME_DIR/korvel.exe" || fail "korvel.exe was not replaced by the download"
+unzip -p "$ZIP" "$ZIP_TOP/korvel.exe" | cmp -s - "$GAME_DIR/korvel.exe" || fail "korvel.exe was not replaced by the download"
 for _ in $(seq 1 100); do
   [ -e "$GAME_DIR/korvel.exe.new" ] || break
   sleep 0.1
