@@ -77,7 +77,7 @@ RecordsLoadResult load_records(const std::string& path_in) {
       _diag("records: " + path + " is damaged and could not be set aside (" + rename_ec.message() + ")");
     }
   } catch (const std::exception& e) {
-    _diag(std::string("records: load failed ") + e.what());
+    diag_absorbed("records: load failed", e.what());
     RECS.path.clear();
     result.outcome = RecordsLoad::kept_away;
   }
