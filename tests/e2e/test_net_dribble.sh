@@ -20,7 +20,7 @@ trap 'status=$?; [ "$status" -eq 0 ] || cat "$WORK/peer.log" >&2; e2e_cleanup' E
 wait_title guest "Host net difficulty: Impossible" 15
 wait_title guest "Opponent: Zażółć gęślą jaźń" 15
 press guest F3
-wait_title guest "Host settings: difficulty Impossible, length Long (21)" 5
+wait_heard guest "Host settings: difficulty Impossible, length Long (21)" 5
 kill $P_HOST 2>/dev/null
 wait $P_HOST 2>/dev/null
 wait_title guest "Disconnected" 10
