@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace korvel {
@@ -26,5 +27,11 @@ std::string_view protocol_tag(std::string_view payload);
 // from the wrong side, or one that cannot come in this state of the match, is dropped and counted in
 // the log). False when parsing must stop: the session has been cleared.
 bool handle_payload(std::string_view payload);
+
+// The other player's message as it is said and kept: whole, each control character (a tab, a line break,
+// a NUL and the like) a blank, so that the title shows all of it and the screen reader reads it plainly.
+void append_chat_text(std::string& out, std::string_view text);
+// A message too long to keep was thrown away (the transport's chat_too_long, installed by app/hooks.cpp).
+void say_chat_too_long();
 
 }  // namespace korvel

@@ -117,6 +117,10 @@ bool drain_into(OnKey&& on_key) {
 template <typename OnKey>
 void run_overlay(OnKey&& on_key) {
   media::Media& m = media::get();
+  struct Typing {
+    Typing() { ++g_input._typing; }
+    ~Typing() { --g_input._typing; }
+  } typing;
   for (;;) {
     if (drain_into(on_key)) return;
     const uint32_t start = m.ticks();
