@@ -443,6 +443,15 @@ void server_start_match() {
   cancel_start_countdown();
 }
 
+void host_reset_scores() {
+  if (g_match.ball.going == 2) {
+    g_match.ResetScoresHeld = 1;
+    return;
+  }
+  g_match.ResetScoresHeld = 0;
+  _reset_scores();
+}
+
 void HandleServer() {
   if (g_match.VsBot) {
     if (g_match.GameActive && our_count_has_winner()) ShowScores();
@@ -455,6 +464,11 @@ void HandleServer() {
     if (g_match.GameActive && our_count_has_winner()) {
       SendString(wire::end());
       ShowScores();
+    }
+    // A match that ended meanwhile has put the scores back itself.
+    if (g_match.ResetScoresHeld && (!g_match.GameActive || g_match.ball.going != 2)) {
+      g_match.ResetScoresHeld = 0;
+      if (g_match.GameActive) _reset_scores();
     }
     return;
   }

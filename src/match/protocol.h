@@ -18,6 +18,10 @@ void server_start_match();
 // a match start, a final result): the lines after it wait for the next frame.
 void HandleStrings();
 void HandleServer();
+// The host's "Reset scores" in a network match. While its ball travels to the guest, the guest may have
+// reported the point already, and that report would land on the fresh count while the guest zeroes its
+// own: the reset waits until the rally has ended, so both counts stay alike.
+void host_reset_scores();
 
 // The tag a payload begins with, the longer tag first where one tag begins another ("GM" before
 // "G"); empty when it begins with none.
