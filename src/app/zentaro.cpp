@@ -107,6 +107,8 @@ void parse_command_line(std::vector<std::string> args, const std::function<std::
     if (auto v = value_after(args, it))
       if (auto n = parse_whole_number(*v); n && *n >= INT32_MIN && *n <= INT32_MAX) a.end_ms = static_cast<int>(*n);
   }
+  // Hosting from home asks the router to forward the port; a player who does not want that says so here.
+  if (find_option(args, "--no-upnp") != args.end()) HOSTING.NoPortForward = true;
   if (auto it = find_option(args, "--auto-netdiff"); it != args.end()) {
     if (auto v = value_after(args, it))
       if (auto n = parse_whole_number(*v)) set_net_difficulty(*n);
