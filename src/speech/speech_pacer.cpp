@@ -158,6 +158,11 @@ void pace_speech(const std::string& text, const SpeechTag& tag) {
     for (std::size_t i = 0; i < PACE.count; ++i)
       if (PACE.queue[i].tag.supersedes & topic_bit(SpeechTopic::Serve)) turn = i + 1;
   }
+  // News no key can bring back ("Disconnected", a verdict) follows the other player's words that came
+  // before it, wherever the stale news it replaces waited: the lines are heard in the order they came.
+  if (tag.keep)
+    for (std::size_t i = 0; i < PACE.count; ++i)
+      if (PACE.queue[i].tag.in_order) turn = std::max(turn, i + 1);
   const bool holding = PACE.held && !due(now, PACE.hold_until);
   if (holding && stale_by(tag, PACE.held_topic)) {
     // The title says what is no longer true: replaced at once, by the other player's words when they

@@ -14,6 +14,12 @@
     peer.py vanish PORT         greet, start the match, then drop the connection without a word
     peer.py chatguest PORT      greet, start the match, print "peer: ready", then print the first chat line
                                 the host sends ("peer: chat " and the line as UTF-8) and say goodbye
+    peer.py talker PORT         greet, start the match, print "peer: started"; on "go" (a line on its
+                                input) send a 2000-character chat line, then one with control
+                                characters (TAB, BEL, ESC, CR LF, NUL), print "peer: talked"; keep
+    peer.py lastwords PORT      a host on PORT for a game joining it: the handshake, the match start,
+                                then, while the guest reads the settings line, a chat line and the
+                                farewell in one segment
     peer.py dribble PORT        a host on PORT for a game joining it: every line it sends goes one byte
                                 at a time, each byte a TCP segment of its own (the settings for 21
                                 points, the level 5 after the guest's first "_P_R$", then a Polish chat
@@ -275,13 +281,57 @@ def dribble(port):
     keep_reading(s, 60)
 
 
+LONG_CHAT = ("".join("%04d " % i for i in range(400)))[:1999] + "!"
+CONTROL_CHAT = b"tab\there\x07bell\x1besc\r\nline\x00after nul"
+
+
+def talker(port):
+    s = connect(port)
+    greet(s)
+    read_until(s, b"_P_ND2$", 10)
+    s.sendall(b"_P_R$")
+    read_until(s, b"_P_VG$", 10)
+    print("peer: started", flush=True)
+    sys.stdin.readline()
+    s.sendall(b"_P_CHAT" + LONG_CHAT.encode() + b"$")
+    time.sleep(3)
+    s.sendall(b"_P_CHAT" + CONTROL_CHAT + b"$")
+    print("peer: talked", flush=True)
+    keep_reading(s, 60)
+
+
+def lastwords(port):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((HOST, port))
+    listener.listen(1)
+    print("peer: listening", flush=True)
+    listener.settimeout(30)
+    try:
+        s, _ = listener.accept()
+    except socket.timeout:
+        fail("nobody joined")
+    listener.close()
+    read_until(s, GREETING, 10)
+    s.sendall(b"_P_VARIFIED2$_P_ND2$")
+    read_until(s, b"_P_R$", 10)
+    s.sendall(b"_P_S1$_P_VG$")
+    # The guest says the match start, who serves and the settings line (2 s): the last words come
+    # while that line is read.
+    time.sleep(1.5)
+    s.sendall(b"_P_CHATthanks for the game, bye$_P_BYE$")
+    print("peer: said goodbye", flush=True)
+    keep_reading(s, 10)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
         sys.exit(2)
     action, port = sys.argv[1], int(sys.argv[2])
     {"handshake": handshake, "mismatch": mismatch, "flood": flood, "gflood": gflood, "knock": knock,
-     "vanish": vanish, "dribble": dribble, "chatguest": chatguest}[action](port)
+     "vanish": vanish, "dribble": dribble, "chatguest": chatguest, "talker": talker,
+     "lastwords": lastwords}[action](port)
 
 
 if __name__ == "__main__":

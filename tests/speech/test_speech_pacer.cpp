@@ -231,6 +231,18 @@ TEST_F(SpeechPacer, TheFinalScoreStandsThroughTheEndOfTheSessionAndTheNextMatch)
   }
 }
 
+// The other player's last words wait behind the match start's news when the farewell comes: the news goes
+// stale, and "Disconnected" follows the words, as the lines came.
+TEST_F(SpeechPacer, TheOtherPlayersLastWordsComeBeforeTheNewsOfTheirLeaving) {
+  Speak("New match started", say::kMatchStart);
+  Speak("Opponent serves", say::kFirstServe);
+  Speak("Host settings: difficulty Normal, length Standard (11)", say::kMatchSettings);
+  Speak("Opponent: bye", say::kChatLine);
+  Speak("Disconnected", say::kConnectionEnd);
+  WaitWindowEvent(3000);
+  EXPECT_EQ(timed(sim), (Timed{{"New match started", 0}, {"Opponent: bye", 765}, {"Disconnected", 765 + 585}}));
+}
+
 TEST_F(SpeechPacer, NewsNoKeyCanBringBackIsNeverForgotten) {
   Speak("Bot difficulty: Easy");
   Speak("You: 7 Computer 3", say::kFinalScore);
