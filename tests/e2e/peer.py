@@ -20,6 +20,10 @@
     peer.py lastwords PORT      a host on PORT for a game joining it: the handshake, the match start,
                                 then, while the guest reads the settings line, a chat line and the
                                 farewell in one segment
+    peer.py verdict PORT        a host on PORT for a game joining it: serves once at level 5, which the
+                                guest misses; once the guest has reported the point, declares the
+                                end ("_P_D$") and leaves 1.1 s later, as a peer does once its own final
+                                score is out
     peer.py dribble PORT        a host on PORT for a game joining it: every line it sends goes one byte
                                 at a time, each byte a TCP segment of its own (the settings for 21
                                 points, the level 5 after the guest's first "_P_R$", then a Polish chat
@@ -300,6 +304,40 @@ def talker(port):
     keep_reading(s, 60)
 
 
+def host_for(port):
+    """Listens on PORT for the game under test and takes its connection."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((HOST, port))
+    listener.listen(1)
+    print("peer: listening", flush=True)
+    listener.settimeout(30)
+    try:
+        s, _ = listener.accept()
+    except socket.timeout:
+        fail("nobody joined")
+    listener.close()
+    return s
+
+
+def verdict(port):
+    s = host_for(port)
+    read_until(s, GREETING, 10)
+    s.sendall(b"_P_VARIFIED2$_P_ND5$")
+    read_until(s, b"_P_R$", 10)
+    s.sendall(b"_P_S1$_P_VG$")
+    time.sleep(1)
+    s.sendall(b"_P_BD3$_P_BS200$_P_BQ0$_P_BE$")
+    read_until(s, b"_P_G$", 30)
+    # The guest's point takes its pauses before it reads the next line.
+    time.sleep(0.5)
+    s.sendall(b"_P_D$")
+    time.sleep(1.1)
+    s.sendall(b"_P_BYE$")
+    print("peer: declared the end and left", flush=True)
+    keep_reading(s, 10)
+
+
 def lastwords(port):
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -331,7 +369,7 @@ def main():
     action, port = sys.argv[1], int(sys.argv[2])
     {"handshake": handshake, "mismatch": mismatch, "flood": flood, "gflood": gflood, "knock": knock,
      "vanish": vanish, "dribble": dribble, "chatguest": chatguest, "talker": talker,
-     "lastwords": lastwords}[action](port)
+     "lastwords": lastwords, "verdict": verdict}[action](port)
 
 
 if __name__ == "__main__":

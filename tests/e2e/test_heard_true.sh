@@ -2,7 +2,8 @@
 # Every word heard true, as a player hears it through the title: a paddle key (L) held through a match
 # start cuts none of its news short; a held End says the volume it reached; the other player's
 # 2000-character message is said whole, and control characters in one are blanks; the other player's
-# last words with the farewell come before "Disconnected". Prints the titles with their times.
+# last words with the farewell come before "Disconnected"; the final score stands its time when the other
+# player leaves right after the verdict. Prints the titles with their times.
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 PEER="$SRC/tests/e2e/peer.py"
 start_display
@@ -120,6 +121,26 @@ gone=$(titles_of guest | grep -nxF "Disconnected" | head -1 | cut -d: -f1)
 [ -n "$words" ] || fail "the last words were never said"
 [ "$words" -lt "$gone" ] || fail "\"Disconnected\" came before the last words"
 at_least guest "Opponent: thanks for the game, bye" 1530
+
+# 3. A guest whose scripted host declares the end after one point and leaves 1.1 s later: the final score
+# stands its time before "Disconnected".
+PORT3=$(free_port)
+python3 "$PEER" verdict "$PORT3" >"$WORK/peer-verdict.log" 2>&1 &
+P_VERDICT=$!
+for _ in $(seq 1 100); do
+  grep -q "peer: listening" "$WORK/peer-verdict.log" && break
+  sleep 0.05
+done
+start_named_game last --auto-client 127.0.0.1 "$PORT3"
+wait_title last "Disconnected" 40
+wait $P_VERDICT || { cat "$WORK/peer-verdict.log" >&2; fail "the scripted host failed"; }
+echo "guest, the host leaving 1.1 s after the verdict:"
+show last "text 16" "Disconnected"
+final="Your score: 0 Opponent's score 1"
+at_least last "$final" 1440
+final_at=$(titles_of last | grep -nxF "$final" | tail -1 | cut -d: -f1)
+gone=$(titles_of last | grep -nxF "Disconnected" | head -1 | cut -d: -f1)
+[ -n "$final_at" ] && [ "$final_at" -lt "$gone" ] || fail "the final score did not come before \"Disconnected\""
 
 running host || fail "the host ended"
 echo "PASS"
