@@ -20,12 +20,15 @@ void install_hooks() {
   transport.offline = [] { return g_match.VsBot != 0; };
   // A peer that closed the connection or stopped taking lines ends the session as a closed one does.
   transport.peer_lost = [] { ClearGame(0); };
+  transport.chat_too_long = say_chat_too_long;
 
   PumpHooks& pump = pump_hooks();
   // While a message is typed, every key press is the editor's.
   pump.key_taken = chat_takes_key;
   // A paddle step or a stroke in a match leaves speech alone.
   pump.key_is_silent = match_key_is_silent;
+  // Text typed into the editor is an answer like any key; elsewhere a keyless character is not.
+  pump.typing = [] { return CHAT.ChatInputActive != 0; };
   // The host's start-of-match timer goes off in the event pump, under whatever screen is running.
   pump.start_countdown = server_start_match;
 

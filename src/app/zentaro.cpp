@@ -112,6 +112,8 @@ void parse_command_line(std::vector<std::string> args, const std::function<std::
   }
   // A host that no one on this network should find.
   if (find_option(args, "--no-discovery") != args.end()) LAN_HOST.DiscoveryOff = true;
+  // Hosting from home asks the router to forward the port; a player who does not want that says so here.
+  if (find_option(args, "--no-upnp") != args.end()) HOSTING.NoPortForward = true;
   if (auto it = find_option(args, "--auto-netdiff"); it != args.end()) {
     if (auto v = value_after(args, it))
       if (auto n = parse_whole_number(*v)) set_net_difficulty(*n);

@@ -16,10 +16,12 @@ void reset_history_state() { HIST = HistoryState{}; }
 namespace {
 
 void record(std::vector<std::string>& buf, int& ptr, const std::string& msg) {
-  if (buf.size() >= kHistoryLimit) {
-    const auto drop = static_cast<std::ptrdiff_t>(buf.size() - kHistoryLimit + 1);
-    buf.erase(buf.begin(), buf.begin() + drop);
-  }
+  std::size_t drop = buf.size() >= kHistoryLimit ? buf.size() - kHistoryLimit + 1 : 0;
+  std::size_t bytes = msg.size();
+  for (const std::string& kept : buf) bytes += kept.size();
+  for (std::size_t i = 0; i < drop; ++i) bytes -= buf[i].size();
+  while (drop < buf.size() && bytes > kHistoryMaxBytes) bytes -= buf[drop++].size();
+  if (drop > 0) buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(drop));
   buf.push_back(msg);
   ptr = static_cast<int>(buf.size()) - 1;
 }

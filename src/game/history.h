@@ -25,6 +25,8 @@ void reset_history_state();
 // The most entries a history keeps; the oldest go first. A peer that floods the chat must not be able
 // to grow memory without end.
 inline constexpr std::size_t kHistoryLimit = 5000;
+// The most text a history keeps, all its entries together: the other player's messages may each be long.
+inline constexpr std::size_t kHistoryMaxBytes = 8 * 1024 * 1024;
 
 void _push_event(const std::string& msg, bool speak = true, const SpeechTag& tag = {});
 void _push_chat(const std::string& msg, bool speak = true, bool play_incoming = false, bool play_sent = false);

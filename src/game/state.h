@@ -103,6 +103,7 @@ struct TableState {
   int ReadyToStart = 0;
   uint32_t BotServeCooldown = 0;  // the computer's serve turn: when its delay is over
   uint32_t EndWaitTick = 0;       // the guest's request for the verdict: when it went out (0: none)
+  int ResetScoresHeld = 0;        // the host chose "Reset scores" while a point could be on its way to it
 
   // The crowd's chant: back to its start, so the next match's first serve starts it.
   int Crowd_ChantVol = 10;

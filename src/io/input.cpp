@@ -47,6 +47,14 @@ bool never_answered(Keycode k) {
   }
 }
 
+// Text that comes without its key (a held key's repeats, an input method's characters) is typing: outside
+// text entry it answers nothing, or holding a paddle key would cut every piece of news short.
+bool stray_text(const media::Event& ev) {
+  if (ev.key != media::key::Unknown) return false;
+  if (g_input._typing > 0) return false;
+  return !(pump_hooks().typing && pump_hooks().typing());
+}
+
 void drain() {
   media::Event ev;
   while (media::get().poll_event(ev)) dispatch_event(ev);
@@ -68,7 +76,7 @@ void dispatch_event(const media::Event& ev) {
   // A press the screen answers in words cuts speech short, as in every screen reader: the answer goes
   // out at once. A press that says nothing (a modifier, the music volume, a mouse click, a paddle step or
   // a stroke in a match) leaves speech alone, so no news is lost to it.
-  if (ev.type == EventType::KeyDown && !never_answered(ev.key) &&
+  if (ev.type == EventType::KeyDown && !never_answered(ev.key) && !stray_text(ev) &&
       !(pump_hooks().key_is_silent && pump_hooks().key_is_silent(ev)))
     absorb_failure("pump: speech answer", speech_key_pressed);
   absorb_failure("pump: window event", [&] { _handle_window_event(ev); });
@@ -233,7 +241,9 @@ void _handle_global_shortcuts(const media::Event& ev) {
     adjust_master_volume(*step, true, false, 600);
     _start_volume_hold(ev.key);
   } else {
-    _stop_volume_hold(ev.key, false);
+    // However the release arrives, a hold that repeated says where it stopped: the step spoken at the
+    // press is no longer true.
+    _stop_volume_hold(ev.key, true);
   }
 }
 

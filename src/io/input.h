@@ -24,6 +24,7 @@ struct InputState {
   uint32_t _diag_last_mixer_reinit = 0;
   uint32_t _diag_last_keepalive_resume = 0;
   uint32_t TapLatchMs = 40;  // a press released within this long still counts at the next frame's look
+  int _typing = 0;           // a typed-answer overlay is open (each one counts itself in while it runs)
 };
 extern InputState g_input;
 
@@ -40,6 +41,8 @@ struct PumpHooks {
   bool (*key_is_silent)(const media::Event& ev) = nullptr;
   // The host's start-of-match timer went off.
   void (*start_countdown)() = nullptr;
+  // True while a line of text is being typed outside the pump's own overlay (the chat editor).
+  bool (*typing)() = nullptr;
 };
 PumpHooks& pump_hooks();
 

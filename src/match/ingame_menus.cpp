@@ -106,7 +106,7 @@ void InGameControlMenu() {
     });
     if (scores_shown()) {
       menu.add(tr("Reset punktacji", "Reset scores"), [] {
-        _reset_scores();
+        host_reset_scores();
         _confirm("ok");
       });
     }

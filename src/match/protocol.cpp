@@ -74,6 +74,32 @@ void announce_first_serve() {
               false);
 }
 
+}  // namespace
+
+void append_chat_text(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // The received text is valid UTF-8: a C1 control is the two bytes C2 80 to C2 9F.
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += ' ';
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += ' ';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+void say_chat_too_long() {
+  _push_chat(
+      tr("Drugi gracz wysłał wiadomość zbyt długą do odczytania.", "The other player sent a message too long to read."),
+      true, true, false);
+}
+
+namespace {
+
 // ---- the handlers ----
 
 Then on_hi(std::string_view field) {
@@ -214,20 +240,10 @@ Then on_game_mode(std::string_view field) {
   return Then::Go;
 }
 
-// No longer than the line editor lets anyone type: a screen reader would read a longer one for minutes.
-std::string_view cut_to_editor_length(std::string_view text) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // The received text is valid UTF-8: a character starts at every byte that is no continuation byte.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == kChatMaxChars) return text.substr(0, i);
-  }
-  return text;
-}
-
 Then on_chat(std::string_view field) {
-  _push_chat(std::string(tr("Twój przeciwnik: ", "Opponent: ")) + std::string(cut_to_editor_length(field)), true, true,
-             false);
+  std::string line = tr("Twój przeciwnik: ", "Opponent: ");
+  append_chat_text(line, field);
+  _push_chat(line, true, true, false);
   return Then::Go;
 }
 
@@ -436,6 +452,15 @@ void server_start_match() {
   cancel_start_countdown();
 }
 
+void host_reset_scores() {
+  if (g_match.ball.going == 2) {
+    g_match.ResetScoresHeld = 1;
+    return;
+  }
+  g_match.ResetScoresHeld = 0;
+  _reset_scores();
+}
+
 void HandleServer() {
   if (g_match.VsBot) {
     if (g_match.GameActive && our_count_has_winner()) ShowScores();
@@ -448,6 +473,11 @@ void HandleServer() {
     if (g_match.GameActive && our_count_has_winner()) {
       SendString(wire::end());
       ShowScores();
+    }
+    // A match that ended meanwhile has put the scores back itself.
+    if (g_match.ResetScoresHeld && (!g_match.GameActive || g_match.ball.going != 2)) {
+      g_match.ResetScoresHeld = 0;
+      if (g_match.GameActive) _reset_scores();
     }
     return;
   }

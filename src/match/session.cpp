@@ -105,7 +105,7 @@ void report_listen_failure(const std::string& why) {
 // Asks the home router, in the background, to forward the port to this computer; nothing when the
 // player turned it off.
 std::unique_ptr<PortForward> begin_port_forward(uint16_t port) {
-  if (!port_forward_enabled_from(std::getenv("KORVEL_UPNP"))) return nullptr;
+  if (HOSTING.NoPortForward || !port_forward_enabled_from(std::getenv("KORVEL_UPNP"))) return nullptr;
   const char* root = std::getenv("KORVEL_UPNP_ROOT_URL");
   try {
     return std::make_unique<PortForward>(port, root ? root : "", make_router_client());
@@ -117,7 +117,8 @@ std::unique_ptr<PortForward> begin_port_forward(uint16_t port) {
 
 // Tells the player, once, how the router answered: the address friends type (also put on the
 // clipboard), or that the port could not be opened; this computer's IPv6 address goes to the history.
-void tell_port_forward(const PortForwardOutcome& outcome, uint16_t port) {
+// An answer that comes once a guest has joined only goes to the history: the player is busy with the match.
+void tell_port_forward(const PortForwardOutcome& outcome, uint16_t port, bool speak = true) {
   if (outcome.opened) {
     _diag("host: the router forwards port " + std::to_string(port) + " from " + outcome.external_address);
     bool copied = false;
@@ -126,19 +127,29 @@ void tell_port_forward(const PortForwardOutcome& outcome, uint16_t port) {
     } catch (const std::exception& e) {
       diag_absorbed("host: clipboard", e.what());
     }
-    _push_event(internet_address_text(outcome.external_address, port, copied));
+    _push_event(internet_address_text(outcome.external_address, port, copied), speak);
   } else {
     _diag("host: the router did not forward port " + std::to_string(port) + ": " + outcome.error);
-    _push_event(port_not_opened_text());
+    _push_event(port_not_opened_text(), speak);
   }
   const std::string v6 = netsock::global_ipv6_address();
   if (!v6.empty()) _push_event(ipv6_address_text(v6, port), false);
 }
 
+// The router's answer that had not come when the guest joined goes to the history when it comes: the
+// address is still what a friend types next time. `told` says whether it has been given already.
+void keep_late_router_answer(const PortForward* forward, uint16_t port, bool& told) {
+  if (told || !forward) return;
+  if (std::optional<PortForwardOutcome> outcome = forward->outcome()) {
+    tell_port_forward(*outcome, port, false);
+    told = true;
+  }
+}
+
 // The wait for one guest. True with the guest's connection stored in OPID; false when the player
-// pressed Escape. The router's answer is told as soon as it comes.
-bool wait_for_guest(netsock::Socket& listener, const PortForward* forward, uint16_t port) {
-  bool told = forward == nullptr;
+// pressed Escape. The router's answer is told as soon as it comes (`told` once it has been).
+bool wait_for_guest(netsock::Socket& listener, const PortForward* forward, uint16_t port, bool& told) {
+  told = forward == nullptr;
   uint32_t last_log = 0;
   bool logged = false;
   for (;;) {
@@ -199,18 +210,24 @@ struct Listening {
   uint16_t port = 0;
 };
 
+// Before the first listen of a run, a Windows player hears how to answer the firewall's question, and
+// the port opens only once that has been heard: the question takes the foreground as soon as the port
+// opens, and Escape there would block the game for good.
+void tell_firewall_question_first() {
+  if (!os::is_windows() || HOSTING.FirewallTold) return;
+  HOSTING.FirewallTold = true;
+  _push_event(windows_firewall_text());
+  const uint32_t start = media::get().ticks();
+  while (speech_pacer_busy() && media::get().ticks() - start < kFirewallAdviceMaxWaitMs) WaitWindowEvent(10);
+}
+
 // Opens the port guests join at, saying so. Nothing when it cannot be opened (the player has been told).
 std::optional<Listening> open_listener() {
   Speak(L_Text[3]);
   _push_event(std::string(tr("Nasłuchiwanie na porcie ", "Listening on port ")) + std::to_string(CFG.port), false);
 
   std::optional<uint16_t> port = usable_port(CFG.port);
-  // Before the first listen of a run, a Windows player hears how to answer the firewall's question:
-  // Escape there would block the game for good.
-  if (port && os::is_windows() && !HOSTING.FirewallTold) {
-    HOSTING.FirewallTold = true;
-    _push_event(windows_firewall_text());
-  }
+  if (port) tell_firewall_question_first();
   std::string error = "port out of range";
   const char* bind_to = HOST_BIND_ADDRESS.empty() ? nullptr : HOST_BIND_ADDRESS.c_str();
   netsock::Socket listener = port ? netsock::listen_tcp(*port, error, bind_to) : netsock::Socket{};
@@ -218,7 +235,7 @@ std::optional<Listening> open_listener() {
     report_listen_failure(error);
     return std::nullopt;
   }
-  Speak(L_Text[4]);
+  Speak(L_Text[4], say::kConnecting);
   auto_log("host: listening on port " + std::to_string(*port));
   begin_lan_hosting(*port, L_Text[4]);
   return Listening{listener, *port};
@@ -226,10 +243,12 @@ std::optional<Listening> open_listener() {
 
 // The wait for a guest, after which the port is closed. True when one joined; false when the player
 // pressed Escape.
-bool take_guest(Listening& at, const PortForward* forward) {
-  const bool joined = wait_for_guest(at.listener, forward, at.port);
+bool take_guest(Listening& at, const PortForward* forward, bool& router_told) {
+  const bool joined = wait_for_guest(at.listener, forward, at.port, router_told);
   end_lan_hosting();
   netsock::close(at.listener);
+  // A guest has joined: "Waiting for a player to join" is no longer true, if it still waits its turn.
+  if (joined) speech_forget(topic_bit(SpeechTopic::Connection));
   _diag("host: listener socket closed post-accept/cancel");
   if (!joined) {
     music("");
@@ -281,9 +300,12 @@ void CreateServer() {
   if (!listening) return;
   // Held until hosting ends, however it ends: then the router's forwarding is removed.
   std::unique_ptr<PortForward> forward = begin_port_forward(listening->port);
-  if (!take_guest(*listening, forward.get())) return;
+  bool router_told = false;
+  if (!take_guest(*listening, forward.get(), router_told)) return;
   hand_over_settings();
+  keep_late_router_answer(forward.get(), listening->port, router_told);
   play_as_host();
+  keep_late_router_answer(forward.get(), listening->port, router_told);
 }
 
 bool take_host_settings() {

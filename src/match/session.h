@@ -16,10 +16,14 @@ extern std::string HOST_BIND_ADDRESS;
 
 // Lives for the run.
 struct HostingState {
-  bool FirewallTold = false;  // the Windows firewall's question has been explained in this run
+  bool FirewallTold = false;   // the Windows firewall's question has been explained in this run
+  bool NoPortForward = false;  // --no-upnp: hosting asks no router and says nothing of one
 };
 extern HostingState HOSTING;
 void reset_hosting_state();
+
+// The longest the host waits, before its first listen on Windows, for the firewall advice to be heard.
+inline constexpr uint32_t kFirewallAdviceMaxWaitMs = 8000;
 
 void CreateServer();
 

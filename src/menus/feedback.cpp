@@ -34,6 +34,8 @@ std::string lower(std::string s) {
   return s;
 }
 
+std::optional<std::string> ask_for_message(const std::string& title, const std::string& prompt);
+
 FeedbackSeams defaults() {
   FeedbackSeams s;
   s.server.host = build::kTgApiHost;
@@ -41,7 +43,7 @@ FeedbackSeams defaults() {
   s.chat_id = build::kTgChatId;
   s.packaged = build::kPackaged;
   s.input = InputRequester;
-  s.message = FeedbackMessageDialog;
+  s.message = ask_for_message;
   s.info = FeedbackInfoDialog;
   s.audio_device_in_use = [] { return MIX.CurrentAudioDevice; };
   return s;
@@ -75,6 +77,7 @@ struct FlowTexts {
   const char* name_prompt;
   const char* message_title;
   const char* message_prompt;
+  const char* message_prompt_in_window;  // the game-window box, where Tab sends at once
   const char* anonymous;
   const char* bug;
   const char* suggestion;
@@ -89,6 +92,7 @@ struct FlowTexts {
   const char* hint_text;
   const char* sending;
   const char* cancelled;
+  const char* report_cancelled;
 };
 
 constexpr FlowTexts kPolish{
@@ -98,6 +102,8 @@ constexpr FlowTexts kPolish{
     "Treść zgłoszenia",
     "Opisz dokładnie błąd lub sugestię. Możesz pisać w wielu liniach; Enter dodaje nową linię. Po zakończeniu "
     "naciśnij Tab, aby przejść do przycisku Wyślij zgłoszenie i Enter, aby wysłać.",
+    "Opisz dokładnie błąd lub sugestię. Możesz pisać w wielu liniach; Enter dodaje nową linię. Po zakończeniu "
+    "naciśnij Tab, aby wysłać; Escape anuluje.",
     "Anonim",
     "Błąd",
     "Sugestia",
@@ -114,6 +120,7 @@ constexpr FlowTexts kPolish{
     "zgłoszenia błędów będą zawierały dokładną nazwę używanego urządzenia audio.",
     "Wysyłanie zgłoszenia. Escape przerywa.",
     "Wysyłanie przerwane. Zgłoszenie nie zostało wysłane.",
+    "Anulowano zgłoszenie. Nic nie zostało wysłane.",
 };
 
 constexpr FlowTexts kEnglish{
@@ -122,6 +129,8 @@ constexpr FlowTexts kEnglish{
     "Message",
     "Describe the bug or your suggestion. You can write in multiple lines; Enter inserts a new line. When you "
     "are done, press Tab to move to the Send report button and Enter to send.",
+    "Describe the bug or your suggestion. You can write in multiple lines; Enter inserts a new line. When you "
+    "are done, press Tab to send; Escape cancels.",
     "Anonymous",
     "Bug",
     "Suggestion",
@@ -138,9 +147,20 @@ constexpr FlowTexts kEnglish{
     "include the exact audio device name.",
     "Sending your report. Escape cancels.",
     "Sending cancelled. Your report was not sent.",
+    "Report cancelled. Nothing was sent.",
 };
 
 const FlowTexts& texts(bool polish) { return polish ? kPolish : kEnglish; }
+
+// The box in use says its own keys: the native dialog has a Send button to Tab to, the game-window box
+// sends on Tab at once.
+std::optional<std::string> ask_for_message(const std::string& title, const std::string& prompt) {
+  const FlowTexts& tx = texts(lang_is_pl());
+  std::string text =
+      FeedbackMessageDialog(title, prompt, prompt == tx.message_prompt ? tx.message_prompt_in_window : prompt);
+  if (g_dialog.EntryCancelled) return std::nullopt;
+  return text;
+}
 
 constexpr const char* kDefaultDevice = "domyślna karta systemowa";
 
@@ -295,7 +315,12 @@ void _feedback_collect_and_send(const std::string& kind) {
 
   std::string sender = trim_ascii_blanks(s.input(tx.name_title, tx.name_prompt, ""));
   if (sender.empty()) sender = tx.anonymous;
-  std::string message = trim_ascii_blanks(s.message(tx.message_title, tx.message_prompt));
+  std::optional<std::string> typed = s.message(tx.message_title, tx.message_prompt);
+  if (!typed) {
+    Speak(tx.report_cancelled);
+    return;
+  }
+  std::string message = trim_ascii_blanks(*typed);
   if (message.empty()) {
     s.info(tx.empty_title, tx.empty_text);
     return;

@@ -30,7 +30,8 @@ struct FeedbackSeams {
   std::string chat_id;   // TG_CHAT_ID
   bool packaged = false;
   std::function<std::string(const std::string& title, const std::string& prompt, const std::string& def)> input;
-  std::function<std::string(const std::string& title, const std::string& prompt)> message;
+  // The report's text; nothing when the player cancelled the box.
+  std::function<std::optional<std::string>(const std::string& title, const std::string& prompt)> message;
   std::function<void(const std::string& title, const std::string& text)> info;
   std::function<std::optional<std::string>()> audio_device_in_use;  // CurrentAudioDevice; absent: default
 };

@@ -117,6 +117,10 @@ bool drain_into(OnKey&& on_key) {
 template <typename OnKey>
 void run_overlay(OnKey&& on_key) {
   media::Media& m = media::get();
+  struct Typing {
+    Typing() { ++g_input._typing; }
+    ~Typing() { --g_input._typing; }
+  } typing;
   for (;;) {
     if (drain_into(on_key)) return;
     const uint32_t start = m.ticks();
@@ -160,6 +164,7 @@ std::string overlay(const std::string& title, const std::string& prompt, const s
         return false;
     }
   });
+  g_dialog.EntryCancelled = finish == Finish::Cancel;
   if (multiline) {
     // Tab or Escape finished it; neither waits for the key to come up.
     ResetInputEdges({finish == Finish::Confirm ? media::key::Tab : media::key::Escape});
@@ -257,19 +262,22 @@ std::string InputRequester(const std::string& title, const std::string& prompt, 
   return def;
 }
 
-std::string FeedbackMessageDialog(const std::string& title, const std::string& prompt) {
+std::string FeedbackMessageDialog(const std::string& title, const std::string& prompt,
+                                  const std::string& in_window_prompt) {
+  g_dialog.EntryCancelled = false;
   if (g_run.AUTO.mode) return {};
   if (g_dialog.USE_WX_DIALOGS) {
     try {
       std::optional<std::string> r = _wx_feedback_text_input(title, prompt, "");
       reset_return_escape();
+      g_dialog.EntryCancelled = !r;
       return r ? *r : std::string();
     } catch (const std::exception& e) {
       diag_absorbed("dialogs: native report entry unavailable", e.what());
     }
   }
   try {
-    std::string r = TEXT_ENTRY.overlay_multi(title, prompt, "");
+    std::string r = TEXT_ENTRY.overlay_multi(title, in_window_prompt.empty() ? prompt : in_window_prompt, "");
     reset_return_escape();
     return r;
   } catch (const std::exception& e) {

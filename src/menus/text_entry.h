@@ -14,6 +14,8 @@ struct DialogState {
   bool USE_WX_DIALOGS = true;
   // Cleared for good when a single-line entry could only return its default: no way of typing worked.
   bool ChatGUIAvailable = true;
+  // The last report box was cancelled (Escape, or the native dialog's Cancel) rather than sent empty.
+  bool EntryCancelled = false;
 };
 extern DialogState g_dialog;
 
@@ -23,7 +25,10 @@ void reset_dialog_state();
 bool use_wx_from(const char* env_value);
 
 std::string InputRequester(const std::string& title, const std::string& prompt, const std::string& def);
-std::string FeedbackMessageDialog(const std::string& title, const std::string& prompt);
+// `in_window_prompt`, when given, is what the game-window box says instead of `prompt`: the box's keys
+// differ from the native dialog's. g_dialog.EntryCancelled tells a cancelled box from an empty one.
+std::string FeedbackMessageDialog(const std::string& title, const std::string& prompt,
+                                  const std::string& in_window_prompt = {});
 void FeedbackInfoDialog(const std::string& title, const std::string& message);
 
 // The overlay inside the game window. Cancelling gives the default.

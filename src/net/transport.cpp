@@ -44,6 +44,12 @@ void decode_chunk_into(std::string_view bytes, std::string& out) {
 
 namespace {
 
+// What a chat line begins with: "_P_" and its tag.
+std::string_view chat_line_start() {
+  static const std::string start = std::string(wire::kLineStart) + std::string(wire::kChat);
+  return start;
+}
+
 // How many bytes the character that begins with `lead` has; 0 when no valid character begins so.
 std::size_t sequence_length(unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -113,10 +119,12 @@ void append_received(std::string_view text) {
   if (SESS.NTW_String.size() - tail > kMaxLineBytes) {
     // A peer that never ends its line must not grow the buffer without end: drop the unfinished
     // line, and the rest of it as it comes, up to its "$". Complete lines before it stay.
+    const bool chat = std::string_view(SESS.NTW_String).substr(tail).starts_with(chat_line_start());
     SESS.NTW_String.erase(tail);
     SESS.NTW_Skipping = true;
     if (DIAG_ENABLED) diag_peer("overlong", "net: dropped an overlong line from the peer", media::get().ticks());
     net_log("recv: overlong line dropped");
+    if (chat && transport_hooks().chat_too_long) transport_hooks().chat_too_long();
   }
 }
 

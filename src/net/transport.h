@@ -14,9 +14,10 @@ namespace korvel {
 // Chunks are read 4096 bytes at most, one read per frame.
 inline constexpr std::size_t kReadChunk = 4096;
 // A line still without its "$" after this many bytes is no line of ours: it is thrown away up to its
-// terminator. Far above any chat message a person types (the line editor stops at 512 characters), and
-// small enough that a history full of the longest lines stays a few tens of megabytes.
-inline constexpr std::size_t kMaxLineBytes = 8 * 1024;
+// terminator. A chat message of 16 KiB arrives whole with its frame, far above anything a person types
+// (another game's entry may send more than our line editor takes), and the histories keep their own
+// bound on what such lines add up to.
+inline constexpr std::size_t kMaxLineBytes = 16 * 1024 + 64;
 
 // Sent text that the system cannot take at once waits, in order, and goes first at the next send or
 // frame: a send never holds the frame, and a line is never cut or run into the next. A peer that takes
@@ -32,6 +33,8 @@ struct TransportHooks {
   bool (*offline)() = nullptr;
   // The peer closed the connection or stopped taking lines: the session and the match end.
   void (*peer_lost)() = nullptr;
+  // A chat message too long to keep was thrown away: the player is told that one came.
+  void (*chat_too_long)() = nullptr;
 };
 TransportHooks& transport_hooks();
 

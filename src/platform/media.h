@@ -109,27 +109,28 @@ class Media {
   virtual bool set_clipboard_text(const std::string& utf8) = 0;
 
   // --- mixer ---
-  virtual bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) = 0;
-  virtual void mix_close() = 0;
-  virtual bool mix_query(MixerFormat& out) = 0;  // false while closed
-  virtual int mix_channels(int want) = 0;        // want < 0: query; returns the count in force
-  virtual ChunkId mix_load(const std::string& path, std::string& error) = 0;
-  virtual ChunkId mix_raw_chunk(std::size_t bytes) = 0;  // that many zero bytes in the output format
-  virtual void mix_free(ChunkId chunk) = 0;
-  virtual int mix_play(int channel, ChunkId chunk, int loops) = 0;  // -1 channel: any free; returns channel or -1
-  virtual void mix_halt(int channel) = 0;                           // -1: every channel
-  virtual bool mix_playing(int channel) = 0;
-  virtual int mix_free_channel() = 0;  // lowest channel not playing, -1 when none
-  virtual bool mix_panning(int channel, uint8_t left, uint8_t right) = 0;
-  virtual void mix_volume(int channel, int volume) = 0;  // 0..128
+  virtual bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) noexcept = 0;
+  virtual void mix_close() noexcept = 0;
+  virtual bool mix_query(MixerFormat& out) noexcept = 0;  // false while closed
+  virtual int mix_channels(int want) noexcept = 0;        // want < 0: query; returns the count in force
+  virtual ChunkId mix_load(const std::string& path, std::string& error) noexcept = 0;
+  virtual ChunkId mix_raw_chunk(std::size_t bytes) noexcept = 0;  // that many zero bytes in the output format
+  virtual void mix_free(ChunkId chunk) noexcept = 0;
+  virtual int mix_play(int channel, ChunkId chunk,
+                       int loops) noexcept = 0;     // -1 channel: any free; returns channel or -1
+  virtual void mix_halt(int channel) noexcept = 0;  // -1: every channel
+  virtual bool mix_playing(int channel) noexcept = 0;
+  virtual int mix_free_channel() noexcept = 0;  // lowest channel not playing, -1 when none
+  virtual bool mix_panning(int channel, uint8_t left, uint8_t right) noexcept = 0;
+  virtual void mix_volume(int channel, int volume) noexcept = 0;  // 0..128
 
-  virtual bool music_load(const std::string& path, std::string& error) = 0;
-  virtual bool music_play_loop(std::string& error) = 0;
-  virtual void music_halt() = 0;
-  virtual bool music_playing() = 0;
-  virtual void music_pause() = 0;
-  virtual void music_resume() = 0;
-  virtual void music_volume(int volume) = 0;  // 0..128
+  virtual bool music_load(const std::string& path, std::string& error) noexcept = 0;
+  virtual bool music_play_loop(std::string& error) noexcept = 0;
+  virtual void music_halt() noexcept = 0;
+  virtual bool music_playing() noexcept = 0;
+  virtual void music_pause() noexcept = 0;
+  virtual void music_resume() noexcept = 0;
+  virtual void music_volume(int volume) noexcept = 0;  // 0..128
 
   virtual std::vector<std::string> audio_devices() = 0;  // playback devices by name
 };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <exception>
 
 #if !defined(_WIN32)
 #include <langinfo.h>
@@ -325,30 +326,30 @@ class SdlMedia final : public Media {
   }
 
   // --- mixer ---
-  bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) override {
+  bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) noexcept override {
     int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
     if (Mix_OpenAudioDevice(want.frequency, want.format, want.channels, buffer, device, allowed) != 0) {
-      error = Mix_GetError();
+      set_error(error, Mix_GetError());
       return false;
     }
     return true;
   }
 
-  void mix_close() override {
+  void mix_close() noexcept override {
     if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     // Chunks decoded for one device format are useless on another: the registry reloads them.
-    for (auto& c : chunks_) {
-      if (c) Mix_FreeChunk(c);
-      c = nullptr;
+    for (Slot& s : slots_) {
+      if (s.chunk) Mix_FreeChunk(s.chunk);
+      release(s);
     }
     if (music_) Mix_FreeMusic(music_);
     music_ = nullptr;
     Mix_CloseAudio();
   }
 
-  bool mix_query(MixerFormat& out) override {
+  bool mix_query(MixerFormat& out) noexcept override {
     int freq = 0, channels = 0;
     Uint16 format = 0;
     if (!Mix_QuerySpec(&freq, &format, &channels)) return false;
@@ -356,20 +357,20 @@ class SdlMedia final : public Media {
     return true;
   }
 
-  int mix_channels(int want) override { return Mix_AllocateChannels(want); }
+  int mix_channels(int want) noexcept override { return Mix_AllocateChannels(want); }
 
   // Both loaders open the file with SDL_RWFromFile, which takes UTF-8 and opens it with the system's
   // UTF-16 call on Windows: the game's UTF-8 paths go to SDL as they are.
-  ChunkId mix_load(const std::string& path, std::string& error) override {
+  ChunkId mix_load(const std::string& path, std::string& error) noexcept override {
     Mix_Chunk* c = Mix_LoadWAV(path.c_str());
     if (!c) {
-      error = Mix_GetError();
+      set_error(error, Mix_GetError());
       return kNoChunk;
     }
     return store(c);
   }
 
-  ChunkId mix_raw_chunk(std::size_t bytes) override {
+  ChunkId mix_raw_chunk(std::size_t bytes) noexcept override {
     auto* buf = static_cast<Uint8*>(SDL_calloc(1, bytes));
     if (!buf) return kNoChunk;
     Mix_Chunk* c = Mix_QuickLoad_RAW(buf, static_cast<Uint32>(bytes));
@@ -381,33 +382,33 @@ class SdlMedia final : public Media {
     return store(c);
   }
 
-  void mix_free(ChunkId id) override {
+  void mix_free(ChunkId id) noexcept override {
     if (Mix_Chunk* c = chunk(id)) {
       Mix_FreeChunk(c);
-      chunks_[static_cast<std::size_t>(id)] = nullptr;
+      release(slots_[static_cast<std::size_t>(id) & kSlotMask]);
     }
   }
 
-  int mix_play(int channel, ChunkId id, int loops) override {
+  int mix_play(int channel, ChunkId id, int loops) noexcept override {
     Mix_Chunk* c = chunk(id);
     if (!c) return -1;
     return Mix_PlayChannel(channel, c, loops);
   }
 
-  void mix_halt(int channel) override { Mix_HaltChannel(channel); }
-  bool mix_playing(int channel) override { return Mix_Playing(channel) != 0; }
-  int mix_free_channel() override { return Mix_GroupAvailable(-1); }
+  void mix_halt(int channel) noexcept override { Mix_HaltChannel(channel); }
+  bool mix_playing(int channel) noexcept override { return Mix_Playing(channel) != 0; }
+  int mix_free_channel() noexcept override { return Mix_GroupAvailable(-1); }
 
-  bool mix_panning(int channel, uint8_t left, uint8_t right) override {
+  bool mix_panning(int channel, uint8_t left, uint8_t right) noexcept override {
     return Mix_SetPanning(channel, left, right) != 0;
   }
 
-  void mix_volume(int channel, int volume) override { Mix_Volume(channel, volume); }
+  void mix_volume(int channel, int volume) noexcept override { Mix_Volume(channel, volume); }
 
-  bool music_load(const std::string& path, std::string& error) override {
+  bool music_load(const std::string& path, std::string& error) noexcept override {
     Mix_Music* m = Mix_LoadMUS(path.c_str());
     if (!m) {
-      error = Mix_GetError();
+      set_error(error, Mix_GetError());
       return false;
     }
     if (music_) Mix_FreeMusic(music_);
@@ -415,19 +416,19 @@ class SdlMedia final : public Media {
     return true;
   }
 
-  bool music_play_loop(std::string& error) override {
+  bool music_play_loop(std::string& error) noexcept override {
     if (!music_ || Mix_PlayMusic(music_, -1) != 0) {
-      error = music_ ? Mix_GetError() : "no music loaded";
+      set_error(error, music_ ? Mix_GetError() : "no music loaded");
       return false;
     }
     return true;
   }
 
-  void music_halt() override { Mix_HaltMusic(); }
-  bool music_playing() override { return Mix_PlayingMusic() != 0; }
-  void music_pause() override { Mix_PauseMusic(); }
-  void music_resume() override { Mix_ResumeMusic(); }
-  void music_volume(int volume) override { Mix_VolumeMusic(volume); }
+  void music_halt() noexcept override { Mix_HaltMusic(); }
+  bool music_playing() noexcept override { return Mix_PlayingMusic() != 0; }
+  void music_pause() noexcept override { Mix_PauseMusic(); }
+  void music_resume() noexcept override { Mix_ResumeMusic(); }
+  void music_volume(int volume) noexcept override { Mix_VolumeMusic(volume); }
 
   std::vector<std::string> audio_devices() override {
     std::vector<std::string> out;
@@ -526,20 +527,61 @@ class SdlMedia final : public Media {
     }
   }
 
-  // Ids are never reused, so an id that outlived its mixer can never free someone else's chunk.
-  ChunkId store(Mix_Chunk* c) {
-    chunks_.push_back(c);
-    return static_cast<ChunkId>(chunks_.size() - 1);
+  // The mixer's calls promise not to throw: a message that finds no room is simply not kept.
+  static void set_error(std::string& error, const char* text) noexcept {
+    try {
+      error = text ? text : "";
+    } catch (const std::exception&) {
+      error.clear();
+    }
   }
 
-  Mix_Chunk* chunk(ChunkId id) {
-    if (id < 0 || static_cast<std::size_t>(id) >= chunks_.size()) return nullptr;
-    return chunks_[static_cast<std::size_t>(id)];
+  // A chunk id is its slot and the slot's generation: a freed slot is taken again (every device change
+  // reloads every sound), and an id that outlived its chunk names an older generation, so it can never
+  // free or play someone else's chunk.
+  struct Slot {
+    Mix_Chunk* chunk = nullptr;
+    uint32_t generation = 0;
+  };
+  static constexpr std::size_t kSlotBits = 16;
+  static constexpr std::size_t kSlotMask = (std::size_t{1} << kSlotBits) - 1;
+  static constexpr uint32_t kGenerations = 1u << 15;  // ids stay positive ints
+
+  static void release(Slot& s) noexcept {
+    s.chunk = nullptr;
+    s.generation = (s.generation + 1) % kGenerations;
+  }
+
+  ChunkId store(Mix_Chunk* c) noexcept {
+    std::size_t i = 0;
+    while (i < slots_.size() && slots_[i].chunk) ++i;
+    if (i == slots_.size()) {
+      bool room = i <= kSlotMask;
+      try {
+        if (room) slots_.emplace_back();
+      } catch (const std::exception&) {
+        room = false;
+      }
+      if (!room) {
+        Mix_FreeChunk(c);
+        return kNoChunk;
+      }
+    }
+    slots_[i].chunk = c;
+    return static_cast<ChunkId>((slots_[i].generation << kSlotBits) | i);
+  }
+
+  Mix_Chunk* chunk(ChunkId id) noexcept {
+    if (id < 0) return nullptr;
+    const auto raw = static_cast<std::size_t>(id);
+    const std::size_t i = raw & kSlotMask;
+    if (i >= slots_.size() || slots_[i].generation != (raw >> kSlotBits)) return nullptr;
+    return slots_[i].chunk;
   }
 
   SDL_Window* window_ = nullptr;
   std::deque<Event> pending_;
-  std::vector<Mix_Chunk*> chunks_;
+  std::vector<Slot> slots_;
   Mix_Music* music_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 #include "platform/fileio.h"
@@ -189,96 +190,126 @@ bool SimMedia::create_window(const std::string& title, int w, int h) {
 
 // ---- mixer ----
 
-bool SimMedia::mix_open(const MixerFormat& want, int, const char* device, std::string& error) {
-  ++open_attempts;
-  open_requests.push_back(device ? std::optional<std::string>(device) : std::nullopt);
-  open_formats.push_back(want);
-  if (mixer_open) {
-    error = "Audio device already open";
-    return false;
-  }
-  if (device) {
-    bool listed = std::find(devices.begin(), devices.end(), device) != devices.end();
-    if (!listed || failing_devices.count(device)) {
-      error = std::string("No such device: ") + device;
+bool SimMedia::mix_open(const MixerFormat& want, int, const char* device, std::string& error) noexcept {
+  try {
+    ++open_attempts;
+    open_requests.push_back(device ? std::optional<std::string>(device) : std::nullopt);
+    open_formats.push_back(want);
+    if (mixer_open) {
+      error = "Audio device already open";
       return false;
     }
-  } else if (default_device_fails || devices.empty()) {
-    error = "No available audio device";
+    if (device) {
+      bool listed = std::find(devices.begin(), devices.end(), device) != devices.end();
+      if (!listed || failing_devices.count(device)) {
+        error = std::string("No such device: ") + device;
+        return false;
+      }
+    } else if (default_device_fails || devices.empty()) {
+      error = "No available audio device";
+      return false;
+    }
+    mixer_open = true;
+    mixer_lost = false;
+    mixer_format = want;
+    if (granted_frequency) mixer_format.frequency = *granted_frequency;
+    if (granted_channels) mixer_format.channels = *granted_channels;
+    mixer_device = device ? std::optional<std::string>(device) : std::nullopt;
+    channels.assign(8, Channel{});  // SDL2_mixer opens with 8 channels
+    return true;
+  } catch (const std::exception&) {
+    // No room to note the call: it fails, as the mixer's own calls do.
     return false;
   }
-  mixer_open = true;
-  mixer_lost = false;
-  mixer_format = want;
-  if (granted_frequency) mixer_format.frequency = *granted_frequency;
-  if (granted_channels) mixer_format.channels = *granted_channels;
-  mixer_device = device ? std::optional<std::string>(device) : std::nullopt;
-  channels.assign(8, Channel{});  // SDL2_mixer opens with 8 channels
-  return true;
 }
 
-void SimMedia::mix_close() {
-  if (!mixer_open) return;
-  mixer_open = false;
-  mixer_lost = false;
-  for (auto& c : chunks) c.live = false;
-  music_path.clear();
-  music_is_playing = false;
-  music_is_paused = false;
-  channels.assign(8, Channel{});
+void SimMedia::mix_close() noexcept {
+  try {
+    if (!mixer_open) return;
+    mixer_open = false;
+    mixer_lost = false;
+    for (auto& c : chunks) c.live = false;
+    music_path.clear();
+    music_is_playing = false;
+    music_is_paused = false;
+    channels.assign(8, Channel{});
+  } catch (const std::exception&) {
+    // No room to note the call: it fails, as the mixer's own calls do.
+    mixer_open = false;
+  }
 }
 
-bool SimMedia::mix_query(MixerFormat& out) {
+bool SimMedia::mix_query(MixerFormat& out) noexcept {
   if (!mixer_open) return false;
   out = mixer_format;
   return true;
 }
 
-int SimMedia::mix_channels(int want) {
-  if (want >= 0) channels.resize(static_cast<std::size_t>(want));
-  return static_cast<int>(channels.size());
+int SimMedia::mix_channels(int want) noexcept {
+  try {
+    if (want >= 0) channels.resize(static_cast<std::size_t>(want));
+    return static_cast<int>(channels.size());
+  } catch (const std::exception&) {
+    // No room to note the call: it fails, as the mixer's own calls do.
+    return static_cast<int>(channels.size());
+  }
 }
 
-ChunkId SimMedia::mix_load(const std::string& path, std::string& error) {
-  if (!mixer_open) {
-    error = "Audio device hasn't been opened";
+ChunkId SimMedia::mix_load(const std::string& path, std::string& error) noexcept {
+  try {
+    if (!mixer_open) {
+      error = "Audio device hasn't been opened";
+      return kNoChunk;
+    }
+    if ((check_files_exist && !path_exists_utf8(path)) || undecodable.count(path)) {
+      error = "Unrecognized audio format";
+      return kNoChunk;
+    }
+    chunks.push_back({path, 0, true});
+    return static_cast<ChunkId>(chunks.size() - 1);
+  } catch (const std::exception&) {
+    // No room to note the call: it fails, as the mixer's own calls do.
     return kNoChunk;
   }
-  if ((check_files_exist && !path_exists_utf8(path)) || undecodable.count(path)) {
-    error = "Unrecognized audio format";
+}
+
+ChunkId SimMedia::mix_raw_chunk(std::size_t bytes) noexcept {
+  try {
+    if (!mixer_open) return kNoChunk;
+    chunks.push_back({"", bytes, true});
+    return static_cast<ChunkId>(chunks.size() - 1);
+  } catch (const std::exception&) {
+    // No room to note the call: it fails, as the mixer's own calls do.
     return kNoChunk;
   }
-  chunks.push_back({path, 0, true});
-  return static_cast<ChunkId>(chunks.size() - 1);
 }
 
-ChunkId SimMedia::mix_raw_chunk(std::size_t bytes) {
-  if (!mixer_open) return kNoChunk;
-  chunks.push_back({"", bytes, true});
-  return static_cast<ChunkId>(chunks.size() - 1);
-}
-
-void SimMedia::mix_free(ChunkId id) {
+void SimMedia::mix_free(ChunkId id) noexcept {
   if (id >= 0 && static_cast<std::size_t>(id) < chunks.size()) chunks[static_cast<std::size_t>(id)].live = false;
 }
 
-int SimMedia::mix_play(int channel, ChunkId id, int loops) {
-  if (!mixer_open || id < 0 || static_cast<std::size_t>(id) >= chunks.size() ||
-      !chunks[static_cast<std::size_t>(id)].live)
+int SimMedia::mix_play(int channel, ChunkId id, int loops) noexcept {
+  try {
+    if (!mixer_open || id < 0 || static_cast<std::size_t>(id) >= chunks.size() ||
+        !chunks[static_cast<std::size_t>(id)].live)
+      return -1;
+    if (channel < 0) channel = mix_free_channel();
+    if (channel < 0 || static_cast<std::size_t>(channel) >= channels.size()) return -1;
+    Channel& c = channels[static_cast<std::size_t>(channel)];
+    c.chunk = id;
+    c.loops = loops;
+    c.playing = true;
+    c.started_at = clock_;
+    ++c.plays;
+    plays.push_back({clock_, channel, chunks[static_cast<std::size_t>(id)].path, loops});
+    return channel;
+  } catch (const std::exception&) {
+    // No room to note the call: it fails, as the mixer's own calls do.
     return -1;
-  if (channel < 0) channel = mix_free_channel();
-  if (channel < 0 || static_cast<std::size_t>(channel) >= channels.size()) return -1;
-  Channel& c = channels[static_cast<std::size_t>(channel)];
-  c.chunk = id;
-  c.loops = loops;
-  c.playing = true;
-  c.started_at = clock_;
-  ++c.plays;
-  plays.push_back({clock_, channel, chunks[static_cast<std::size_t>(id)].path, loops});
-  return channel;
+  }
 }
 
-void SimMedia::mix_halt(int channel) {
+void SimMedia::mix_halt(int channel) noexcept {
   if (channel < 0) {
     for (auto& c : channels) c.playing = false;
   } else if (static_cast<std::size_t>(channel) < channels.size()) {
@@ -286,60 +317,70 @@ void SimMedia::mix_halt(int channel) {
   }
 }
 
-bool SimMedia::mix_playing(int channel) {
+bool SimMedia::mix_playing(int channel) noexcept {
   return channel >= 0 && static_cast<std::size_t>(channel) < channels.size() &&
          channels[static_cast<std::size_t>(channel)].playing;
 }
 
-int SimMedia::mix_free_channel() {
+int SimMedia::mix_free_channel() noexcept {
   for (std::size_t i = 0; i < channels.size(); ++i)
     if (!channels[i].playing) return static_cast<int>(i);
   return -1;
 }
 
-bool SimMedia::mix_panning(int channel, uint8_t left, uint8_t right) {
+bool SimMedia::mix_panning(int channel, uint8_t left, uint8_t right) noexcept {
   if (!mixer_open || channel < 0 || static_cast<std::size_t>(channel) >= channels.size()) return false;
   channels[static_cast<std::size_t>(channel)].left = left;
   channels[static_cast<std::size_t>(channel)].right = right;
   return true;
 }
 
-void SimMedia::mix_volume(int channel, int volume) {
+void SimMedia::mix_volume(int channel, int volume) noexcept {
   if (channel >= 0 && static_cast<std::size_t>(channel) < channels.size())
     channels[static_cast<std::size_t>(channel)].volume = volume;
 }
 
-bool SimMedia::music_load(const std::string& path, std::string& error) {
-  if (!mixer_open || !path_exists_utf8(path) || undecodable.count(path)) {
-    error = mixer_open ? "Couldn't open music file" : "Audio device hasn't been opened";
+bool SimMedia::music_load(const std::string& path, std::string& error) noexcept {
+  try {
+    if (!mixer_open || !path_exists_utf8(path) || undecodable.count(path)) {
+      error = mixer_open ? "Couldn't open music file" : "Audio device hasn't been opened";
+      return false;
+    }
+    music_path = path;
+    return true;
+  } catch (const std::exception&) {
+    // No room to note the call: it fails, as the mixer's own calls do.
     return false;
   }
-  music_path = path;
-  return true;
 }
 
-bool SimMedia::music_play_loop(std::string& error) {
-  if (!mixer_open || music_path.empty()) {
-    error = "no music loaded";
+bool SimMedia::music_play_loop(std::string& error) noexcept {
+  try {
+    if (!mixer_open || music_path.empty()) {
+      error = "no music loaded";
+      return false;
+    }
+    music_is_playing = true;
+    music_is_paused = false;
+    ++music_starts;
+    music_started.push_back(music_path);
+    return true;
+  } catch (const std::exception&) {
+    // No room to note the call: it fails, as the mixer's own calls do.
     return false;
   }
-  music_is_playing = true;
-  music_is_paused = false;
-  ++music_starts;
-  music_started.push_back(music_path);
-  return true;
 }
 
-void SimMedia::music_halt() {
+void SimMedia::music_halt() noexcept {
   music_is_playing = false;
   music_is_paused = false;
 }
 
-void SimMedia::music_pause() {
+void SimMedia::music_pause() noexcept {
   if (music_is_playing) music_is_paused = true;
 }
 
-void SimMedia::music_resume() { music_is_paused = false; }
+void SimMedia::music_resume() noexcept { music_is_paused = false; }
 
 void SimMedia::remove_device(const std::string& name) {
   devices.erase(std::remove(devices.begin(), devices.end(), name), devices.end());

@@ -124,26 +124,26 @@ class SimMedia : public Media {
   }
   void* native_window_handle() override { return nullptr; }
 
-  bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) override;
-  void mix_close() override;
-  bool mix_query(MixerFormat& out) override;
-  int mix_channels(int want) override;
-  ChunkId mix_load(const std::string& path, std::string& error) override;
-  ChunkId mix_raw_chunk(std::size_t bytes) override;
-  void mix_free(ChunkId chunk) override;
-  int mix_play(int channel, ChunkId chunk, int loops) override;
-  void mix_halt(int channel) override;
-  bool mix_playing(int channel) override;
-  int mix_free_channel() override;
-  bool mix_panning(int channel, uint8_t left, uint8_t right) override;
-  void mix_volume(int channel, int volume) override;
-  bool music_load(const std::string& path, std::string& error) override;
-  bool music_play_loop(std::string& error) override;
-  void music_halt() override;
-  bool music_playing() override { return mixer_open && music_is_playing && !music_is_paused; }
-  void music_pause() override;
-  void music_resume() override;
-  void music_volume(int volume) override { music_vol = volume; }
+  bool mix_open(const MixerFormat& want, int buffer, const char* device, std::string& error) noexcept override;
+  void mix_close() noexcept override;
+  bool mix_query(MixerFormat& out) noexcept override;
+  int mix_channels(int want) noexcept override;
+  ChunkId mix_load(const std::string& path, std::string& error) noexcept override;
+  ChunkId mix_raw_chunk(std::size_t bytes) noexcept override;
+  void mix_free(ChunkId chunk) noexcept override;
+  int mix_play(int channel, ChunkId chunk, int loops) noexcept override;
+  void mix_halt(int channel) noexcept override;
+  bool mix_playing(int channel) noexcept override;
+  int mix_free_channel() noexcept override;
+  bool mix_panning(int channel, uint8_t left, uint8_t right) noexcept override;
+  void mix_volume(int channel, int volume) noexcept override;
+  bool music_load(const std::string& path, std::string& error) noexcept override;
+  bool music_play_loop(std::string& error) noexcept override;
+  void music_halt() noexcept override;
+  bool music_playing() noexcept override { return mixer_open && music_is_playing && !music_is_paused; }
+  void music_pause() noexcept override;
+  void music_resume() noexcept override;
+  void music_volume(int volume) noexcept override { music_vol = volume; }
   std::vector<std::string> audio_devices() override { return devices; }
 
   // A device disappears from the system. A mixer open on it is lost with it as SDL loses it: still

@@ -38,8 +38,9 @@ inline constexpr SpeechTag kFirstServe{SpeechTopic::Serve,
 // A point's score line: a newer one, or the serve notice it makes old, gives way.
 inline constexpr SpeechTag kScore{SpeechTopic::Score, topic_bit(SpeechTopic::Score) | topic_bit(SpeechTopic::Serve),
                                   false};
-// The final score after the verdict.
-inline constexpr SpeechTag kFinalScore{SpeechTopic::Score,
+// The final score after the verdict: once the match is over the count is 0 : 0, so no key brings it back,
+// and neither the end of the connection nor the next match makes it untrue.
+inline constexpr SpeechTag kFinalScore{SpeechTopic::FinalScore,
                                        topic_bit(SpeechTopic::Score) | topic_bit(SpeechTopic::Serve), true};
 // The match's winner: the serve, the score and the countdown it follows are over.
 inline constexpr SpeechTag kVerdict{SpeechTopic::Verdict, kMatchNews, true};
@@ -58,7 +59,7 @@ inline constexpr SpeechTag kCountdown{SpeechTopic::Countdown, topic_bit(SpeechTo
 // A connection failed or closed: its progress, its countdown and the match it carried are over.
 inline constexpr SpeechTag kConnectionEnd{SpeechTopic::None, kMatchNews | topic_bit(SpeechTopic::Connection), true};
 // A line the other player wrote: said once, never dropped.
-inline constexpr SpeechTag kChatLine{SpeechTopic::None, 0, true};
+inline constexpr SpeechTag kChatLine{SpeechTopic::None, 0, true, true};
 }  // namespace say
 
 // One message out, now: the window title (with the toggle's trailing blank) and the direct speech,

@@ -176,9 +176,23 @@ void pace_speech(const std::string& text, const SpeechTag& tag) {
     for (std::size_t i = 0; i < PACE.count; ++i)
       if (PACE.queue[i].tag.supersedes & topic_bit(SpeechTopic::Serve)) turn = i + 1;
   }
+  // News no key can bring back ("Disconnected", a verdict) follows the other player's words that came
+  // before it, wherever the stale news it replaces waited: the lines are heard in the order they came.
+  if (tag.keep)
+    for (std::size_t i = 0; i < PACE.count; ++i)
+      if (PACE.queue[i].tag.in_order) turn = std::max(turn, i + 1);
   const bool holding = PACE.held && !due(now, PACE.hold_until);
   if (holding && stale_by(tag, PACE.held_topic)) {
-    // The title says what is no longer true: replaced at once.
+    // The title says what is no longer true: replaced at once, by the other player's words when they
+    // wait ahead of this news ("Disconnected" after their last words), so that the lines are heard in
+    // the order they came.
+    if (turn > 0 && PACE.count > 0 && PACE.queue[0].tag.in_order) {
+      std::swap(PACE.out, PACE.queue[0]);
+      remove_at(0);
+      emit(PACE.out.text, PACE.out.tag, true);
+      enqueue(text, tag, turn - 1);
+      return;
+    }
     emit(text, tag, true);
     return;
   }
@@ -228,7 +242,7 @@ void speech_interrupt() noexcept {
 }
 
 void speech_forget(SpeechTopics topics) {
-  drop_waiting_if([&](const WaitingMessage& m) { return (topics & topic_bit(m.tag.topic)) != 0; });
+  drop_waiting_if([&](const WaitingMessage& m) { return !m.tag.keep && (topics & topic_bit(m.tag.topic)) != 0; });
 }
 
 bool speech_pacer_busy() {

@@ -54,6 +54,7 @@ enum class SpeechTopic : uint8_t {
   Connection,     // a connection's progress: connecting, a player joined, connected
   Countdown,      // the countdown to a network match start
   Hosting,        // where friends join a host that waits for a player
+  FinalScore,     // the score a match ended with
 };
 using SpeechTopics = uint32_t;
 constexpr SpeechTopics topic_bit(SpeechTopic t) { return t == SpeechTopic::None ? 0u : 1u << static_cast<unsigned>(t); }
@@ -62,6 +63,7 @@ struct SpeechTag {
   SpeechTopic topic = SpeechTopic::None;
   SpeechTopics supersedes = 0;  // what this news makes stale
   bool keep = false;            // no key can bring it back: never dropped by a key
+  bool in_order = false;        // what the other player wrote: news that makes the title stale waits behind it
 };
 
 // The hold time of one text: its characters (not bytes) at the rate above, within the floor and ceiling,
@@ -119,7 +121,8 @@ void speech_screen_reads_keys();
 // Cuts speech short now: what waits is dropped (news no key can bring back excepted), the title is free
 // for the next message, and the direct speech stops what it is saying.
 void speech_interrupt() noexcept;
-// The moment of these topics has passed: what waits about them is never spoken.
+// The moment of these topics has passed: what waits about them is never spoken, news no key can bring
+// back excepted.
 void speech_forget(SpeechTopics topics);
 // Something is still within its hold time or waiting.
 bool speech_pacer_busy();

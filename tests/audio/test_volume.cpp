@@ -85,7 +85,8 @@ TEST_F(VolumeTest, HoldingHomeRepeatsAfter350MsThenEvery50Ms) {
   const int held = CFG.Config_MasterVolume;
   pump_until(3000);
   EXPECT_EQ(CFG.Config_MasterVolume, held) << "nothing after the release";
-  EXPECT_EQ(spoken(), std::vector<std::string>{"Game volume 41 percent"}) << "repeats are silent";
+  // Repeats are silent; the release by key-up says where the hold stopped.
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Game volume 41 percent", "Game volume 54 percent"}));
   EXPECT_EQ(saves, 1);
 }
 

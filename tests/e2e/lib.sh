@@ -80,7 +80,8 @@ wait_exit() {
 
 # start_named_game NAME ARGS...: one more game, in its own folder $WORK/NAME (with the minimal game data of
 # make_game_data unless the folder already has its own), every title it sets logged in
-# $WORK/NAME.titles by the preloaded titlelog.so (no title is lost, however quickly the next one follows).
+# $WORK/NAME.titles by the preloaded titlelog.so (no title is lost, however quickly the next one follows),
+# and with its time in $WORK/NAME.times unless KORVEL_TITLE_TIMES names another file.
 # Its window is found by process id, so several games can run side by side.
 start_named_game() {
   local name="$1"
@@ -90,7 +91,8 @@ start_named_game() {
   [ -n "${KORVEL_OWN_DATA:-}" ] || [ -d "$WORK/$name/Sounds" ] || make_game_data "$WORK/$name"
   : >"$WORK/$name.titles"
   (cd "$WORK/$name" && KORVEL_SPEECH="${KORVEL_SPEECH:-title}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    KORVEL_TITLE_LOG="$WORK/$name.titles" LD_PRELOAD="$(dirname "$GAME")/titlelog.so" \
+    KORVEL_TITLE_LOG="$WORK/$name.titles" KORVEL_TITLE_TIMES="${KORVEL_TITLE_TIMES:-$WORK/$name.times}" \
+    LD_PRELOAD="$(dirname "$GAME")/titlelog.so" \
     exec "$GAME" "$@" >"$WORK/$name.out" 2>&1) &
   NGAME_PID[$name]=$!
   local win
@@ -108,6 +110,29 @@ wait_title() {
   echo "--- titles of $name:" >&2
   titles_of "$name" >&2
   fail "game $name did not say \"$text\" within $3 s"
+}
+
+# wait_heard NAME TEXT MARGIN: waits until game NAME has spoken TEXT, allowing MARGIN seconds beyond the
+# moment the last title it said so far has had its reading time (the game lets a line out only then, so
+# a line queued behind a long one comes late on any machine); fails otherwise. Needs $WORK/NAME.times.
+wait_heard() {
+  python3 "$SRC/tests/e2e/tools/paced_wait.py" "$WORK/$1.times" $(($3 * 1000)) 120 title "$2" ||
+    fail "game $1 did not say \"$2\" within $3 s of being free to"
+}
+
+# wait_heard_matching NAME REGEX MARGIN: wait_heard for a title that matches the extended REGEX whole.
+wait_heard_matching() {
+  python3 "$SRC/tests/e2e/tools/paced_wait.py" "$WORK/$1.times" $(($3 * 1000)) 120 matching "$2" ||
+    fail "game $1 said nothing matching \"$2\" within $3 s of being free to"
+}
+
+# wait_final_score NAME VERDICT...: waits until game NAME has said a score line after the first of the
+# VERDICTs (the final score follows the verdict after a second's pause and the verdict's reading time).
+wait_final_score() {
+  local name="$1"
+  shift
+  python3 "$SRC/tests/e2e/tools/paced_wait.py" "$WORK/$name.times" 3000 30 score-after "$@" ||
+    fail "game $name said no final score after the verdict"
 }
 
 # titles_of NAME: everything game NAME has spoken so far, one title a line, the speech toggle's blank removed.

@@ -14,6 +14,22 @@
     peer.py vanish PORT         greet, start the match, then drop the connection without a word
     peer.py chatguest PORT      greet, start the match, print "peer: ready", then print the first chat line
                                 the host sends ("peer: chat " and the line as UTF-8) and say goodbye
+    peer.py talker PORT         greet, start the match, print "peer: started"; on "go" (a line on its
+                                input) send a 2000-character chat line, then one with control
+                                characters (TAB, BEL, ESC, CR LF, NUL), print "peer: talked"; keep
+    peer.py lastwords PORT      a host on PORT for a game joining it: the handshake, the match start,
+                                then, while the guest reads the settings line, a chat line and the
+                                farewell in one segment
+    peer.py verdict PORT        a host on PORT for a game joining it: serves once at level 5, which the
+                                guest misses; once the guest has reported the point, declares the
+                                end ("_P_D$") and leaves 1.1 s later, as a peer does once its own final
+                                score is out
+    peer.py resetrace PORT      greet, start the match and play the guest's part: serves that the host
+                                misses, and misses every stroke of the host, reporting the point
+                                ("_P_G$") at once, except after the host's second stroke, when it
+                                reports it 1.5 s later (the host has its menu open by then) and serves
+                                no more; prints its own count when the host resets the scores and when
+                                it leaves
     peer.py dribble PORT        a host on PORT for a game joining it: every line it sends goes one byte
                                 at a time, each byte a TCP segment of its own (the settings for 21
                                 points, the level 5 after the guest's first "_P_R$", then a Polish chat
@@ -276,13 +292,167 @@ def dribble(port):
     keep_reading(s, 60)
 
 
+LONG_CHAT = ("".join("%04d " % i for i in range(400)))[:1999] + "!"
+CONTROL_CHAT = b"tab\there\x07bell\x1besc\r\nline\x00after nul"
+
+
+def talker(port):
+    s = connect(port)
+    greet(s)
+    read_until(s, b"_P_ND2$", 10)
+    s.sendall(b"_P_R$")
+    read_until(s, b"_P_VG$", 10)
+    print("peer: started", flush=True)
+    sys.stdin.readline()
+    s.sendall(b"_P_CHAT" + LONG_CHAT.encode() + b"$")
+    time.sleep(3)
+    s.sendall(b"_P_CHAT" + CONTROL_CHAT + b"$")
+    print("peer: talked", flush=True)
+    keep_reading(s, 60)
+
+
+def host_for(port):
+    """Listens on PORT for the game under test and takes its connection."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((HOST, port))
+    listener.listen(1)
+    print("peer: listening", flush=True)
+    listener.settimeout(30)
+    try:
+        s, _ = listener.accept()
+    except socket.timeout:
+        fail("nobody joined")
+    listener.close()
+    return s
+
+
+def verdict(port):
+    s = host_for(port)
+    read_until(s, GREETING, 10)
+    s.sendall(b"_P_VARIFIED2$_P_ND5$")
+    read_until(s, b"_P_R$", 10)
+    s.sendall(b"_P_S1$_P_VG$")
+    time.sleep(1)
+    s.sendall(b"_P_BD3$_P_BS200$_P_BQ0$_P_BE$")
+    read_until(s, b"_P_G$", 30)
+    # The guest's point takes its pauses before it reads the next line.
+    time.sleep(0.5)
+    s.sendall(b"_P_D$")
+    time.sleep(1.1)
+    s.sendall(b"_P_BYE$")
+    print("peer: declared the end and left", flush=True)
+    keep_reading(s, 10)
+
+
+def resetrace(port):
+    s = connect(port)
+    greet(s)
+    read_until(s, b"_P_ND2$", 10)
+    s.sendall(b"_P_R$")
+    data, _ = read_until(s, b"_P_VG$", 10)
+    host_serves = b"_P_S1$" in data
+    used = 0
+    mine = theirs = 0  # the guest's own count
+    strokes = 0
+    buf = data[data.index(b"_P_VG$") + 6:]
+    pending_g = None  # when the late report goes out
+
+    def point(guest_won):
+        nonlocal mine, theirs, used, host_serves
+        if guest_won:
+            mine += 1
+        else:
+            theirs += 1
+        used += 1
+        if used == 2:
+            host_serves, used = not host_serves, 0
+
+    quiet = False  # after the late report, the guest serves no more: nothing else is counted
+
+    def serve_if_ours():
+        if not host_serves and not quiet:
+            time.sleep(1.0)
+            s.sendall(b"_P_BD3$_P_BS200$_P_BQ0$_P_BE$")
+            print("peer: served", flush=True)
+
+    serve_if_ours()
+    end = time.monotonic() + 120
+    s.settimeout(0.05)
+    while time.monotonic() < end:
+        if pending_g and time.monotonic() >= pending_g:
+            pending_g = None
+            quiet = True
+            s.sendall(b"_P_G$")
+            point(False)
+            print("peer: reported the point late, counting %d:%d" % (mine, theirs), flush=True)
+        try:
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            buf += chunk
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+        while b"$" in buf:
+            line, buf = buf.split(b"$", 1)
+            if line == b"_P_BE":
+                strokes += 1
+                if strokes == 2:
+                    pending_g = time.monotonic() + 1.5
+                    print("peer: the host's second stroke", flush=True)
+                else:
+                    s.sendall(b"_P_G$")
+                    point(False)
+                    print("peer: missed, counting %d:%d" % (mine, theirs), flush=True)
+                    serve_if_ours()
+            elif line == b"_P_G":
+                point(True)
+                print("peer: the host missed, counting %d:%d" % (mine, theirs), flush=True)
+                serve_if_ours()
+            elif line == b"_P_CMDRESETSCORE":
+                mine = theirs = 0
+                print("peer: scores reset, counting %d:%d (late report %s)"
+                      % (mine, theirs, "still to come" if pending_g else "sent before"), flush=True)
+            elif line == b"_P_BYE":
+                print("peer: the host left, counting %d:%d" % (mine, theirs), flush=True)
+                return
+    print("peer: done, counting %d:%d" % (mine, theirs), flush=True)
+
+
+def lastwords(port):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((HOST, port))
+    listener.listen(1)
+    print("peer: listening", flush=True)
+    listener.settimeout(30)
+    try:
+        s, _ = listener.accept()
+    except socket.timeout:
+        fail("nobody joined")
+    listener.close()
+    read_until(s, GREETING, 10)
+    s.sendall(b"_P_VARIFIED2$_P_ND2$")
+    read_until(s, b"_P_R$", 10)
+    s.sendall(b"_P_S1$_P_VG$")
+    # The guest says the match start, who serves and the settings line (2 s): the last words come
+    # while that line is read.
+    time.sleep(1.5)
+    s.sendall(b"_P_CHATthanks for the game, bye$_P_BYE$")
+    print("peer: said goodbye", flush=True)
+    keep_reading(s, 10)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
         sys.exit(2)
     action, port = sys.argv[1], int(sys.argv[2])
     {"handshake": handshake, "mismatch": mismatch, "flood": flood, "gflood": gflood, "knock": knock,
-     "vanish": vanish, "dribble": dribble, "chatguest": chatguest}[action](port)
+     "vanish": vanish, "dribble": dribble, "chatguest": chatguest, "talker": talker,
+     "lastwords": lastwords, "verdict": verdict, "resetrace": resetrace}[action](port)
 
 
 if __name__ == "__main__":

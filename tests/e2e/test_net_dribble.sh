@@ -21,12 +21,7 @@ wait_title guest "Host net difficulty: Impossible" 15
 wait_title guest "Opponent: Zażółć gęślą jaźń" 15
 press guest F3
 # The settings, and the round trip where the system measures one.
-for _ in $(seq 1 100); do
-  titles_of guest | grep -qxE 'Host settings: difficulty Impossible, length Long \(21\)(, round trip [0-9]+ ms)?' && break
-  sleep 0.05
-done
-titles_of guest | grep -qxE 'Host settings: difficulty Impossible, length Long \(21\)(, round trip [0-9]+ ms)?' ||
-  fail "game guest did not say the host's settings within 5 s"
+wait_heard_matching guest 'Host settings: difficulty Impossible, length Long \(21\)(, round trip [0-9]+ ms)?' 5
 kill $P_HOST 2>/dev/null
 wait $P_HOST 2>/dev/null
 wait_title guest "Disconnected" 10

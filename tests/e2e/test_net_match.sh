@@ -17,7 +17,7 @@ wait_title host "Client connected" 20
 wait_title guest "Connected to server" 20
 wait_title host "New match started" 20
 wait_title guest "New match started" 20
-wait_title guest "Host net difficulty: Normal" 5
+wait_heard guest "Host net difficulty: Normal" 5
 
 # server: who holds the serve now, from the host's last serve line ("text 15" its own, "text 14" the guest's).
 server() {

@@ -37,21 +37,22 @@ wait_title hs "Disconnected" 10
 
 check_peer $P_MM mm
 wait_title mm "Error: opponent's game version is incompatible. Connection closed." 10
-wait_title mm "Disconnected" 5
-wait_title mm "Main menu" 5
+wait_heard mm "Disconnected" 5
+wait_heard mm "Main menu" 5
 
 wait_title fl "Opponent: still here" 40
 kill $P_FL 2>/dev/null
 wait $P_FL 2>/dev/null
 
-# The points flood: once it is sent, the chat after it is spoken within 2 s, and no point was counted.
+# The points flood: once it is sent, the chat after it is spoken within 2 s of the moment the lines said
+# before it (the match start's settings line among them) have been read, and no point was counted.
 for _ in $(seq 1 400); do
   grep -q "gflood sent" "$WORK/peer-gf.log" && break
   kill -0 $P_GF 2>/dev/null || { cat "$WORK/peer-gf.log" >&2; fail "scripted peer gf failed"; }
   sleep 0.05
 done
 grep -q "gflood sent" "$WORK/peer-gf.log" || fail "the points flood was never sent"
-wait_title gf "Opponent: after the flood" 2
+wait_heard gf "Opponent: after the flood" 2
 # The score asked for with S comes after everything the flood could have set off: once it is spoken, no
 # point may have been counted, neither in it nor in any line before it.
 ask_score gf

@@ -35,7 +35,7 @@ wait_title bot "Impossible" 5
 press bot Return
 wait_title bot "$(line_of "$EN" 15)" 10
 stroke_until_said bot 150 "$(line_of "$EN" 16)" "$(line_of "$EN" 17)"
-sleep 3  # the final score and the line after it follow
+wait_final_score bot "$(line_of "$EN" 16)" "$(line_of "$EN" 17)"
 verdict_heard bot "$(line_of "$EN" 14)" "$(line_of "$EN" 15)" "$(line_of "$EN" 16)" "$(line_of "$EN" 17)"
 running bot || fail "the game ended"
 echo "PASS"

@@ -85,4 +85,19 @@ TEST_F(HistoryTest, AFloodKeepsOnlyTheNewestEntries) {
   EXPECT_EQ(HIST.ChatPtr, static_cast<int>(kHistoryLimit) - 1);
 }
 
+// Long messages are kept whole, so what a history holds is bounded by its bytes too: the oldest go first,
+// and the newest is always kept.
+TEST_F(HistoryTest, LongEntriesKeepTheHistoryWithinItsBytes) {
+  const std::string long_line(16 * 1024, 'a');
+  for (int i = 0; i < 1000; ++i) _push_chat(std::to_string(i) + long_line, false);
+  std::size_t bytes = 0;
+  for (const auto& e : HIST.ChatBuffer) bytes += e.size();
+  EXPECT_LE(bytes, kHistoryMaxBytes);
+  EXPECT_GT(bytes, kHistoryMaxBytes - long_line.size() - 8) << "no more is dropped than needed";
+  EXPECT_EQ(HIST.ChatBuffer.back(), "999" + long_line);
+  EXPECT_EQ(HIST.ChatPtr, static_cast<int>(HIST.ChatBuffer.size()) - 1);
+  _push_chat(std::string(kHistoryMaxBytes + 1, 'b'), false);
+  ASSERT_EQ(HIST.ChatBuffer.size(), 1u) << "even an entry past the bound on its own is kept";
+}
+
 }  // namespace

@@ -114,7 +114,9 @@ TEST_F(VolumeKeysInMatchTest, HomeHeldThenReleasedSavesTheFinalMasterVolumeOnceO
   const auto written = rec.written();
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].Config_MasterVolume, 64);
-  EXPECT_EQ(spoken_since(spoken_before), std::vector<std::string>{"Game volume 51 percent"});
+  // The step at the press, and where the hold stopped when the key came up.
+  EXPECT_EQ(spoken_since(spoken_before),
+            (std::vector<std::string>{"Game volume 51 percent", "Game volume 64 percent"}));
 }
 
 }  // namespace

@@ -164,3 +164,33 @@ TEST_F(SdlEvents, ATimerPostsItsUserEvent) {
 }
 
 }  // namespace
+
+// Every device change reloads every sound: a freed chunk's place is taken again, and an id that outlived
+// its chunk names nothing, so it can neither play nor free the chunk that took its place.
+TEST(SdlMixer, AFreedChunksIdNamesNothingOnceItsPlaceIsTakenAgain) {
+  media::Media& md = media::sdl();
+  std::string err;
+  ASSERT_TRUE(md.init(err)) << err;
+  if (!md.mix_open({44100, media::kAudioS16Sys, 2}, 512, nullptr, err)) {
+    md.shutdown();
+    GTEST_SKIP() << "no audio output: " << err;
+  }
+  md.mix_channels(8);
+  const media::ChunkId old_id = md.mix_raw_chunk(4096);
+  ASSERT_NE(old_id, media::kNoChunk);
+  md.mix_free(old_id);
+  std::vector<media::ChunkId> ids;
+  for (int i = 0; i < 1000; ++i) {
+    const media::ChunkId id = md.mix_raw_chunk(4096);
+    ASSERT_NE(id, media::kNoChunk);
+    ASSERT_NE(id, old_id);
+    ids.push_back(id);
+    if (i + 1 < 1000) md.mix_free(id);
+  }
+  const media::ChunkId live = ids.back();
+  EXPECT_EQ(md.mix_play(-1, old_id, 0), -1);
+  md.mix_free(old_id);  // names nothing: the live chunk stays
+  EXPECT_GE(md.mix_play(-1, live, -1), 0);
+  md.mix_close();
+  md.shutdown();
+}

@@ -1,7 +1,9 @@
 // What a player hears at the moments that matter most, through the real frame on the simulated clock:
 // the end of a match, its start, a chat line or the connection's end in the middle of a rally, a peer of
-// another version. Each runs once with no key and once with a silent key (a paddle step) pressed every
-// 200 ms, which must change nothing that is heard.
+// another version, the other player leaving right after the verdict, last words with the farewell. Each
+// runs with no key, with a silent key (a paddle step) pressed every 200 ms, and with the paddle key L
+// held (its press, then the keyless text key-downs its repeats bring, every 40 ms): none of which may
+// change anything that is heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,12 +45,14 @@ struct Case {
   // Pairs of titles: the second comes within `within` ms of the first (0: no such check).
   std::string from, to;
   uint32_t within = 0;
+  bool from_goes_stale = false;  // `to` may replace `from` at once: what `from` said is no longer true
 };
 
 struct Play {
   netsock::Socket peer, ours;
   std::string from_us;  // everything the game sent to the peer so far
   bool answered = false;
+  bool left = false;
   void read_from_us() {
     char buf[4096];
     while (netsock::wait_readable(peer, 0) == 1) {
@@ -60,6 +64,8 @@ struct Play {
 };
 
 Play* g_play = nullptr;
+const media::SimMedia* g_sim = nullptr;
+uint32_t g_start = 0;
 const Case* g_case = nullptr;
 uint32_t g_until = 0;
 
@@ -112,8 +118,8 @@ void ball_past_the_player() {
 }
 
 // A rally on the network: the ball flies towards the peer, who has it in hand.
-void rally_on_the_network(Play& p) {
-  network(p, true);
+void rally_on_the_network(Play& p, bool host = true) {
+  network(p, host);
   g_match.GameActive = 1;
   g_match.Me.score = 3;
   g_match.Oponent.score = 2;
@@ -124,6 +130,62 @@ void rally_on_the_network(Play& p) {
 }
 
 const std::vector<std::string> kServes{"You serve", "Opponent serves"};
+
+// The host's final point, the guest missing the host's return.
+void the_hosts_final_point(Play& p) {
+  network(p, true);
+  g_match.GameActive = 1;
+  g_match.Me.score = 10;
+  g_match.Oponent.score = 5;
+  g_match.ServeActive = 0;
+  g_match.ServeTurnUsed = 1;
+  g_match.ball.going = 2;
+  g_match.ball.y = Config_BoardDepth;
+  g_match.ball.speed = 0.5;
+  nettest::put(p.peer, "_P_G$");
+}
+
+// The guest's final point: it misses, asks for the end, and the host agrees.
+void the_guests_final_point(Play& p) {
+  network(p, false);
+  g_match.GameActive = 1;
+  g_match.Me.score = 5;
+  g_match.Oponent.score = 10;
+  g_match.ServeActive = 1;
+  g_match.ServeTurnUsed = 1;
+  ball_past_the_player();
+}
+
+void the_host_agrees(Play& p) {
+  p.read_from_us();
+  if (!p.answered && p.from_us.find("_P_DRQ$") != std::string::npos) {
+    p.answered = true;
+    nettest::put(p.peer, "_P_D$");
+  }
+}
+
+// The other player leaves 1.1 s after the verdict, as it does once its own final score is out.
+void leaves_after_the_verdict(Play& p) {
+  uint32_t verdict_at = 0;
+  const auto said = g_sim->spoken();
+  for (std::size_t i = 0; i < said.size() && !verdict_at; ++i)
+    if (said[i] == "You won" || said[i] == "You lost") verdict_at = g_sim->title_times[i];
+  if (!p.left && verdict_at && media::get().ticks() >= verdict_at + 1100) {
+    p.left = true;
+    nettest::put(p.peer, "_P_BYE$");
+  }
+}
+
+// The title holds news when the other player's last words and farewell come in one segment.
+void last_words(Play& p, bool host) { rally_on_the_network(p, host); }
+
+// ...and they come 400 ms into the news.
+void last_words_come(Play& p) {
+  if (!p.left && media::get().ticks() >= g_start + 400) {
+    p.left = true;
+    nettest::put(p.peer, "_P_CHATthanks, bye$_P_BYE$");
+  }
+}
 
 const Case kCases[] = {
     {"WonAgainstTheComputer",
@@ -149,18 +211,7 @@ const Case kCases[] = {
      "",
      ""},
     {"TheHostsFinalPoint",
-     [](Play& p) {
-       network(p, true);
-       g_match.GameActive = 1;
-       g_match.Me.score = 10;
-       g_match.Oponent.score = 5;
-       g_match.ServeActive = 0;
-       g_match.ServeTurnUsed = 1;
-       g_match.ball.going = 2;  // the host's return flies to the guest, who misses it
-       g_match.ball.y = Config_BoardDepth;
-       g_match.ball.speed = 0.5;
-       nettest::put(p.peer, "_P_G$");
-     },
+     the_hosts_final_point,
      nullptr,
      8000,
      {"You: 11 Computer 5", "You won", "You: 11 Computer 5", "Match ended"},
@@ -168,23 +219,8 @@ const Case kCases[] = {
      "",
      ""},
     {"TheGuestsVerdictOnTheHostsD",
-     [](Play& p) {
-       network(p, false);
-       g_match.GameActive = 1;
-       g_match.Me.score = 5;
-       g_match.Oponent.score = 10;
-       g_match.ServeActive = 1;
-       g_match.ServeTurnUsed = 1;
-       ball_past_the_player();
-     },
-     [](Play& p) {
-       // The host agrees as soon as the guest asks.
-       p.read_from_us();
-       if (!p.answered && p.from_us.find("_P_DRQ$") != std::string::npos) {
-         p.answered = true;
-         nettest::put(p.peer, "_P_D$");
-       }
-     },
+     the_guests_final_point,
+     the_host_agrees,
      8000,
      {"You: 5 Computer 11", "You lost", "You: 5 Computer 11", "Match ended"},
      kServes,
@@ -245,6 +281,54 @@ const Case kCases[] = {
      {},
      "",
      ""},
+    // The final score stands its time though the other player leaves at once: no key brings it back.
+    {"TheGuestLeavesRightAfterTheHostsVerdict",
+     the_hosts_final_point,
+     leaves_after_the_verdict,
+     9000,
+     {"You: 11 Computer 5", "You won", "You: 11 Computer 5", "Match ended", "Disconnected"},
+     kServes,
+     "",
+     ""},
+    {"TheHostLeavesRightAfterTheGuestsVerdict",
+     the_guests_final_point,
+     [](Play& p) {
+       the_host_agrees(p);
+       leaves_after_the_verdict(p);
+     },
+     9000,
+     {"You: 5 Computer 11", "You lost", "You: 5 Computer 11", "Match ended", "Disconnected"},
+     kServes,
+     "",
+     ""},
+    // A chat line and the farewell in one segment, while the title holds the settings line or the answer
+    // to S: the last words come before "Disconnected", which makes the news on the title stale.
+    {"TheGuestsLastWordsWhileTheHostSaysTheSettings",
+     [](Play& p) {
+       last_words(p, true);
+       Speak(kSettings, say::kMatchSettings);
+     },
+     last_words_come,
+     4000,
+     {kSettings, "Opponent: thanks, bye", "Disconnected"},
+     {},
+     kSettings,
+     "Opponent: thanks, bye",
+     500,  // the last words as they arrive, 400 ms into the news
+     true},
+    {"TheHostsLastWordsWhileTheGuestSaysTheScore",
+     [](Play& p) {
+       last_words(p, false);
+       Speak(score_line(), say::kScore);
+     },
+     last_words_come,
+     4000,
+     {"You: 3 Computer 2", "Opponent: thanks, bye", "Disconnected"},
+     {},
+     "You: 3 Computer 2",
+     "Opponent: thanks, bye",
+     500,  // the last words as they arrive, 400 ms into the news
+     true},
     {"AVersionMismatch",
      [](Play& p) {
        network(p, true);
@@ -266,7 +350,18 @@ const Case kCases[] = {
      kFrame},
 };
 
-class HeardInPlay : public MatchTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+// The keys pressed while the player listens.
+enum Keys { kNoKey, kSilentKeyEvery200ms, kLHeld };
+
+const char* keys_name(int keys) {
+  switch (keys) {
+    case kSilentKeyEvery200ms: return "_WithASilentKeyEvery200ms";
+    case kLHeld: return "_WithLHeld";
+    default: return "_WithNoKey";
+  }
+}
+
+class HeardInPlay : public MatchTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
  protected:
   Play play;
   void SetUp() override {
@@ -277,6 +372,7 @@ class HeardInPlay : public MatchTest, public ::testing::WithParamInterface<std::
   }
   void TearDown() override {
     g_play = nullptr;
+    g_sim = nullptr;
     g_case = nullptr;
     netsock::close(play.peer);
     MatchTest::TearDown();
@@ -285,11 +381,20 @@ class HeardInPlay : public MatchTest, public ::testing::WithParamInterface<std::
 
 TEST_P(HeardInPlay, WhatIsHeardAndInWhichOrder) {
   const Case& c = kCases[std::get<0>(GetParam())];
-  const bool keys = std::get<1>(GetParam());
+  const int keys = std::get<1>(GetParam());
   SCOPED_TRACE(c.name);
   const uint32_t start = sim.now();
-  if (keys) {
+  g_sim = &sim;
+  g_start = start;
+  if (keys == kSilentKeyEvery200ms) {
     for (uint32_t t = start + 100; t < start + c.listen_ms; t += 200) sim.tap_at(t, media::key::Left, 30);
+  } else if (keys == kLHeld) {
+    // What SDL brings while L is held: its key-down with its character, then only the characters of the
+    // repeats (the repeated key-downs themselves are dropped by the driver).
+    sim.key_down_at(start + 100, media::key::L, 0, "l");
+    for (uint32_t t = start + 140; t < start + c.listen_ms - 100; t += 40)
+      sim.key_down_at(t, media::key::Unknown, 0, "l");
+    sim.key_up_at(start + c.listen_ms - 100, media::key::L);
   }
   const std::size_t from = sim.titles.size();
   c.set_up(play);
@@ -310,8 +415,9 @@ TEST_P(HeardInPlay, WhatIsHeardAndInWhichOrder) {
   // Each title stood for its hold time before the next, unless the next made it stale.
   for (std::size_t i = 0; i + 1 < heard.size(); ++i) {
     // A match start replaces the connection's progress at once; so does the case's own newer news.
-    const bool superseded = (heard[i].first == c.from && heard[i + 1].first == c.to && c.within == kFrame) ||
-                            heard[i + 1].first == "New match started";
+    const bool superseded =
+        (heard[i].first == c.from && heard[i + 1].first == c.to && (c.within == kFrame || c.from_goes_stale)) ||
+        heard[i + 1].first == "New match started";
     if (superseded) continue;
     EXPECT_GE(heard[i + 1].second - heard[i].second, speech_hold_ms(heard[i].first))
         << "\"" << heard[i].first << "\" was cut short";
@@ -339,10 +445,9 @@ TEST_P(HeardInPlay, WhatIsHeardAndInWhichOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, HeardInPlay,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kCases))),
-                                            ::testing::Bool()),
+                                            ::testing::Values(kNoKey, kSilentKeyEvery200ms, kLHeld)),
                          [](const auto& p) {
-                           return std::string(kCases[std::get<0>(p.param)].name) +
-                                  (std::get<1>(p.param) ? "_WithASilentKeyEvery200ms" : "_WithNoKey");
+                           return std::string(kCases[std::get<0>(p.param)].name) + keys_name(std::get<1>(p.param));
                          });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/all_state.h"
 #include "app/zentaro.h"
 #include "audio/sound_mgr.h"
 #include "files/lang.h"
@@ -290,7 +291,7 @@ TEST_F(PeerFaults, AFloodOfPointsThenAChatLineIsHeardAtOnceAndScoresNothing) {
   EXPECT_EQ(g_match.Oponent.score, 0);
 }
 
-// ---- chat text within the editor's length ----
+// ---- the other player's messages, whole ----
 
 struct ChatCase {
   const char* name;
@@ -300,30 +301,92 @@ struct ChatCase {
 
 class LongChat : public PeerFaults, public ::testing::WithParamInterface<ChatCase> {};
 
-TEST_P(LongChat, IsCutToTheEditorsLengthInCharacters) {
+// Another game's entry may send more than ours lets anyone type: the line is said and kept whole, in
+// both roles, up to 16 KiB, even when it arrives a read chunk at a time.
+TEST_P(LongChat, IsSaidAndKeptWhole) {
   const ChatCase& c = GetParam();
-  connect_as(true);
-  std::string sent, kept;
-  for (std::size_t i = 0; i < c.count; ++i) {
-    const std::string& ch = c.pattern[i % c.pattern.size()];
-    sent += ch;
-    if (i < 512) kept += ch;
+  for (bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "guest");
+    reset_all_state();
+    PACE.enabled = false;
+    connect_as(host);
+    std::string sent;
+    for (std::size_t i = 0; i < c.count; ++i) sent += c.pattern[i % c.pattern.size()];
+    const std::string line = "_P_CHAT" + sent + "$";
+    for (std::size_t i = 0; i < line.size(); i += kReadChunk) {
+      append_received(std::string_view(line).substr(i, kReadChunk));
+      HandleStrings();
+    }
+    ASSERT_FALSE(spoken().empty());
+    EXPECT_EQ(spoken().back(), "Opponent: " + sent);
+    ASSERT_FALSE(HIST.ChatBuffer.empty());
+    EXPECT_EQ(HIST.ChatBuffer.back(), "Opponent: " + sent);
+    EXPECT_TRUE(is_valid_utf8(HIST.ChatBuffer.back()));
+    netsock::close(peer);
   }
-  append_received("_P_CHAT" + sent + "$");
-  HandleStrings();
-  ASSERT_FALSE(spoken().empty());
-  EXPECT_EQ(spoken().back(), "Opponent: " + kept);
-  ASSERT_FALSE(HIST.ChatBuffer.empty());
-  EXPECT_EQ(HIST.ChatBuffer.back(), "Opponent: " + kept);
-  EXPECT_TRUE(is_valid_utf8(HIST.ChatBuffer.back()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LongChat,
-                         ::testing::Values(ChatCase{"ascii_at_the_limit", {"a"}, 512},
-                                           ChatCase{"ascii_one_over", {"a"}, 513}, ChatCase{"polish_over", {"ż"}, 600},
-                                           ChatCase{"mixed_widths_over", {"a", "ż", "€", "\xF0\x9F\x8F\x93"}, 2000},
-                                           ChatCase{"short", {"ó", "k"}, 20}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongChat,
+    ::testing::Values(ChatCase{"ascii_at_the_editors_limit", {"a"}, 512}, ChatCase{"ascii_one_over", {"a"}, 513},
+                      ChatCase{"korvels_own_entry", {"a"}, 530}, ChatCase{"polish_over", {"ż"}, 600},
+                      ChatCase{"mixed_widths", {"a", "ż", "€", "\xF0\x9F\x8F\x93"}, 2000},
+                      ChatCase{"ascii_16_kib", {"a"}, 16 * 1024}, ChatCase{"short", {"ó", "k"}, 20}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Every control character is shown as a blank, and the text after a NUL is kept.
+TEST_F(PeerFaults, ControlCharactersInAMessageAreBlanks) {
+  struct Case {
+    std::string sent, said;
+  };
+  const Case cases[] = {
+      {"tab\there\x07"
+       "bell\x1b"
+       "esc",
+       "tab here bell esc"},
+      {"two\r\nlines", "two  lines"},
+      {std::string("before\0after", 12), "before after"},
+      {"del\x7F"
+       "c1\xC2\x85"
+       "end",
+       "del c1 end"},
+      {"\x01\x02ż\x1F", "  ż "},
+  };
+  connect_as(false);
+  for (const Case& c : cases) {
+    append_received("_P_CHAT" + c.sent + "$");
+    HandleStrings();
+    ASSERT_FALSE(spoken().empty());
+    EXPECT_EQ(spoken().back(), "Opponent: " + c.said);
+    EXPECT_EQ(HIST.ChatBuffer.back(), "Opponent: " + c.said);
+  }
+}
+
+// A message past the bound is dropped, but the player hears that one came; the lines after it are read.
+TEST_F(PeerFaults, AMessageTooLongToKeepIsToldOfAndTheNextLineIsRead) {
+  for (const char* language : {"en", "pl"}) {
+    SCOPED_TRACE(language);
+    reset_all_state();
+    sim.titles.clear();
+    PACE.enabled = false;
+    CFG.config_Language = language;
+    connect_as(true);
+    const std::string chunk(kReadChunk, 'a');
+    append_received("_P_CHAT");
+    for (std::size_t sent = 0; sent < kMaxLineBytes + 2 * kReadChunk; sent += chunk.size()) {
+      append_received(chunk);
+      HandleStrings();
+    }
+    append_received(chunk + "$_P_CHATafter it$");
+    HandleStrings();
+    const std::string notice = std::string(language) == "pl" ? "Drugi gracz wysłał wiadomość zbyt długą do odczytania."
+                                                             : "The other player sent a message too long to read.";
+    const std::string after = std::string(language) == "pl" ? "Twój przeciwnik: after it" : "Opponent: after it";
+    EXPECT_EQ(spoken(), (std::vector<std::string>{notice, after}));
+    EXPECT_EQ(HIST.ChatBuffer, (std::vector<std::string>{notice, after}));
+    netsock::close(peer);
+  }
+}
 
 // ---- the log under a flood ----
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/all_state.h"
 #include "audio/catalogue.h"
 #include "files/lang.h"
 #include "files/settings.h"
@@ -19,6 +20,7 @@
 #include "net/net_fixture.h"
 #include "net/session_state.h"
 #include "net/transport.h"
+#include "speech/speech_pacer.h"
 #include "support/peer_lines.h"
 
 using namespace korvel;
@@ -316,6 +318,53 @@ TEST_F(Protocol, ScoreResetAndStartRequestAreTheHostsCommands) {
   EXPECT_EQ(g_match.GameActive, 1);
   const std::string sent = sent_to_peer();
   EXPECT_TRUE(sent == "_P_S0$_P_VG$" || sent == "_P_S1$_P_VG$") << sent;
+}
+
+// The host's "Reset scores" while its ball travels to the guest: the guest's report of that point may be
+// on its way, or already waiting, and the guest zeroes its own count when the reset reaches it. However
+// the two cross, both counts end 0 : 0.
+TEST_F(Protocol, TheHostsResetNeverPartsTheScores) {
+  struct Case {
+    const char* name;
+    bool point_before_the_reset;  // the guest's "G" was read before the host chose the reset
+    const char* guest_sends;      // what the guest sent while the ball was at its end
+  };
+  const Case cases[] = {{"a point in flight", false, "_P_G$"},
+                        {"a point read before the reset", true, "_P_G$"},
+                        {"a return in flight", false, "_P_BD3$_P_BS200$_P_BQ0$_P_BE$"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_all_state();
+    PACE.enabled = false;
+    sim.titles.clear();
+    netsock::close(peer);
+    connect_as(true);
+    g_match.GameActive = 1;
+    g_match.Me.score = 3;
+    g_match.Oponent.score = 2;
+    g_match.ball.going = 2;
+    g_match.ball.y = 10;
+    // The guest's count mirrors the host's; a "G" it sends is a point it has counted for the host.
+    int guest_me = 2, guest_op = 3;
+    if (std::string(c.guest_sends) == "_P_G$") guest_op += 1;
+    if (c.point_before_the_reset) {
+      receive(c.guest_sends);
+      host_reset_scores();
+    } else {
+      host_reset_scores();
+      EXPECT_EQ(g_match.Me.score + g_match.Oponent.score, 5) << "held while the ball is at the guest's end";
+      receive(c.guest_sends);
+      HandleServer();
+    }
+    const std::string sent = sent_to_peer();
+    if (sent.find("_P_CMDRESETSCORE$") != std::string::npos) guest_me = guest_op = 0;
+    EXPECT_EQ(g_match.Me.score, 0);
+    EXPECT_EQ(g_match.Oponent.score, 0);
+    EXPECT_EQ(guest_me, 0);
+    EXPECT_EQ(guest_op, 0);
+    EXPECT_EQ(g_match.ResetScoresHeld, 0);
+    EXPECT_EQ(count_spoken("Scores reset"), 1);
+  }
 }
 
 }  // namespace

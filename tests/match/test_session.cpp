@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/zentaro.h"
 #include "audio/music.h"
 #include "files/assets.h"
 #include "files/lang.h"
@@ -32,6 +34,9 @@
 #include "net/session_state.h"
 #include "net/transport.h"
 #include "platform/os_recording.h"
+#include "speech/speech.h"
+#include "speech/speech_pacer.h"
+#include "support/speech_record.h"
 
 using namespace korvel;
 
@@ -708,6 +713,7 @@ struct FakeRouter {
   bool found = true;
   bool refuse = false;
   std::string address = "203.0.113.7";
+  std::atomic<int> answer_after_ms{0};  // how long the router takes to answer, in real time
 
   std::vector<std::string> seen() {
     std::lock_guard<std::mutex> hold(lock);
@@ -723,6 +729,7 @@ FakeRouter* g_router = nullptr;
 class FakeRouterClient : public RouterClient {
  public:
   bool find(const std::string& root_url, std::string& error) override {
+    if (int ms = g_router->answer_after_ms.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     g_router->note("find " + root_url);
     if (!g_router->found) error = "nobody answered";
     return g_router->found;
@@ -949,6 +956,47 @@ TEST_F(HostingFromHome, HostingAgainAtOnceKeepsTheNewForwarding) {
   }
 }
 
+// The player's switch: no router is asked, and nothing is said of one.
+TEST_F(HostingFromHome, TheNoUpnpSwitchAsksNoRouterAndSaysNothingOfIt) {
+  parse_command_line({"--no-upnp"}, [] { return std::vector<std::string>{"en"}; });
+  EXPECT_TRUE(HOSTING.NoPortForward);
+  paced.tap_at(3000, media::key::Escape);
+  run(CreateServer);
+  EXPECT_EQ(said(internet_address_text("203.0.113.7", port, true)), 0);
+  EXPECT_EQ(said(port_not_opened_text()), 0);
+  EXPECT_TRUE(router_calls_in_the_end().empty());
+}
+
+// A guest joins before the router has answered: the address still goes to the history, unspoken.
+TEST_F(HostingFromHome, ARouterAnswerAfterTheGuestJoinedGoesToTheHistory) {
+  router.answer_after_ms = 100;
+  other = std::thread([this, to_port = port] {
+    std::string err;
+    netsock::Socket s;
+    for (int i = 0; i < 300 && !s.valid(); ++i) {
+      s = netsock::connect_tcp("127.0.0.1", to_port, err);
+      if (!s.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!s.valid()) return;
+    netsock::send_all(s, kGreeting.data(), kGreeting.size());
+    read_until(s, "_P_ND2$");
+    // The guest stays until the router has answered, which is long after it joined.
+    for (int i = 0; i < 300; ++i) {
+      const auto calls = router.seen();
+      if (std::find(calls.begin(), calls.end(), "add " + std::to_string(to_port) + " 3600") != calls.end()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    say_goodbye(s);
+    netsock::close(s);
+  });
+  run(CreateServer);
+  const std::string line = internet_address_text("203.0.113.7", port, true);
+  EXPECT_EQ(said("Client connected"), 1);
+  EXPECT_EQ(said(line), 0) << "the player is busy with the guest";
+  EXPECT_NE(std::find(HIST.EventBuffer.begin(), HIST.EventBuffer.end(), line), HIST.EventBuffer.end());
+  EXPECT_EQ(router_calls_in_the_end(), whole_forwarding());
+}
+
 struct EnvCase {
   const char* value;
   bool enabled;
@@ -984,6 +1032,70 @@ TEST_F(Session, OnWindowsTheFirstListenOfARunExplainsTheFirewallsQuestion) {
   const auto at = std::find(s.begin(), s.end(), text);
   ASSERT_NE(at, s.end());
   EXPECT_NE(std::find(at, s.end(), "Waiting for a player"), s.end()) << "before the game listens";
+}
+
+std::vector<bool> g_port_probes;  // whether a guest could connect, at each probe
+uint16_t g_probe_port = 0;
+
+void probe_the_port() {
+  if (g_port_probes.size() >= 2) return;
+  std::string err;
+  netsock::Socket s = netsock::connect_tcp("127.0.0.1", g_probe_port, err);
+  g_port_probes.push_back(s.valid());
+  netsock::close(s);
+}
+
+// The firewall's question takes the foreground as soon as the port opens: the advice is heard first.
+TEST_F(Session, OnWindowsThePortOpensOnlyOnceTheFirewallAdviceHasBeenHeard) {
+  ScopedEnv off("KORVEL_UPNP", "0");
+  os::RecordingOs windows;
+  windows.windows = true;
+  os::ScopedOs use(windows);
+  PACE.enabled = true;
+  L_Text[2] = "Hosting";
+  L_Text[3] = "Opening the port.";
+  L_Text[4] = "Waiting for a player";
+  auto_host();
+  // Probes from inside the game's pump, on the simulated clock: the advice goes up after the two lines
+  // before it (about 1080 ms) and is read for 2000 ms.
+  g_probe_port = port;
+  g_port_probes.clear();
+  PumpHooks& pump = pump_hooks();
+  const auto countdown = pump.start_countdown;
+  pump.start_countdown = probe_the_port;
+  media::Event probe;
+  probe.type = media::EventType::User;
+  probe.user_type = START_COUNTDOWN_EVENT;
+  paced.at(2500, probe);
+  paced.at(4000, probe);
+  paced.tap_at(5000, media::key::Escape);
+  run(CreateServer);
+  pump.start_countdown = countdown;
+  EXPECT_EQ(g_port_probes, (std::vector<bool>{false, true}));
+  const Timed t = timed(paced);
+  const auto advice =
+      std::find_if(t.begin(), t.end(), [](const auto& x) { return x.first == windows_firewall_text(); });
+  ASSERT_NE(advice, t.end());
+  EXPECT_LT(advice->second, 2500u);
+}
+
+// "Waiting for a player to join" is no longer true once one has: if it still waits its turn, it is dropped.
+TEST_F(Session, TheWaitingLineIsNotSaidOnceAGuestHasJoined) {
+  PACE.enabled = true;
+  L_Text[3] = "Settings chosen. Opening the port.";
+  L_Text[4] = "Waiting for a player to join. Press Escape to cancel.";
+  // Speech ahead of it, so that the guest surely joins while it waits (about 3.8 s on the game's clock,
+  // 190 ms of real time), but not so much that the match start (5 s after the guest joined) drops it.
+  Speak(std::string(60, 'a'));
+  auto_host();
+  play_guest("127.0.0.1", [](netsock::Socket s) {
+    netsock::send_all(s, kGreeting.data(), kGreeting.size());
+    read_until(s, "_P_VG$", 5000);
+    say_goodbye(s);
+  });
+  run(CreateServer);
+  EXPECT_EQ(said("New match started"), 1);
+  EXPECT_EQ(said(L_Text[4]), 0);
 }
 
 TEST_F(Session, ElsewhereTheFirewallIsNotMentioned) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "files/settings.h"
+#include "io/input.h"
 #include "korvel_version.h"
 #include "menus/feedback.h"
 #include "platform/os_recording.h"
@@ -312,6 +313,23 @@ TEST_F(Feedback, AnEmptyMessageSendsNothing) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "Puste zgłoszenie");
   EXPECT_EQ(shown[0].text, "Treść zgłoszenia nie może być pusta.");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// A cancelled box is no empty message: the player hears that the report was cancelled.
+TEST_F(Feedback, ACancelledMessageBoxSaysSoAndSendsNothing) {
+  TlsServer& server = stand_in();
+  feedback_seams().message = [](const std::string&, const std::string&) -> std::optional<std::string> {
+    return std::nullopt;
+  };
+  for (const char* language : {"pl", "en"}) {
+    CFG.config_Language = language;
+    _feedback_collect_and_send("bug");
+    WaitWindowEvent(3000);  // what the first language said has been heard
+    EXPECT_EQ(spoken().back(), std::string(language) == "pl" ? "Anulowano zgłoszenie. Nic nie zostało wysłane."
+                                                             : "Report cancelled. Nothing was sent.");
+  }
+  for (const auto& s : shown) EXPECT_NE(s.text, "The message content cannot be empty.");
   EXPECT_TRUE(server.requests().empty());
 }
 

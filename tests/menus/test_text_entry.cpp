@@ -130,6 +130,22 @@ TEST_F(TextEntryTest, MultiLineOverlayTakesReturnAsALineBreakAndFinishesOnTab) {
   EXPECT_EQ(_overlay_multiline_input("Report", "Describe it", ""), "a\nb");
 }
 
+// The game-window box says its own keys (Tab sends at once), and tells Escape from an empty report.
+TEST_F(TextEntryTest, TheReportBoxInTheGameWindowSaysItsOwnKeysAndTellsACancelFromAnEmptyText) {
+  g_dialog.USE_WX_DIALOGS = false;
+  type({ch("a"), kTab});
+  EXPECT_EQ(FeedbackMessageDialog("Report", "Tab to the button", "Tab sends"), "a");
+  EXPECT_EQ(spoken().front(), "Report. Tab sends");
+  EXPECT_FALSE(g_dialog.EntryCancelled);
+  sim.key_down_at(sim.now() + 30, media::key::Escape);
+  sim.key_up_at(sim.now() + 40, media::key::Escape);
+  EXPECT_EQ(FeedbackMessageDialog("Report", "Tab to the button", "Tab sends"), "");
+  EXPECT_TRUE(g_dialog.EntryCancelled);
+  type({kTab}, sim.now() + 30);
+  EXPECT_EQ(FeedbackMessageDialog("Report", "Tab to the button", "Tab sends"), "");
+  EXPECT_FALSE(g_dialog.EntryCancelled) << "an empty report is no cancel";
+}
+
 TEST_F(TextEntryTest, MultiLineEscapeReturnsTheDefaultWithoutWaitingForTheRelease) {
   type({ch("a")});
   sim.key_down_at(100, media::key::Escape);  // held long after

@@ -126,6 +126,26 @@ TEST_F(SpeechPacer, APressTheScreenDoesNotAnswerDropsNothing) {
   EXPECT_EQ(PACE.dropped, 0u);
 }
 
+// A held letter key brings only its characters after its press: outside text entry they answer nothing.
+TEST_F(SpeechPacer, KeylessTextAnswersOnlyWhileTextIsTyped) {
+  Speak("Bot difficulty: Easy");
+  Speak("Your serve.");
+  for (uint32_t t = 50; t < 1500; t += 40) sim.key_down_at(t, media::key::Unknown, 0, "l");
+  run_screen_until(1500);
+  EXPECT_EQ(timed(sim), (Timed{{"Bot difficulty: Easy", 0}, {"Your serve.", 900}}));
+  EXPECT_EQ(PACE.dropped, 0u);
+
+  media::Event typed;
+  typed.type = media::EventType::KeyDown;
+  typed.key = media::key::Unknown;
+  typed.text[0] = 'l';
+  dispatch_event(typed);
+  EXPECT_FALSE(PACE.answer_due);
+  g_input._typing = 1;  // the typed-answer overlay
+  dispatch_event(typed);
+  EXPECT_TRUE(PACE.answer_due) << "typing cuts speech short, as in any text field";
+}
+
 TEST_F(SpeechPacer, AMessageArrivingAfterThePressIsOverIsNotItsAnswer) {
   Speak("Bot difficulty: Easy");  // held 900 ms
   Speak("Your serve.");
@@ -188,6 +208,48 @@ TEST_F(SpeechPacer, WhatWaitsAboutAMomentThatHasPassedIsNeverSaid) {
   speech_forget(topic_bit(SpeechTopic::Countdown) | topic_bit(SpeechTopic::Serve));
   WaitWindowEvent(3000);
   EXPECT_EQ(spoken(), std::vector<std::string>{"A player has joined."});
+}
+
+// The final score: no key brings it back once the count is 0 : 0, so neither the session's end, which
+// forgets the match's news, nor the next match cuts it or drops it.
+TEST_F(SpeechPacer, TheFinalScoreStandsThroughTheEndOfTheSessionAndTheNextMatch) {
+  for (const SpeechTag& next : {say::kConnectionEnd, say::kMatchStart}) {
+    reset_pacer_state();
+    sim.titles.clear();
+    sim.title_times.clear();
+    const uint32_t t0 = sim.now();
+    Speak("You won", say::kVerdict);
+    Speak("You: 7 Computer 3", say::kFinalScore);
+    sim.delay(400);
+    speech_pacer_pump();  // the verdict has stood its time: the final score is on the title
+    Speak("What comes next", next);
+    speech_forget(say::kMatchNews);
+    WaitWindowEvent(2000);
+    Timed t = timed(sim);
+    for (auto& [text, at] : t) at -= t0;
+    EXPECT_EQ(t, (Timed{{"You won", 0}, {"You: 7 Computer 3", 400}, {"What comes next", 400 + 765}}));
+  }
+}
+
+// The other player's last words wait behind the match start's news when the farewell comes: the news goes
+// stale, and "Disconnected" follows the words, as the lines came.
+TEST_F(SpeechPacer, TheOtherPlayersLastWordsComeBeforeTheNewsOfTheirLeaving) {
+  Speak("New match started", say::kMatchStart);
+  Speak("Opponent serves", say::kFirstServe);
+  Speak("Host settings: difficulty Normal, length Standard (11)", say::kMatchSettings);
+  Speak("Opponent: bye", say::kChatLine);
+  Speak("Disconnected", say::kConnectionEnd);
+  WaitWindowEvent(3000);
+  EXPECT_EQ(timed(sim), (Timed{{"New match started", 0}, {"Opponent: bye", 765}, {"Disconnected", 765 + 585}}));
+}
+
+TEST_F(SpeechPacer, NewsNoKeyCanBringBackIsNeverForgotten) {
+  Speak("Bot difficulty: Easy");
+  Speak("You: 7 Computer 3", say::kFinalScore);
+  Speak("Your serve.", say::kServe);
+  speech_forget(say::kMatchNews | topic_bit(SpeechTopic::FinalScore));
+  WaitWindowEvent(3000);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Bot difficulty: Easy", "You: 7 Computer 3"}));
 }
 
 TEST_F(SpeechPacer, AFullQueueGivesWayWithNewsNoKeyCanBringBackLast) {
