@@ -35,6 +35,12 @@ SpeechSystem g_system;
 
 SpeechOutput wanted_output() { return g_channels.env_set ? g_channels.env_output : speech_channel_prefs().output; }
 
+std::string describe(const RunningSpeech& r) {
+  auto on = [](bool b) { return b ? "on" : "off"; };
+  return std::string("JAWS ") + on(r.jaws) + ", NVDA " + on(r.nvda) + ", Narrator " + on(r.narrator) +
+         ", screen reader flag " + on(r.screen_reader_flag) + ", SAPI " + on(r.sapi);
+}
+
 // Opens the best channel that has not failed; each one that fails to open is dropped with one line.
 void choose_channel() {
   g_channels.output = wanted_output();
@@ -184,6 +190,8 @@ void init_direct_speech() {
     g_channels.env_output = speech_output_from_env(env, SpeechOutput::Automatic);
     g_channels.env_set = g_channels.env_output == speech_output_from_env(env, SpeechOutput::WindowTitle);
     g_channels.running = g_system.detect();
+    if (g_system.windows ? g_system.windows() : os::is_windows())
+      _diag("speech: found " + describe(g_channels.running));
     g_channels.chosen = true;
     choose_channel();
   } catch (const std::exception& e) {
@@ -197,9 +205,7 @@ void speech_window_focused() noexcept {
     const RunningSpeech now = g_system.detect();
     if (now == g_channels.running) return;
     g_channels.running = now;
-    _diag(std::string("speech: screen readers changed (JAWS ") + (now.jaws ? "on" : "off") + ", NVDA " +
-          (now.nvda ? "on" : "off") + ", Narrator " + (now.narrator ? "on" : "off") + ", flag " +
-          (now.screen_reader_flag ? "on" : "off") + ")");
+    _diag("speech: what runs changed: " + describe(now));
     choose_channel();
   } catch (const std::exception& e) {
     diag_absorbed("speech: finding the screen reader", e.what());
