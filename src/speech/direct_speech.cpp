@@ -29,6 +29,7 @@ struct ChannelState {
   RunningSpeech running;
   SpeechChannels failed = 0;  // dropped for the run
   SpeechChannel channel = SpeechChannel::Title;
+  bool in_use = false;  // `channel` has been chosen (and opened) at least once
 };
 ChannelState g_channels;
 SpeechSystem g_system;
@@ -48,10 +49,11 @@ void choose_channel() {
     const SpeechChannel c =
         choose_speech_channel(g_channels.output, g_channels.running,
                               g_system.windows ? g_system.windows() : os::is_windows(), g_channels.failed);
-    if (c == g_channels.channel && (g_client || c == SpeechChannel::Title)) return;
+    if (g_channels.in_use && c == g_channels.channel && (g_client || c == SpeechChannel::Title)) return;
     g_client.reset();
     g_language.clear();
     g_channels.channel = c;
+    g_channels.in_use = true;
     if (c == SpeechChannel::Title) {
       _diag("speech: through the window title");
       return;

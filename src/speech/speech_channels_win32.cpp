@@ -295,10 +295,7 @@ class SapiChannel final : public DirectSpeech {
     _diag("speech: SAPI voices installed: " + c->installed_voices());
     return c;
   }
-  ~SapiChannel() override {
-    if (voice_) voice_->Speak(nullptr, SPF_ASYNC | SPF_PURGEBEFORESPEAK, nullptr);
-    release(voice_);
-  }
+  ~SapiChannel() override { release(voice_); }
 
   bool cancel() override { return SUCCEEDED(voice_->Speak(nullptr, SPF_ASYNC | SPF_PURGEBEFORESPEAK, nullptr)); }
   bool say(const std::string& utf8) override { return speak(utf8, false, false); }

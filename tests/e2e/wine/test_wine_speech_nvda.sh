@@ -22,6 +22,8 @@ press_until bot "Play vs Bot" Down
 press bot Return
 wait_title bot "Match Mode" 10
 sleep 1
+grep -aq "speech: found .*NVDA on" "$GAME_DIR/zt_diag.log" || { game_speech_log; fail "the game did not find NVDA"; }
+grep -aq "speech: through the window title" "$GAME_DIR/zt_diag.log" || { game_speech_log; fail "the title is not the channel"; }
 if [ -s "$CHANNEL_LOG" ]; then
   fail "a channel other than the title was used with NVDA: $(head -n 5 "$CHANNEL_LOG")"
 fi
