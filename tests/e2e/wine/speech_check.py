@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks that a speech channel said what the window title said: every message, in order, each once.
 
-    speech_check.py TITLES CHANNEL_LOG jaws|uia|sapi
+    speech_check.py TITLES CHANNEL_LOG jaws|uia|sapi|jaws+uia
+
+(jaws+uia: JAWS's object until it failed, then the notifications that took over, as one channel.)
 
 TITLES is the title watcher's file (one title a line, ending "|"); CHANNEL_LOG the stand-in's. The watcher
 reads the title when told it changed, so a title replaced at once may be read twice as the one after it:
@@ -17,9 +19,9 @@ def channel_texts(path, kind):
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             parts = line.rstrip("\n").split("\t")
-            if kind == "jaws" and parts[0] == "SayString" and len(parts) >= 3:
+            if "jaws" in kind and parts[0] == "SayString" and len(parts) >= 3:
                 texts.append(parts[2])
-            elif kind == "uia" and parts[0] == "Notify" and len(parts) >= 4:
+            elif "uia" in kind and parts[0] == "Notify" and len(parts) >= 4:
                 texts.append(parts[3])
             elif kind == "sapi" and parts[0] == "Speak" and len(parts) >= 3:
                 texts.append(parts[2])

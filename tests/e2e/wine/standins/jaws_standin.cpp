@@ -1,6 +1,7 @@
 // A stand-in for JAWS's automation object ("FreedomSci.JawsApi"), registered in a test's Wine prefix as
 // an in-process COM server: SayString and StopString, reached by late binding as JAWS's own are, each
-// call recorded ("SayString<TAB>flush<TAB>text", "StopString").
+// call recorded ("SayString<TAB>flush<TAB>text", "StopString"). With KORVEL_STANDIN_JAWS_FAILS_AFTER=N it
+// refuses every call after the first N messages, as a JAWS that has gone away does.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -12,6 +13,14 @@ namespace {
 constexpr DISPID kSayString = 1;
 constexpr DISPID kStopString = 2;
 LONG g_objects = 0;
+long g_said = 0;
+
+// The calls after the first N messages fail (N from KORVEL_STANDIN_JAWS_FAILS_AFTER); never when unset.
+bool refuses() {
+  wchar_t n[32];
+  const DWORD len = GetEnvironmentVariableW(L"KORVEL_STANDIN_JAWS_FAILS_AFTER", n, 32);
+  return len > 0 && len < 32 && g_said >= _wtol(n);
+}
 
 class JawsApi final : public IDispatch {
  public:
@@ -59,6 +68,10 @@ class JawsApi final : public IDispatch {
       result->vt = VT_BOOL;
       result->boolVal = VARIANT_TRUE;
     }
+    if (refuses()) {
+      standin::log(id == kStopString ? "StopString refused" : "SayString refused");
+      return E_FAIL;
+    }
     if (id == kStopString) {
       standin::log("StopString");
       return S_OK;
@@ -74,6 +87,7 @@ class JawsApi final : public IDispatch {
       standin::log("bad argument types");
       return DISP_E_TYPEMISMATCH;
     }
+    ++g_said;
     standin::log(std::string("SayString\t") + (flush.boolVal ? "1" : "0") + "\t" + standin::utf8(text.bstrVal));
     return S_OK;
   }
