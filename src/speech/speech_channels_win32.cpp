@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 #include "platform/media.h"
@@ -376,14 +377,20 @@ class SapiChannel final : public DirectSpeech {
   int rate_set_ = 0;  // the voice's own rate until the player's differs
 };
 
-bool process_runs(const wchar_t* exe_name) {
+// Which of the processes named run (a bit each, in the order given).
+unsigned processes_running(std::initializer_list<const wchar_t*> exe_names) {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return false;
+  if (snap == INVALID_HANDLE_VALUE) return 0;
   PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
-  bool found = false;
-  for (BOOL more = Process32FirstW(snap, &entry); more && !found; more = Process32NextW(snap, &entry))
-    found = _wcsicmp(entry.szExeFile, exe_name) == 0;
+  unsigned found = 0;
+  for (BOOL more = Process32FirstW(snap, &entry); more; more = Process32NextW(snap, &entry)) {
+    unsigned bit = 1;
+    for (const wchar_t* name : exe_names) {
+      if (_wcsicmp(entry.szExeFile, name) == 0) found |= bit;
+      bit <<= 1;
+    }
+  }
   CloseHandle(snap);
   return found;
 }
@@ -399,13 +406,15 @@ bool class_registered(const CLSID& clsid) {
 
 }  // namespace
 
-// Each screen reader's own sign that it runs: JAWS's main window class, NVDA's hidden window, Narrator's
-// process; the system's flag that some screen reader runs, which covers the rest.
+// Each screen reader's own sign that it runs: JAWS's main window class or its process (jfw.exe), NVDA's
+// hidden window or its process (nvda.exe), Narrator's process; the system's flag that some screen reader
+// runs, which covers the rest.
 RunningSpeech detect_running_speech() {
   RunningSpeech r;
-  r.jaws = FindWindowW(L"JFWUI2", nullptr) != nullptr;
-  r.nvda = FindWindowW(L"wxWindowClassNR", L"NVDA") != nullptr;
-  r.narrator = process_runs(L"Narrator.exe");
+  const unsigned running = processes_running({L"jfw.exe", L"nvda.exe", L"Narrator.exe"});
+  r.jaws = FindWindowW(L"JFWUI2", nullptr) != nullptr || (running & 1u);
+  r.nvda = FindWindowW(L"wxWindowClassNR", L"NVDA") != nullptr || (running & 2u);
+  r.narrator = (running & 4u) != 0;
   BOOL flag = FALSE;
   r.screen_reader_flag = SystemParametersInfoW(SPI_GETSCREENREADER, 0, &flag, 0) && flag;
   r.sapi = class_registered(kClsidSpVoice);
