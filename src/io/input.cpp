@@ -8,6 +8,7 @@
 #include "audio/volume.h"
 #include "files/settings.h"
 #include "report/diag.h"
+#include "speech/direct_speech.h"
 #include "speech/speech.h"
 #include "speech/speech_pacer.h"
 
@@ -202,6 +203,7 @@ void _handle_window_event(const media::Event& ev) {
   g_input._window_active = active;
   const double now = media::get().wall_seconds();
   const std::string et = std::to_string(ev.raw_type);
+  if (active) speech_window_focused();  // a screen reader may have started or stopped meanwhile
   if (active) {
     if (now - g_input._diag_last_resume_log > 0.5) {
       g_input._diag_last_resume_log = now;

@@ -14,6 +14,7 @@ void reset_speech_state() {
   SPK = SpeechState{};
   reset_pacer_state();
   set_direct_speech(nullptr);
+  reset_speech_channels();
 }
 
 void _open_window() {
@@ -45,13 +46,13 @@ void say_final_words(const std::string& text) noexcept {
   speech_last_words();
 }
 
-void speak_now(const std::string& text, bool cancel_direct) {
+void speak_now(const std::string& text, bool cancel_direct, bool keep) {
   // A screen reader announces changes only: alternating a trailing blank makes a repeated message a change.
   SPK.title.assign(text);
   if (SPK._speak_toggle == 0) SPK.title.push_back(' ');
   SPK._speak_toggle ^= 1;
   media::get().set_title(SPK.title);
-  speak_direct(text, cancel_direct);
+  speak_direct(text, cancel_direct, keep);
 }
 
 }  // namespace korvel

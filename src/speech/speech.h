@@ -63,7 +63,8 @@ inline constexpr SpeechTag kChatLine{SpeechTopic::None, 0, true, true};
 }  // namespace say
 
 // One message out, now: the window title (with the toggle's trailing blank) and the direct speech,
-// which first stops what it was saying when `cancel_direct` is set. Only the pacer calls it.
-void speak_now(const std::string& text, bool cancel_direct);
+// which first stops what it was saying when `cancel_direct` is set (`keep`: news no key can bring back).
+// Only the pacer calls it.
+void speak_now(const std::string& text, bool cancel_direct, bool keep = false);
 
 }  // namespace korvel

@@ -26,7 +26,7 @@ bool stale_by(const SpeechTag& newer, SpeechTopic topic) { return (newer.superse
 // message the direct speech may still be saying.
 void emit(const std::string& text, const SpeechTag& tag, bool cuts_in) {
   const bool paced = PACE.enabled;
-  speak_now(text, !paced || (cuts_in && PACE.direct_said));
+  speak_now(text, !paced || (cuts_in && PACE.direct_said), tag.keep);
   if (direct_speech()) PACE.direct_said = true;
   if (!paced) return;
   PACE.hold_until = media::get().ticks() + speech_hold_ms(text, PACE.hold_scale_percent);

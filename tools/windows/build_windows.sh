@@ -280,7 +280,8 @@ case "$what" in
   tests)
     dir=build-windows-test
     configure "$dir" -DKORVEL_BUILD_TESTS=ON
-    cmake --build "$dir" -j "$(nproc)" --target korvel_tests korvel crash_probe handoff_probe dialog_probe
+    cmake --build "$dir" -j "$(nproc)" --target korvel_tests korvel crash_probe handoff_probe dialog_probe \
+      speech_standins
     collect_dlls "$dir" "$dir"/*.exe "$dir"/tests/*.exe
     collect_dlls "$dir/tests" "$dir"/*.exe "$dir"/tests/*.exe
     ;;

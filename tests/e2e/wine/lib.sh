@@ -40,13 +40,14 @@ unpack() {
 # start_wine_game NAME EXE ARGS...: runs EXE under Wine in Xvfb with SDL's dummy audio, from the folder
 # $WORK/NAME.cwd (not the game's own, as a shortcut may start it); every title it sets goes to
 # $WORK/NAME.titles in the same form as start_named_game's, so titles_of, wait_title and press work, and
-# with its time into $WORK/NAME.times.
+# with its time into $WORK/NAME.times. The game speaks through the title alone unless WINE_GAME_SPEECH
+# says otherwise (empty: the game chooses, as a player's does).
 start_wine_game() {
   local name="$1" exe="$2"
   shift 2
   mkdir -p "$WORK/$name.cwd"
   : >"$WORK/$name.titles"
-  (cd "$WORK/$name.cwd" && KORVEL_SPEECH=title SDL_AUDIODRIVER=dummy exec wine "$exe" "$@" \
+  (cd "$WORK/$name.cwd" && KORVEL_SPEECH="${WINE_GAME_SPEECH-title}" SDL_AUDIODRIVER=dummy exec wine "$exe" "$@" \
     >"$WORK/$name.out" 2>&1) &
   NGAME_PID[$name]=$!
   local win
