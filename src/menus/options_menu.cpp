@@ -70,7 +70,7 @@ std::string percent_label(const char* pl, const char* en, int percent) {
 // One options menu. Its items are rebuilt from the settings after every change; `change` gets the
 // position and the direction (1 for Enter and Right, -1 for Left) and whether Enter asked; `sample` plays
 // what lets the player hear the change, after its new label is said.
-struct OptionsMenuSpec {
+struct OptionsMenuLayout {
   const char* sound_suffix;
   std::string title;
   std::function<std::vector<std::string>()> items;
@@ -78,18 +78,18 @@ struct OptionsMenuSpec {
   std::function<void(int pos)> sample;
 };
 
-void run_options_menu(const OptionsMenuSpec& spec) {
+void run_options_menu(const OptionsMenuLayout& layout) {
   bool back_chosen = false;
   MenuLoop m;
-  m.sound_suffix = spec.sound_suffix;
-  m.title = spec.title;
-  m.items = spec.items();
+  m.sound_suffix = layout.sound_suffix;
+  m.title = layout.title;
+  m.items = layout.items();
   const auto is_back = [](const MenuLoop& self) { return self.pos == static_cast<int>(self.items.size()); };
-  const auto changed = [&spec](MenuLoop& self, int dir, bool enter) {
-    spec.change(self.pos, dir, enter);
-    self.items = spec.items();
+  const auto changed = [&layout](MenuLoop& self, int dir, bool enter) {
+    layout.change(self.pos, dir, enter);
+    self.items = layout.items();
     ReadMenu(self.items, self.pos);
-    if (spec.sample) spec.sample(self.pos);
+    if (layout.sample) layout.sample(self.pos);
   };
   m.after_poll = [&](MenuLoop& self) {
     if (is_back(self)) return;
