@@ -1,7 +1,8 @@
 // The options of Options, Speech and Sound in the settings file: kept across a restart, written after
 // every member the previous release (1.25) knows so that it reads them all as before, and left out
 // while at their defaults, so the file of a player who never changed them is the one 1.25 writes.
-// tools/config_compat.sh builds 1.25's own reader from the history and checks both directions end to end.
+// The test config_compat (tools/config_compat.sh) builds 1.25's own reader and writer from the history and
+// checks both directions end to end.
 #include <string>
 
 #include "files/config.h"
