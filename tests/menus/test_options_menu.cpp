@@ -12,6 +12,7 @@
 #include "menus/menu_fixture.h"
 #include "menus/options_menu.h"
 #include "platform/os.h"
+#include "speech/direct_speech.h"
 #include "speech/speech_output.h"
 #include "speech/speech_pacer.h"
 #include "support/win_env.h"
@@ -49,6 +50,9 @@ class OptionsMenuTest : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     PACE.enabled = false;
+    // Choosing speech-dispatcher here connects to nothing real: the menu is under test, not the daemon.
+    set_speech_system(
+        {[] { return RunningSpeech{}; }, [](SpeechChannel) { return std::unique_ptr<DirectSpeech>(); }, nullptr});
     for (const char* f : {"Sounds/Pong/Hit.wav", "Sounds/Pong/Ballborder.wav", "Sounds/Crowd/cheer1.wav",
                           "Sounds/announcer/7.wav", "Sounds/announcer/9.wav", "Sounds/Music/Menu.wav"})
       root.write(f, "RIFF");
