@@ -12,6 +12,7 @@
 #include "game/crowd.h"
 #include "io/input.h"
 #include "menus/menu_engine.h"
+#include "menus/settings_menus.h"
 #include "platform/media.h"
 #include "platform/os.h"
 #include "report/diag.h"
@@ -107,12 +108,7 @@ void run_options_menu(const OptionsMenuLayout& layout) {
     return MenuStep::EndPass;
   };
   run_menu(m);
-  // The key that left must be up before the menu below looks at the keyboard, or it would act there too.
-  if (back_chosen)
-    _wait_for_keys_release({media::key::Return, media::key::Escape});
-  else
-    _wait_for_keys_release({media::key::Escape});
-  ResetInputEdges({media::key::Escape, media::key::Return});
+  release_leaving_key(back_chosen);
 }
 
 // ---- Speech ----
@@ -247,11 +243,7 @@ void OptionsMenu() {
     return MenuStep::EndPass;
   };
   run_menu(m);
-  if (back_chosen)
-    _wait_for_keys_release({media::key::Return, media::key::Escape});
-  else
-    _wait_for_keys_release({media::key::Escape});
-  ResetInputEdges({media::key::Escape, media::key::Return});
+  release_leaving_key(back_chosen);
 }
 
 }  // namespace korvel

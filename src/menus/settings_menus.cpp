@@ -191,7 +191,10 @@ void AudioSettingsMenu() {
     return MenuStep::NextAtOnce;
   };
   run_menu(m);
-  // The key that left must be up before the main menu looks at the keyboard, or it would act there too.
+  release_leaving_key(back_chosen);
+}
+
+void release_leaving_key(bool back_chosen) {
   if (back_chosen)
     _wait_for_keys_release({media::key::Return, media::key::Escape});
   else

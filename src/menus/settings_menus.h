@@ -14,6 +14,10 @@ void LanguageMenu();
 // returns to the main menu.
 void AudioSettingsMenu();
 
+// A settings menu was left with Back (Return) or Escape: the key that left must be up before the menu
+// below looks at the keyboard, or it would act there too.
+void release_leaving_key(bool back_chosen);
+
 // One entry of the sound device menu.
 struct AudioMenuEntry {
   enum class Kind { Device, Refresh, Info, Back };
