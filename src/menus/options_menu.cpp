@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 
 #include "audio/catalogue.h"
@@ -59,8 +60,8 @@ template <typename T>
 T step_through(const std::vector<T>& values, T current, int dir) {
   auto it = std::find(values.begin(), values.end(), current);
   if (it == values.end()) return values.front();
-  const auto n = static_cast<long>(values.size());
-  const long i = ((it - values.begin()) + dir + n) % n;
+  const auto n = static_cast<std::ptrdiff_t>(values.size());
+  const std::ptrdiff_t i = ((it - values.begin()) + dir + n) % n;
   return values[static_cast<std::size_t>(i)];
 }
 
