@@ -1081,6 +1081,10 @@ TEST_F(Session, OnWindowsThePortOpensOnlyOnceTheFirewallAdviceHasBeenHeard) {
 
 // "Waiting for a player to join" is no longer true once one has: if it still waits its turn, it is dropped.
 TEST_F(Session, TheWaitingLineIsNotSaidOnceAGuestHasJoined) {
+  // On Windows the port opens only once the firewall advice has been heard, and nothing would be left
+  // waiting ahead of the line; the line waits its turn the same way on every system.
+  os::RecordingOs linux_os;
+  os::ScopedOs use(linux_os);
   PACE.enabled = true;
   L_Text[3] = "Settings chosen. Opening the port.";
   L_Text[4] = "Waiting for a player to join. Press Escape to cancel.";
